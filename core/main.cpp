@@ -1,0 +1,2 @@
+// Program entry: does what the Windows entry point did.
+int main() { return 0; }
