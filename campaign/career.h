@@ -1,0 +1,5 @@
+#pragma once
+// The career: progress over the operations.
+#include "core/types.h"
+
+void ResetCareer();

@@ -1,0 +1,267 @@
+// Device creation, the frame render and device destruction; the shaders are compiled from their
+// source files at device creation.
+#include "core/device_callbacks.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/debug.h"
+#include "platform/sys/sys.h"
+#include "render/buffer_rings.h"
+#include "render/device_inputs_local.h"
+#include "render/render_states.h"
+#include "render/sky.h"
+
+const sGpuInputElement g_aMeshVertexElements[5] = {
+    {"POSITION", 0, GPU_FORMAT_R32G32B32_FLOAT, 0, 0},
+    {"NORMAL", 0, GPU_FORMAT_R32G32B32_FLOAT, 0, 12},
+    {"TANGENT", 0, GPU_FORMAT_R32G32B32_FLOAT, 0, 24},
+    {"TEXCOORD", 0, GPU_FORMAT_R32G32_FLOAT, 0, 36},
+    {"MOUNTAINMULT", 0, GPU_FORMAT_R32_FLOAT, 0, 44},
+};
+const sGpuInputElement g_aColourVertexElements[3] = {
+    {"POSITION", 0, GPU_FORMAT_R32G32B32_FLOAT, 0, 0},
+    {"COLOR", 0, GPU_FORMAT_R32G32B32A32_FLOAT, 0, 12},
+    {"TEXCOORD", 0, GPU_FORMAT_R32G32_FLOAT, 0, 28},
+};
+const sGpuInputElement g_aSpriteVertexElements[4] = {
+    {"POSITION", 0, GPU_FORMAT_R32G32B32_FLOAT, 0, 0},
+    {"COLOR", 0, GPU_FORMAT_R32G32B32A32_FLOAT, 0, 12},
+    {"TEXCOORD", 0, GPU_FORMAT_R32G32_FLOAT, 0, 28},
+    {"MOUNTAINMULT", 0, GPU_FORMAT_R32_FLOAT, 0, 36},
+};
+
+const sShaderStem g_aShaderStems[SHADER_STEM_COUNT] = {
+    {"Lines2d", VS_LINES2D, PS_LINES2D, -1, nullptr},
+    {"Lines3d", VS_LINES3D, PS_LINES3D, -1, nullptr},
+    {"Water", VS_WATER, PS_WATER, -1, nullptr},
+    {"Land", VS_LAND, PS_LAND, PS_LAND_GEO, "Land_Geo"},
+    {"Clouds", VS_CLOUDS, PS_CLOUDS, PS_CLOUDS_ZOOMEDOUT, "Clouds_ZoomedOut"},
+    {"CloudsHigh", VS_CLOUDSHIGH, PS_CLOUDSHIGH, PS_CLOUDSHIGH_ZOOMEDOUT, "CloudsHigh_ZoomedOut"},
+    {"Atmosphere", VS_ATMOSPHERE, PS_ATMOSPHERE, -1, nullptr},
+    {"Units", VS_UNITS, PS_UNITS, -1, nullptr},
+    {"TilesBatch", VS_TILESBATCH, PS_TILESBATCH, -1, nullptr},
+    {"TilesFacilityBatch", VS_TILESFACILITYBATCH, PS_TILESFACILITYBATCH, -1, nullptr},
+    {"TilesFlagOnlyBatch", VS_TILESFLAGONLYBATCH, PS_TILESFLAGONLYBATCH, -1, nullptr},
+    {"TilesShadowBatch", VS_TILESSHADOWBATCH, PS_TILESSHADOWBATCH, -1, nullptr},
+    {"TileGlow", VS_TILEGLOW, PS_TILEGLOW, -1, nullptr},
+    {"ShadingDiffuse", VS_SHADINGDIFFUSE, PS_SHADINGDIFFUSE, -1, nullptr},
+    {"SpritesBW", VS_SPRITESBW, PS_SPRITESBW, -1, nullptr},
+    {"Sprites", VS_SPRITES, PS_SPRITES, -1, nullptr},
+    {"SpritesHUD", VS_SPRITESHUD, PS_SPRITESHUD, -1, nullptr},
+    {"Sprites3d", VS_SPRITES3D, PS_SPRITES3D, -1, nullptr},
+    {"Guide", VS_GUIDE, PS_GUIDE, -1, nullptr},
+    {"GammaCorrection", VS_GAMMACORRECTION, PS_GAMMACORRECTION, -1, nullptr},
+    {"BlendToColour", VS_BLENDTOCOLOUR, PS_BLENDTOCOLOUR, -1, nullptr},
+    {"Copy", VS_COPY, PS_COPY, -1, nullptr},
+    {"Clear", VS_CLEAR, PS_CLEAR, -1, nullptr},
+    {"Set", VS_SET, PS_SET, -1, nullptr},
+    {"PassFullWhite", VS_PASSFULLWHITE, PS_PASSFULLWHITE, -1, nullptr},
+    {"Moon", VS_MOON, PS_MOON, -1, nullptr},
+    {"Land_Cheap", VS_LAND_CHEAP, PS_LAND_CHEAP, -1, nullptr},
+    {"Water_Cheap", VS_WATER_CHEAP, PS_WATER_CHEAP, -1, nullptr},
+    {"Clouds_Cheap", VS_CLOUDS_CHEAP, PS_CLOUDS_CHEAP, -1, nullptr},
+};
+
+namespace {
+std::string s_DataFolder;  // empty: the program's folder
+}
+
+void SetDeviceDataFolder(const char* folder) { s_DataFolder = folder ? folder : ""; }
+
+void MakeDeviceDataPath(const char* gamePath, char* out, size_t outSize) {
+  std::string full;
+  if (s_DataFolder.empty()) {
+    full = SysResolveDataPath(gamePath);
+  } else {
+    full = SysNormalisePath((s_DataFolder + "/" + gamePath).c_str());
+  }
+  std::snprintf(out, outSize, "%s", full.c_str());
+}
+
+GpuResult CompileShaderFromFile(cGpuDevice* device, const char* path, eGpuShaderStage stage, cGpuShaderCode** outCode) {
+  *outCode = nullptr;
+  char full[1024];
+  MakeDeviceDataPath(path, full, sizeof(full));
+  FILE* f = std::fopen(full, "rb");
+  if (f == nullptr) return GPU_E_FAIL;
+  std::vector<char> source;
+  GpuResult r = GPU_OK;
+  if (std::fseek(f, 0, SEEK_END) != 0) r = GPU_E_FAIL;
+  const long length = r == GPU_OK ? std::ftell(f) : -1;
+  if (length < 0 || length > (64 << 20) || std::fseek(f, 0, SEEK_SET) != 0) r = GPU_E_FAIL;
+  if (r == GPU_OK) {
+    source.resize((size_t)length);
+    if (std::fread(source.data(), 1, source.size(), f) != source.size()) r = GPU_E_FAIL;
+  }
+  std::fclose(f);
+  if (GpuFailed(r)) return r;
+  std::vector<char> errors;
+  const char* slash = std::strrchr(path, '/');
+  r = device->CompileShader(stage, source.data(), source.size(), slash ? slash + 1 : path, outCode, &errors);
+  if (GpuFailed(r) && !errors.empty()) DebugPrint("%s: %s\n", path, errors.data());
+  return r;
+}
+
+GpuResult CreateVertexShaderFromFile(cGpuDevice* device, const char* path, cGpuVertexShader** outShader,
+                                     cGpuShaderCode** outCode) {
+  *outShader = nullptr;
+  if (outCode) *outCode = nullptr;
+  cGpuShaderCode* code = nullptr;
+  GpuResult r = CompileShaderFromFile(device, path, GPU_STAGE_VERTEX, &code);
+  if (GpuFailed(r)) return r;
+  r = device->CreateVertexShader(code, outShader);
+  if (outCode != nullptr && !GpuFailed(r)) {
+    *outCode = code;
+  } else {
+    code->Release();
+  }
+  return r;
+}
+
+GpuResult CreatePixelShaderFromFile(cGpuDevice* device, const char* path, cGpuPixelShader** outShader) {
+  *outShader = nullptr;
+  cGpuShaderCode* code = nullptr;
+  GpuResult r = CompileShaderFromFile(device, path, GPU_STAGE_PIXEL, &code);
+  if (GpuFailed(r)) return r;
+  r = device->CreatePixelShader(code, outShader);
+  code->Release();
+  return r;
+}
+
+namespace {
+
+void ReleaseShaders() {
+  for (cGpuVertexShader*& s : cRenderStates::m_apVertexShaders) {
+    if (s) s->Release();
+    s = nullptr;
+  }
+  for (cGpuPixelShader*& s : cRenderStates::m_apPixelShaders) {
+    if (s) s->Release();
+    s = nullptr;
+  }
+}
+
+void ReleaseLayouts() {
+  cGpuInputLayout** layouts[3] = {&cRenderStates::m_pInputLayoutColour, &cRenderStates::m_pInputLayoutMesh,
+                                  &cRenderStates::m_pInputLayoutSprite};
+  for (cGpuInputLayout** l : layouts) {
+    if (*l) (*l)->Release();
+    *l = nullptr;
+  }
+}
+
+}  // namespace
+
+void ReleaseShadersAndLayouts() {
+  ReleaseShaders();
+  ReleaseLayouts();
+}
+
+GpuResult CreateShadersAndLayouts(cGpuDevice* device) {
+  GpuResult r = GPU_OK;
+  // Every shader of the table; a missing or broken one stays null and costs only its draws.
+  cGpuShaderCode* landCode = nullptr;
+  cGpuShaderCode* spritesHudCode = nullptr;
+  cGpuShaderCode* blendToColourCode = nullptr;
+  char path[256];
+  for (const sShaderStem& stem : g_aShaderStems) {
+    cGpuShaderCode** keep = stem.m_nVertexShader == VS_LAND            ? &landCode
+                            : stem.m_nVertexShader == VS_SPRITESHUD    ? &spritesHudCode
+                            : stem.m_nVertexShader == VS_BLENDTOCOLOUR ? &blendToColourCode
+                                                                       : nullptr;
+    std::snprintf(path, sizeof(path), "shaders//%s_VS.glsl", stem.m_pszStem);
+    CreateVertexShaderFromFile(device, path, &cRenderStates::m_apVertexShaders[stem.m_nVertexShader], keep);
+    std::snprintf(path, sizeof(path), "shaders//%s_PS.glsl", stem.m_pszStem);
+    CreatePixelShaderFromFile(device, path, &cRenderStates::m_apPixelShaders[stem.m_nPixelShader]);
+    if (stem.m_nExtraPixelShader >= 0) {
+      std::snprintf(path, sizeof(path), "shaders//%s_PS.glsl", stem.m_pszExtraPixelFile);
+      CreatePixelShaderFromFile(device, path, &cRenderStates::m_apPixelShaders[stem.m_nExtraPixelShader]);
+    }
+  }
+
+  // The three input layouts: mesh, colour, sprite.
+  struct sLayoutStep {
+    const sGpuInputElement* elements;
+    u32 count;
+    cGpuShaderCode* code;
+    cGpuInputLayout** out;
+    const char* name;
+  };
+  const sLayoutStep steps[3] = {
+      {g_aMeshVertexElements, 5, landCode, &cRenderStates::m_pInputLayoutMesh, "m_pInputLayoutMesh"},
+      {g_aColourVertexElements, 3, blendToColourCode, &cRenderStates::m_pInputLayoutColour, "m_pInputLayoutColour"},
+      {g_aSpriteVertexElements, 4, spritesHudCode, &cRenderStates::m_pInputLayoutSprite, "m_pInputLayoutSprite"},
+  };
+  r = GPU_OK;
+  for (const sLayoutStep& s : steps) {
+    if (s.code == nullptr) {
+      DebugPrint("%s: its vertex shader did not compile\n", s.name);
+      r = GPU_E_FAIL;
+      break;
+    }
+    r = device->CreateInputLayout(s.elements, s.count, s.code, s.out);
+    if (GpuFailed(r)) break;
+    (*s.out)->SetDebugName(s.name);
+  }
+  if (landCode) landCode->Release();
+  if (spritesHudCode) spritesHudCode->Release();
+  if (blendToColourCode) blendToColourCode->Release();
+  return r;
+}
+
+GpuResult OnD3D10CreateDevice(cGpuDevice* device, const sGpuSurfaceDesc* backBufferDesc, void* userContext) {
+  (void)backBufferDesc;
+  (void)userContext;
+  cRenderStates::m_pDevice = device;
+  GpuResult r = ConstantBufferPools_OnD3D10CreateDevice(device);
+  if (!GpuFailed(r)) r = VertexBufferPools_OnD3D10CreateDevice(device);
+  if (!GpuFailed(r)) r = CreateShadersAndLayouts(device);
+  if (GpuFailed(r)) return r;
+  return CreateAllDeviceObjects(device);
+}
+
+GpuResult OnD3D10ResizedSwapChain(cGpuDevice* device, const sGpuSurfaceDesc* backBufferDesc, void* userContext) {
+  (void)device;
+  (void)backBufferDesc;
+  (void)userContext;
+  return GPU_OK;
+}
+
+void OnD3D10ReleasingSwapChain(void* userContext) { (void)userContext; }
+
+void OnD3D10FrameRender(cGpuDevice* device, f64 time, f32 elapsedSeconds, void* userContext) {
+  (void)time;
+  (void)elapsedSeconds;
+  (void)userContext;
+  ResetConstantBufferRingsForFrame();
+  ResetVertexBufferRings();
+  const f32 black[4] = {0, 0, 0, 0};
+  device->ClearRenderTargetView(device->BackBufferRenderTargetView(), black);
+  device->ClearDepthStencilView(device->BackBufferDepthStencilView(), GPU_CLEAR_DEPTH, 1.0f, 0);
+
+  // Per-frame pixel constants: the sun direction of the last tick and the fixed 0.05.
+  cGpuBuffer* frame = g_cbFrame.GetNext();
+  if (f32* p = (f32*)MapRingBuffer(frame)) {
+    p[0] = g_vSunDirection[0];
+    p[1] = g_vSunDirection[1];
+    p[2] = g_vSunDirection[2];
+    p[3] = 0.05f;
+    UnmapRingBuffer(frame);
+  }
+  device->PSSetConstantBuffers(1, 1, &frame);
+
+  // Without the screen targets (a failed resize) there is nothing to draw into until a later resize.
+  if (!cRenderStates::HasScreenTargets()) return;
+  RenderGameFrame();
+}
+
+void OnD3D10DestroyDevice(void* userContext) {
+  (void)userContext;
+  DestroyAllDeviceObjects();
+  ConstantBufferPools_OnD3D10DestroyDevice();
+  VertexBufferPools_OnD3D10DestroyDevice();
+  ReleaseShadersAndLayouts();
+}

@@ -1,0 +1,130 @@
+#pragma once
+// The game's shell over the window and the graphics device: the shell globals, the command line,
+// the main loop and the per-frame function, the window procedure, device creation, the resolution
+// change, full-screen switching, the error message with its exit codes, and the shutdown. The
+// functions keep the names of the sample framework they stand in for.
+#include "core/types.h"
+#include "platform/gpu/gpu.h"
+#include "platform/shell/shell.h"
+
+extern u8 g_bFullScreen;
+extern i32 g_nBackBufferWidth;
+extern i32 g_nBackBufferHeight;
+extern u8 g_bSlowOption;
+extern u8 g_bQuitRequested;
+extern u8 g_bResolutionChangeRequested;
+extern u8 g_bResolutionRetry;
+extern u8 g_bAppClosing;
+extern u8 g_bIgnoreResize;
+
+// --- Results and exit codes ---------------------------------------------------------------------
+typedef i32 ShellResult;
+constexpr ShellResult SHELL_OK = 0;
+constexpr ShellResult SHELL_ERR_NO_DIRECT3D = (ShellResult)0x80040901u;
+constexpr ShellResult SHELL_ERR_NO_COMPATIBLE_DEVICES = (ShellResult)0x80040902u;
+constexpr ShellResult SHELL_ERR_MEDIA_NOT_FOUND = (ShellResult)0x80040903u;
+constexpr ShellResult SHELL_ERR_NONZERO_REFCOUNT = (ShellResult)0x80040904u;
+constexpr ShellResult SHELL_ERR_CREATING_DEVICE = (ShellResult)0x80040905u;
+constexpr ShellResult SHELL_ERR_RESETTING_DEVICE = (ShellResult)0x80040906u;
+constexpr ShellResult SHELL_ERR_CREATE_CALLBACK = (ShellResult)0x80040907u;
+constexpr ShellResult SHELL_ERR_RESET_CALLBACK = (ShellResult)0x80040908u;
+constexpr ShellResult SHELL_ERR_DEVICE_REMOVED = (ShellResult)0x8004090Au;
+// The swap chain's "a mode change is still in progress" status.
+constexpr ShellResult SHELL_STATUS_MODE_CHANGE_IN_PROGRESS = (ShellResult)0x087A0008;
+
+struct sShellErrorText {
+  ShellResult m_nResult;
+  i32 m_nExitCode;
+  const char* m_pszText;
+};
+// The known results with their exit codes and messages (any other result: exit code 1, no text).
+extern const sShellErrorText g_aShellErrorTexts[];
+extern const u32 g_nShellErrorTextCount;
+const sShellErrorText* FindShellErrorText(ShellResult result);
+
+// --- The framework's state that the game reads -----------------------------------------------------
+struct sShellState {
+  cGpuDevice* m_pDevice = nullptr;
+  bool m_bHasSwapChain = false;
+  bool m_bInsideMainLoop = false;
+  bool m_bDeviceObjectsReset = true;
+  bool m_bMinimized = false;
+  bool m_bMaximized = false;
+  bool m_bInSizeMove = false;
+  i32 m_nPauseTimeCount = 0;
+  i32 m_nPauseRenderingCount = 0;
+  i32 m_nOverrideWidth = 0;
+  i32 m_nOverrideHeight = 0;
+  bool m_bOverrideFullScreen = false;
+  bool m_bOverrideWindowed = false;
+  bool m_bOverrideForceVsync = false;
+  bool m_bWindowed = true;  // the device settings' windowed flag
+  sGpuModeDesc m_Mode;      // the device settings' full-screen mode description
+  i32 m_nExitCode = 0;
+  u32 m_nFrameCount = 0;
+  u64 m_nLastFrameCounter = 0;
+  f64 m_fTime = 0.0;
+  f32 m_fElapsed = 0.0f;
+  u32 m_nScreenTargetRebuilds = 0;
+};
+extern sShellState g_ShellState;
+
+// What the shell calls; the defaults are the platform shell and the game. Tests replace entries.
+struct sShellHooks {
+  bool (*m_pfnPollMessage)(sShellMessage* out);
+  void (*m_pfnSleepMs)(u32 ms);
+  void (*m_pfnUpdateGameFrame)();
+  void (*m_pfnFrameRender)(cGpuDevice* device, f64 time, f32 elapsed);
+  void (*m_pfnDiscardFrameQueues)();
+  bool (*m_pfnPresent)(i32 syncInterval);
+  void (*m_pfnEndLevel)();
+  void (*m_pfnShutdownGame)();
+  // The swap chain: ResizeTarget, its full-screen state and SetFullscreenState.
+  ShellResult (*m_pfnResizeTarget)(const sGpuModeDesc& mode);
+  bool (*m_pfnIsSwapChainFullScreen)();
+  ShellResult (*m_pfnSetFullScreenState)(bool fullScreen);
+  // The screen-sized targets: BuildProjectionMatrix and the screen-only rebuild of the render states.
+  void (*m_pfnBuildProjection)();
+  void (*m_pfnRebuildScreenTargets)();
+};
+extern sShellHooks g_ShellHooks;
+void ResetShellHooks();
+
+// --- The command line ---------------------------------------------------------------------------
+// args are the program's arguments after the program path.
+void DXUTParseCommandLine(i32 argCount, const char* const* args);
+
+// --- Device and window ----------------------------------------------------------------------------
+ShellResult DXUTCreateWindow(const char* title);
+ShellResult DXUTCreateDevice(bool windowed, i32 width, i32 height);
+ShellResult DXUTCreate3DEnvironment10();
+ShellResult DXUTReset3DEnvironment10();
+ShellResult DXUTResizeDXGIBuffers(i32 width, i32 height, bool fullScreen);
+ShellResult DXUTToggleFullScreen();
+void DXUTPause(bool pauseTime, bool pauseRendering);
+bool DXUTIsRenderingPaused();
+cGpuDevice* DXUTGetD3D10Device();
+i32 DXUTGetExitCode();
+
+// --- Main loop and frame -------------------------------------------------------------------------
+i32 DXUTMainLoop();
+void DXUTRender3DEnvironment10();
+void DXUTStaticWndProc(const sShellMessage& message);
+void ApplyResolutionChange();
+
+// --- Errors and shutdown ---------------------------------------------------------------------------
+// Sets the exit code of a result and, for the known results, shows the message (standard error
+// always, the message box when on).
+void DXUTDisplayErrorMessage(ShellResult result);
+void DXUTShutdown(i32 exitCode);
+
+// --- The game's two device functions ---------------------------------------------------------------
+void BindBackBufferTargets(cGpuDevice* device);
+void UnbindAllD3D10State(cGpuDevice* device);
+
+// The framework callbacks the game registers.
+bool ModifyDeviceSettings();
+void MsgProc(const sShellMessage& message);
+void OnKeyboard(u8 virtualKey, bool down, bool alt);
+void OnFrameMove();
+bool IsD3D10DeviceAcceptable();

@@ -1,0 +1,45 @@
+#pragma once
+// The five worker threads (computer players, routes, clouds, gamepad probe, matchmaker connection),
+// their wake-up events and the two mutexes. Every body is a loop: wait, test
+// g_bWorkerThreadsStopping, work, report. StopWorkerThreads sets the flag, wakes each stoppable
+// thread through its own event and joins it; the matchmaker thread may sit in a network connect
+// and is left to end with the process.
+#include <atomic>
+
+#include "core/types.h"
+#include "platform/sys/sys.h"
+
+// The events and mutexes live for the whole process (they are never destroyed, so a detached
+// thread waiting on one is always safe).
+extern cSysMutex& g_hRouteQueueMutex;
+extern cSysMutex& g_hShippingMutex;
+extern cSysEvent& g_hAIPassEvent;
+extern cSysEvent& g_hCloudStepEvent;
+extern cSysEvent& g_hCloudDoneEvent;
+extern cSysEvent& g_hPadProbeEvent;
+extern cSysEvent& g_hMatchmakerEvent;
+
+// Set once by StopWorkerThreads; every body returns when it sees it after a wake-up.
+extern std::atomic<bool> g_bWorkerThreadsStopping;
+// True while the cloud thread runs: without it nobody would answer g_hCloudStepEvent, so the cloud
+// update must not wait for g_hCloudDoneEvent.
+extern std::atomic<bool> g_bCloudThreadRunning;
+
+enum eWorkerThread : i32 {
+  WORKER_THREAD_AI = 0,
+  WORKER_THREAD_ROUTE,
+  WORKER_THREAD_CLOUD,
+  WORKER_THREAD_PAD_PROBE,
+  WORKER_THREAD_MATCHMAKER,
+  WORKER_THREAD_COUNT = 5,
+};
+
+// One-time initialisation: starts the threads in the order of eWorkerThread. Returns false when one
+// could not be created (those that could keep running).
+bool StartWorkerThreads();
+// Shutdown: stops and joins the computer-player, route, cloud and gamepad-probe threads.
+void StopWorkerThreads();
+bool IsWorkerThreadRunning(i32 thread);
+// Clears the stop flag so that the threads can be started again (tests start and stop them more
+// than once in one process).
+void ResetThreadStartFlag();

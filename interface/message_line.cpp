@@ -1,0 +1,42 @@
+#include "interface/message_line.h"
+
+#include <cstring>
+
+cMessageLineEntry g_aMessageLine[MESSAGE_LINE_CAPACITY];
+u32 g_nMessageLineCount = 0;
+cTimedMessage g_TimedMessage = {};
+
+namespace {
+void FillEntry(cMessageLineEntry& e, const char* text, u32 durationMs, u32 flags, i32 kind, i32 param, i32 value) {
+  std::memset(&e, 0, sizeof(e));
+  if (text != nullptr) std::strncpy(e.text, text, sizeof(e.text) - 1);
+  e.durationMs = durationMs;
+  e.flags = flags;
+  e.kind = kind;
+  e.param = param;
+  e.value = value;
+}
+}  // namespace
+
+void PostMessageLine(const char* text, u32 durationMs, u32 flags, u32 mode, i32 kind, i32 param, i32 value) {
+  if (mode == MESSAGE_LINE_REPLACE_HEAD && g_nMessageLineCount > 0) {
+    FillEntry(g_aMessageLine[0], text, durationMs, flags, kind, param, value);
+    return;
+  }
+  if (mode == MESSAGE_LINE_PUSH_FRONT || mode == MESSAGE_LINE_REPLACE_HEAD) {
+    // A full line drops its last entry to make room at the front.
+    const u32 keep = g_nMessageLineCount < MESSAGE_LINE_CAPACITY ? g_nMessageLineCount : MESSAGE_LINE_CAPACITY - 1;
+    std::memmove(&g_aMessageLine[1], &g_aMessageLine[0], keep * sizeof(cMessageLineEntry));
+    FillEntry(g_aMessageLine[0], text, durationMs, flags, kind, param, value);
+    g_nMessageLineCount = keep + 1;
+    return;
+  }
+  if (g_nMessageLineCount >= MESSAGE_LINE_CAPACITY) return;
+  FillEntry(g_aMessageLine[g_nMessageLineCount++], text, durationMs, flags, kind, param, value);
+}
+
+void ClearMessageLine() { g_nMessageLineCount = 0; }
+void UpdateMessageLine() {}
+void PostFeedbackReminder() {}
+void ClearTimedMessage() { std::memset(&g_TimedMessage, 0, sizeof(g_TimedMessage)); }
+void DrawTimedMessage() {}

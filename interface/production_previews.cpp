@@ -1,0 +1,5 @@
+#include "interface/production_previews.h"
+
+void UpdateProductionPreviews(i32) {}
+void ReleaseProductionPreviewsAtLevelEnd() {}
+void ClearProductionPreviewLinks() {}

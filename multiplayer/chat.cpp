@@ -1,0 +1,4 @@
+#include "multiplayer/chat.h"
+
+void ResetNetChat() {}
+void UpdateNetChat() {}

@@ -1,0 +1,54 @@
+#include "navigation/bridges.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/debug.h"
+#include "navigation/nav_local.h"
+
+cBridge g_aBridges[BRIDGE_CAPACITY];
+u32 g_nBridges = 0;
+
+namespace {
+constexpr nav::cFieldDef kBridgeFields[] = {
+    {0, 24, nav::FIELD_F32},
+    {24, 24, nav::FIELD_RAW},
+};
+static_assert(nav::FieldBytes(kBridgeFields) == BRIDGE_RECORD_BYTES, "bridge fields cover the record");
+constexpr u32 kBridgeFileMax = 4 + BRIDGE_CAPACITY * BRIDGE_RECORD_BYTES;
+}  // namespace
+
+bool LoadBridges(const char* path) {
+  g_nBridges = 0;
+  std::memset(g_aBridges, 0, sizeof(g_aBridges));
+  u8* data;
+  u32 size;
+  // Bridges are optional decoration: no file means no bridges.
+  if (!nav::ReadWholeFile(path, &data, &size, kBridgeFileMax + 4096)) return true;
+  bool ok = size >= 4;
+  u32 n = ok ? nav::GetU32(data) : 0;
+  if (ok && (n > BRIDGE_CAPACITY || size < 4 + n * BRIDGE_RECORD_BYTES)) ok = false;
+  if (ok) {
+    for (u32 i = 0; i < n; ++i) {
+      nav::DecodeFields(kBridgeFields, data + 4 + i * BRIDGE_RECORD_BYTES, &g_aBridges[i]);
+      if (!nav::IsFiniteVec(g_aBridges[i].m_afEndA) || !nav::IsFiniteVec(g_aBridges[i].m_afEndB)) ok = false;
+    }
+  }
+  std::free(data);
+  if (!ok) {
+    std::memset(g_aBridges, 0, sizeof(g_aBridges));
+    DebugPrint("bridges: \"%s\" refused\n", path);
+    return false;
+  }
+  g_nBridges = n;
+  return true;
+}
+
+bool WriteBridges(const char* path, const cBridge* bridges, u32 count) {
+  if (count > BRIDGE_CAPACITY) return false;
+  // Always the full 16 records, as the reader asks for them.
+  u8 buf[kBridgeFileMax] = {};
+  nav::PutU32(buf, count);
+  for (u32 i = 0; i < count; ++i) nav::EncodeFields(kBridgeFields, &bridges[i], buf + 4 + i * BRIDGE_RECORD_BYTES);
+  return nav::WriteWholeFile(path, buf, kBridgeFileMax);
+}

@@ -1,0 +1,406 @@
+#include "navigation/distance_tables.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/debug.h"
+#include "navigation/coast_bsp.h"
+#include "navigation/map_graph.h"
+#include "navigation/nav_local.h"
+#include "navigation/route_finder.h"
+#include "navigation/visibility.h"
+
+cStrategicPoint g_aStrategicPoints[STRATEGIC_POINT_COUNT];
+u32 g_nStaticLandPoints = 0;
+u32 g_nStaticSeaPoints = 0;
+u16 g_anStaticPointVertices[STRATEGIC_STATIC_VERTEX_CAPACITY];
+u16 g_anDynamicPointVertices[STRATEGIC_DYNAMIC_VERTEX_CAPACITY];
+u32 g_nDynamicVertexWritePos = 0;
+u32 g_nAIMeshPointCountForTables = 0;
+
+namespace {
+
+u32 g_anLandTable[STRATEGIC_LAND_POINTS * STRATEGIC_LAND_POINTS];
+u32 g_anSeaTable[STRATEGIC_SEA_POINTS * STRATEGIC_SEA_POINTS];
+u8 g_anLandMarks[STRATEGIC_LAND_POINTS * STRATEGIC_LAND_POINTS];
+u8 g_anSeaMarks[STRATEGIC_SEA_POINTS * STRATEGIC_SEA_POINTS];
+u32 g_nUnusedHeaderWord = 0;
+
+cQueuedStrategicPoint g_aQueuedPoints[STRATEGIC_QUEUE_CAPACITY];
+u32 g_nQueuedPoints = 0;
+cQueuedStrategicPoint g_aPassPoints[STRATEGIC_QUEUE_CAPACITY];
+u32 g_nPassPoints = 0;
+u32 g_nAirPointsPlaced = 0;
+
+constexpr nav::cFieldDef kPointFields[] = {
+    {0, 12, nav::FIELD_F32},
+    {12, 8, nav::FIELD_U32},
+    {20, 1, nav::FIELD_U8},
+    {21, 3, nav::FIELD_RAW},
+};
+static_assert(nav::FieldBytes(kPointFields) == STRATEGIC_POINT_RECORD_BYTES, "point fields cover the record");
+
+constexpr u32 kHeaderBytes = (DISTANCE_HEADER_WORDS + 3) * 4;
+constexpr u32 kLandTableBytes = STRATEGIC_LAND_POINTS * STRATEGIC_LAND_POINTS * 4;
+constexpr u32 kSeaTableBytes = STRATEGIC_SEA_POINTS * STRATEGIC_SEA_POINTS * 4;
+constexpr u32 kPointBytes = STRATEGIC_POINT_COUNT * STRATEGIC_POINT_RECORD_BYTES;
+constexpr u32 kStaticListBytes = STRATEGIC_STATIC_VERTEX_CAPACITY * 2;
+constexpr u32 kDistanceFileBytes = kHeaderBytes + kLandTableBytes + kSeaTableBytes + kPointBytes + kStaticListBytes;
+static_assert(kLandTableBytes == 2560000 && kSeaTableBytes == 1000000 && kPointBytes == 36000 &&
+                  kStaticListBytes == 100000,
+              "distance file blocks");
+
+bool IsLand(u32 i) { return i < STRATEGIC_SEA_FIRST; }
+bool IsSea(u32 i) { return i >= STRATEGIC_SEA_FIRST && i < STRATEGIC_AIR_FIRST; }
+
+u32* Entry(u32 big, u32 small, u8** mark) {
+  if (IsLand(big)) {
+    *mark = &g_anLandMarks[big * STRATEGIC_LAND_POINTS + small];
+    return &g_anLandTable[big * STRATEGIC_LAND_POINTS + small];
+  }
+  const u32 b = big - STRATEGIC_SEA_FIRST, s = small - STRATEGIC_SEA_FIRST;
+  *mark = &g_anSeaMarks[b * STRATEGIC_SEA_POINTS + s];
+  return &g_anSeaTable[b * STRATEGIC_SEA_POINTS + s];
+}
+
+bool SameTable(u32 a, u32 b) { return (IsLand(a) && IsLand(b)) || (IsSea(a) && IsSea(b)); }
+
+void FreeAllPoints() {
+  std::memset(g_aStrategicPoints, 0, sizeof(g_aStrategicPoints));
+  for (cStrategicPoint& p : g_aStrategicPoints) p.m_nFlags = STRATEGIC_FLAG_FREE;
+}
+
+// Takes the first free dynamic point of a range and builds its list and row.
+u16 AddPoint(u32 first, u32 end, const f32 pos[3], u8 kind, i32 slot) {
+  // A point needs room for a full list of visible vertices.
+  if (g_nDynamicVertexWritePos + 512 > STRATEGIC_DYNAMIC_VERTEX_CAPACITY) return STRATEGIC_NO_POINT;
+  for (u32 i = first; i < end; ++i) {
+    cStrategicPoint& p = g_aStrategicPoints[i];
+    if (!(p.m_nFlags & STRATEGIC_FLAG_FREE)) continue;
+    nav::Copy(pos, p.m_afPos);
+    p.m_nFlags = u8((p.m_nFlags & 0xE0) | (kind & 7) | STRATEGIC_FLAG_USED);
+    p.m_nFirstVertex = g_nDynamicVertexWritePos;
+    u32 n = 0;
+    FindVisibleCoastVertices(pos, &g_anDynamicPointVertices[g_nDynamicVertexWritePos], 512, &n, kind == 2, nullptr, 0,
+                             nullptr, nullptr, slot);
+    p.m_nVertices = i32(n);
+    g_nDynamicVertexWritePos += n;
+    BuildStrategicPointRow(i, slot);
+    return u16(i);
+  }
+  return STRATEGIC_NO_POINT;
+}
+
+}  // namespace
+
+const u16* GetStrategicPointVertices(u32 point, u32* count) {
+  *count = 0;
+  if (point >= STRATEGIC_POINT_COUNT) return nullptr;
+  const cStrategicPoint& p = g_aStrategicPoints[point];
+  if (p.m_nVertices <= 0) return nullptr;
+  *count = u32(p.m_nVertices);
+  return (p.m_nFlags & STRATEGIC_FLAG_STATIC_LIST) ? &g_anStaticPointVertices[p.m_nFirstVertex]
+                                                   : &g_anDynamicPointVertices[p.m_nFirstVertex];
+}
+
+void ClearDistanceTables() {
+  for (u32& v : g_anLandTable) v = ROUTE_COST_UNREACHABLE;
+  for (u32& v : g_anSeaTable) v = ROUTE_COST_UNREACHABLE;
+  // Marked, so no straight-line shortcut turns an unknown pair into a distance.
+  std::memset(g_anLandMarks, 1, sizeof(g_anLandMarks));
+  std::memset(g_anSeaMarks, 1, sizeof(g_anSeaMarks));
+  FreeAllPoints();
+  g_nStaticLandPoints = g_nStaticSeaPoints = 0;
+  g_nDynamicVertexWritePos = 0;
+}
+
+void ResetDistanceTableCache() {
+  g_nUnusedHeaderWord = 0;
+  g_nQueuedPoints = 0;
+  g_nPassPoints = 0;
+  std::memset(g_anLandMarks, 0, sizeof(g_anLandMarks));
+  std::memset(g_anSeaMarks, 0, sizeof(g_anSeaMarks));
+}
+
+bool LoadStaticDistanceDataFrom(const char* path) {
+  u8* data = nullptr;
+  u32 size = 0;
+  bool ok = nav::ReadWholeFile(path, &data, &size, kDistanceFileBytes + 16) && size == kDistanceFileBytes;
+  if (ok) {
+    const u32 expect[DISTANCE_HEADER_WORDS] = {STRATEGIC_LAND_POINTS, STRATEGIC_SEA_POINTS, STRATEGIC_AIR_POINTS,
+                                               STRATEGIC_STATIC_VERTEX_CAPACITY, STRATEGIC_POINT_RECORD_BYTES,
+                                               g_nMapNodes, g_nAIMeshPointCountForTables};
+    for (u32 i = 0; i < DISTANCE_HEADER_WORDS && ok; ++i) ok = nav::GetU32(data + 4 * i) == expect[i];
+  }
+  u32 nLand = 0, nSea = 0;
+  const u8* pts = data + kHeaderBytes + kLandTableBytes + kSeaTableBytes;
+  const u8* list = pts + kPointBytes;
+  if (ok) {
+    nLand = nav::GetU32(data + 28);
+    nSea = nav::GetU32(data + 32);
+    ok = nLand <= STRATEGIC_LAND_POINTS && nSea <= STRATEGIC_SEA_POINTS;
+  }
+  // Every static point's list must lie in the static list and name graph vertices.
+  for (u32 i = 0; ok && i < STRATEGIC_AIR_FIRST; ++i) {
+    const bool isStatic = i < nLand || (i >= STRATEGIC_SEA_FIRST && i < STRATEGIC_SEA_FIRST + nSea);
+    if (!isStatic) continue;
+    cStrategicPoint p;
+    nav::DecodeFields(kPointFields, pts + i * STRATEGIC_POINT_RECORD_BYTES, &p);
+    if (!(p.m_nFlags & STRATEGIC_FLAG_STATIC_LIST) || p.m_nVertices < 0 ||
+        u64(p.m_nFirstVertex) + u32(p.m_nVertices) > STRATEGIC_STATIC_VERTEX_CAPACITY || !nav::IsFiniteVec(p.m_afPos)) {
+      ok = false;
+      break;
+    }
+    for (i32 k = 0; k < p.m_nVertices && ok; ++k)
+      if (nav::GetU16(list + 2 * (p.m_nFirstVertex + u32(k))) >= g_nMapNodes) ok = false;
+  }
+  if (!ok) {
+    std::free(data);
+    ClearDistanceTables();
+    DebugPrint("distance tables: \"%s\" refused; every distance is unreachable\n", path);
+    return false;
+  }
+  nav::DecodeU32Array(data + kHeaderBytes, g_anLandTable, STRATEGIC_LAND_POINTS * STRATEGIC_LAND_POINTS);
+  nav::DecodeU32Array(data + kHeaderBytes + kLandTableBytes, g_anSeaTable, STRATEGIC_SEA_POINTS * STRATEGIC_SEA_POINTS);
+  FreeAllPoints();
+  for (u32 i = 0; i < STRATEGIC_AIR_FIRST; ++i) {
+    const bool isStatic = i < nLand || (i >= STRATEGIC_SEA_FIRST && i < STRATEGIC_SEA_FIRST + nSea);
+    if (isStatic) nav::DecodeFields(kPointFields, pts + i * STRATEGIC_POINT_RECORD_BYTES, &g_aStrategicPoints[i]);
+  }
+  nav::DecodeU16Array(list, g_anStaticPointVertices, STRATEGIC_STATIC_VERTEX_CAPACITY);
+  std::free(data);
+  g_nStaticLandPoints = nLand;
+  g_nStaticSeaPoints = nSea;
+  g_nDynamicVertexWritePos = 0;
+  g_nUnusedHeaderWord = 0;
+  return true;
+}
+
+bool LoadStaticDistanceData() { return LoadStaticDistanceDataFrom("data//staticdistancedata"); }
+
+bool WriteStaticDistanceData(const char* path) {
+  u8* buf = static_cast<u8*>(std::calloc(kDistanceFileBytes, 1));
+  if (!buf) return false;
+  const u32 header[DISTANCE_HEADER_WORDS + 3] = {STRATEGIC_LAND_POINTS, STRATEGIC_SEA_POINTS, STRATEGIC_AIR_POINTS,
+                                                 STRATEGIC_STATIC_VERTEX_CAPACITY, STRATEGIC_POINT_RECORD_BYTES,
+                                                 g_nMapNodes, g_nAIMeshPointCountForTables, g_nStaticLandPoints,
+                                                 g_nStaticSeaPoints, 0};
+  nav::EncodeU32Array(header, buf, DISTANCE_HEADER_WORDS + 3);
+  nav::EncodeU32Array(g_anLandTable, buf + kHeaderBytes, STRATEGIC_LAND_POINTS * STRATEGIC_LAND_POINTS);
+  nav::EncodeU32Array(g_anSeaTable, buf + kHeaderBytes + kLandTableBytes, STRATEGIC_SEA_POINTS * STRATEGIC_SEA_POINTS);
+  u8* pts = buf + kHeaderBytes + kLandTableBytes + kSeaTableBytes;
+  for (u32 i = 0; i < STRATEGIC_POINT_COUNT; ++i)
+    nav::EncodeFields(kPointFields, &g_aStrategicPoints[i], pts + i * STRATEGIC_POINT_RECORD_BYTES);
+  nav::EncodeU16Array(g_anStaticPointVertices, pts + kPointBytes, STRATEGIC_STATIC_VERTEX_CAPACITY);
+  const bool ok = nav::WriteWholeFile(path, buf, kDistanceFileBytes);
+  std::free(buf);
+  return ok;
+}
+
+u32 RouteUnitsFromAngle(const f32 a[3], const f32 b[3]) { return nav::StraightCost(a, b); }
+
+u32 GetStoredStrategicPointDistance(u32 a, u32 b) {
+  if (a == b) return 0;
+  if (!SameTable(a, b)) return ROUTE_COST_UNREACHABLE;
+  u8* mark;
+  return *Entry(std::max(a, b), std::min(a, b), &mark);
+}
+
+void SetStrategicPointDistance(u32 a, u32 b, u32 units) {
+  if (a == b || !SameTable(a, b)) return;
+  u8* mark;
+  *Entry(std::max(a, b), std::min(a, b), &mark) = units;
+  *mark = 0;
+  *Entry(std::min(a, b), std::max(a, b), &mark) = units;
+  *mark = 0;
+}
+
+u32 GetStrategicPointDistance(u32 a, u32 b, i32 slot) {
+  if (a == b) return 0;
+  if (!SameTable(a, b)) return ROUTE_COST_UNREACHABLE;
+  const u32 big = std::max(a, b), small = std::min(a, b);
+  u8* mark;
+  u32* e = Entry(big, small, &mark);
+  if (*mark) return *e;
+  if (!IsSegmentBlockedByCoast(g_aStrategicPoints[big].m_afPos, g_aStrategicPoints[small].m_afPos, slot))
+    *e = RouteUnitsFromAngle(g_aStrategicPoints[big].m_afPos, g_aStrategicPoints[small].m_afPos);
+  *mark = 1;
+  return *e;
+}
+
+bool GetStrategicPointTravelDays(u32 a, u32 b, f32 speed, f32* days, i32 slot) {
+  const u32 u = GetStrategicPointDistance(a, b, slot);
+  if (u == ROUTE_COST_UNREACHABLE || !(speed > 0.0f)) return false;
+  *days = f32(u) * 6366.1978f / (speed * 480000.0f);
+  return true;
+}
+
+void QueueDynamicStrategicPoint(const f32 pos[3], u8 kind, u32 id) {
+  if (g_nQueuedPoints >= STRATEGIC_QUEUE_CAPACITY) return;
+  cQueuedStrategicPoint& q = g_aQueuedPoints[g_nQueuedPoints++];
+  nav::Copy(pos, q.m_afPos);
+  q.m_nId = id;
+  q.m_nPoint = STRATEGIC_NO_POINT;
+  q.m_nKind = kind & 3;
+}
+
+cQueuedStrategicPoint* FindQueuedStrategicPoint(u32 id) {
+  for (u32 i = 0; i < g_nPassPoints; ++i)
+    if (g_aPassPoints[i].m_nId == id) return &g_aPassPoints[i];
+  return nullptr;
+}
+
+u16 AddLandStrategicPoint(const f32 pos[3], u8 kind, i32 slot) {
+  return AddPoint(g_nStaticLandPoints, STRATEGIC_SEA_FIRST, pos, kind, slot);
+}
+
+u16 AddSeaStrategicPoint(const f32 pos[3], u8 kind, i32 slot) {
+  return AddPoint(STRATEGIC_SEA_FIRST + g_nStaticSeaPoints, STRATEGIC_AIR_FIRST, pos, kind, slot);
+}
+
+void BuildStrategicPointRow(u32 point, i32 slot) {
+  if (point >= STRATEGIC_AIR_FIRST) return;
+  cStrategicPoint& p = g_aStrategicPoints[point];
+  const bool sea = IsSea(point);
+  u32 n = 0;
+  const u16* list = GetStrategicPointVertices(point, &n);
+  const bool flooded = n > 0 && FloodRouteCosts(p.m_afPos, sea, slot, list, n, false);
+  const cRouteVertexState* st = GetRouteVertexStates(slot);
+  const u32 first = sea ? STRATEGIC_SEA_FIRST : 0, end = sea ? STRATEGIC_AIR_FIRST : STRATEGIC_SEA_FIRST;
+  for (u32 j = first; j < end; ++j) {
+    const cStrategicPoint& q = g_aStrategicPoints[j];
+    if ((q.m_nFlags & STRATEGIC_FLAG_FREE) || j == point) continue;
+    u32 d = ROUTE_COST_UNREACHABLE;
+    u32 m = 0;
+    const u16* ql = GetStrategicPointVertices(j, &m);
+    for (u32 k = 0; flooded && st && k < m; ++k) {
+      const u32 c = st[ql[k]].m_nCost;
+      if (c == ROUTE_COST_UNREACHABLE) continue;
+      const u32 t = c + nav::StraightCost(g_aMapNodes[ql[k]].m_afPos, q.m_afPos);
+      if (t < d) d = t;
+    }
+    SetStrategicPointDistance(point, j, d);
+  }
+}
+
+void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
+  // 1. This pass's requested points.
+  std::memcpy(g_aPassPoints, g_aQueuedPoints, sizeof(cQueuedStrategicPoint) * g_nQueuedPoints);
+  g_nPassPoints = g_nQueuedPoints;
+  for (u32 i = 0; i < g_nPassPoints; ++i) g_aPassPoints[i].m_nPoint = STRATEGIC_NO_POINT;
+  g_nQueuedPoints = 0;
+  // 2-3.
+  for (u32 i = 0; i < count; ++i) users[i].m_nPoint = STRATEGIC_NO_POINT;
+  g_nAirPointsPlaced = 0;
+  auto isDynamic = [](u32 i) {
+    return (i >= g_nStaticLandPoints && i < STRATEGIC_SEA_FIRST) ||
+           (i >= STRATEGIC_SEA_FIRST + g_nStaticSeaPoints && i < STRATEGIC_AIR_FIRST);
+  };
+  for (u32 i = 0; i < STRATEGIC_AIR_FIRST; ++i)
+    if (isDynamic(i)) g_aStrategicPoints[i].m_nFlags &= u8(~STRATEGIC_FLAG_USED);
+  // 4. Keep the points still in use, compacting their vertex lists.
+  static u16 order[STRATEGIC_AIR_FIRST];
+  u32 nOrder = 0;
+  for (u32 i = 0; i < STRATEGIC_AIR_FIRST; ++i)
+    if (isDynamic(i) && !(g_aStrategicPoints[i].m_nFlags & STRATEGIC_FLAG_FREE)) order[nOrder++] = u16(i);
+  std::stable_sort(order, order + nOrder, [](u16 a, u16 b) {
+    return g_aStrategicPoints[a].m_nFirstVertex < g_aStrategicPoints[b].m_nFirstVertex;
+  });
+  u32 compact = 0;
+  for (u32 k = 0; k < nOrder; ++k) {
+    const u32 i = order[k];
+    cStrategicPoint& p = g_aStrategicPoints[i];
+    const u8 kind = p.Kind();
+    bool usedHere = false;
+    for (u32 u = 0; u < count; ++u)
+      if (users[u].m_nKind == kind && users[u].m_afPos[0] == p.m_afPos[0] && users[u].m_afPos[1] == p.m_afPos[1] &&
+          users[u].m_afPos[2] == p.m_afPos[2]) {
+        users[u].m_nPoint = u16(i);
+        usedHere = true;
+      }
+    for (u32 q = 0; q < g_nPassPoints; ++q) {
+      cQueuedStrategicPoint& e = g_aPassPoints[q];
+      if (e.m_nKind == kind && e.m_afPos[0] == p.m_afPos[0] && e.m_afPos[1] == p.m_afPos[1] &&
+          e.m_afPos[2] == p.m_afPos[2]) {
+        e.m_nPoint = u16(i);
+        usedHere = true;
+      }
+    }
+    if (!usedHere) continue;
+    const u32 n = p.m_nVertices > 0 ? u32(p.m_nVertices) : 0;
+    if (n && p.m_nFirstVertex != compact)
+      std::memmove(&g_anDynamicPointVertices[compact], &g_anDynamicPointVertices[p.m_nFirstVertex], n * sizeof(u16));
+    p.m_nFirstVertex = compact;
+    p.m_nFlags |= STRATEGIC_FLAG_USED;
+    compact += n;
+  }
+  g_nDynamicVertexWritePos = compact;
+  // 5. Armies without a point; later armies of the same kind within 0.5 km share it.
+  for (u32 u = 0; u < count; ++u) {
+    cStrategicPointUser& a = users[u];
+    if (a.m_nPoint != STRATEGIC_NO_POINT) continue;
+    u16 pt = STRATEGIC_NO_POINT;
+    if (a.m_nKind == STRATEGIC_KIND_LAND) {
+      pt = AddLandStrategicPoint(a.m_afPos, STRATEGIC_KIND_LAND, slot);
+    } else if (a.m_nKind == STRATEGIC_KIND_SEA) {
+      pt = AddSeaStrategicPoint(a.m_afPos, STRATEGIC_KIND_SEA, slot);
+    } else if (a.m_nKind == STRATEGIC_KIND_AIR && g_nAirPointsPlaced < STRATEGIC_AIR_POINTS) {
+      pt = u16(STRATEGIC_AIR_FIRST + g_nAirPointsPlaced++);
+      cStrategicPoint& p = g_aStrategicPoints[pt];
+      nav::Copy(a.m_afPos, p.m_afPos);
+      p.m_nFlags = u8(u32(STRATEGIC_KIND_AIR) | u32(STRATEGIC_FLAG_USED));
+      p.m_nVertices = 0;
+      p.m_nFirstVertex = 0;
+    }
+    a.m_nPoint = pt;
+    if (pt == STRATEGIC_NO_POINT) continue;
+    for (u32 v = u + 1; v < count; ++v)
+      if (users[v].m_nPoint == STRATEGIC_NO_POINT && users[v].m_nKind == a.m_nKind &&
+          nav::Chord(users[v].m_afPos, a.m_afPos) < 0.000078539815f)
+        users[v].m_nPoint = pt;
+  }
+  // 6. Requested points not yet placed.
+  for (u32 q = 0; q < g_nPassPoints; ++q) {
+    cQueuedStrategicPoint& e = g_aPassPoints[q];
+    if (e.m_nPoint != STRATEGIC_NO_POINT) continue;
+    e.m_nPoint = e.m_nKind == STRATEGIC_KIND_SEA ? AddSeaStrategicPoint(e.m_afPos, STRATEGIC_KIND_SEA, slot)
+                                                  : AddLandStrategicPoint(e.m_afPos, STRATEGIC_KIND_LAND, slot);
+  }
+  // 7. Dynamic and air points nobody used are free again; static points keep their rows.
+  for (u32 i = 0; i < STRATEGIC_POINT_COUNT; ++i) {
+    if (i < STRATEGIC_AIR_FIRST && !isDynamic(i)) continue;
+    if (!(g_aStrategicPoints[i].m_nFlags & STRATEGIC_FLAG_USED)) g_aStrategicPoints[i].m_nFlags |= STRATEGIC_FLAG_FREE;
+  }
+}
+
+bool BuildStaticDistanceTables(const f32 (*land)[3], u32 landCount, const f32 (*sea)[3], u32 seaCount, i32 slot) {
+  if (landCount > STRATEGIC_LAND_POINTS || seaCount > STRATEGIC_SEA_POINTS) return false;
+  ClearDistanceTables();
+  std::memset(g_anLandMarks, 0, sizeof(g_anLandMarks));
+  std::memset(g_anSeaMarks, 0, sizeof(g_anSeaMarks));
+  u32 write = 0;
+  auto place = [&](u32 i, const f32 pos[3], u8 kind) {
+    if (write + 512 > STRATEGIC_STATIC_VERTEX_CAPACITY) return false;
+    cStrategicPoint& p = g_aStrategicPoints[i];
+    nav::Copy(pos, p.m_afPos);
+    nav::Normalise(p.m_afPos);
+    p.m_nFlags = u8(u32(kind) | u32(STRATEGIC_FLAG_STATIC_LIST));
+    p.m_nFirstVertex = write;
+    u32 n = 0;
+    FindVisibleCoastVertices(p.m_afPos, &g_anStaticPointVertices[write], 512, &n, kind == STRATEGIC_KIND_SEA, nullptr,
+                             0, nullptr, nullptr, slot);
+    p.m_nVertices = i32(n);
+    write += n;
+    return true;
+  };
+  for (u32 i = 0; i < landCount; ++i)
+    if (!place(i, land[i], STRATEGIC_KIND_LAND)) return false;
+  for (u32 i = 0; i < seaCount; ++i)
+    if (!place(STRATEGIC_SEA_FIRST + i, sea[i], STRATEGIC_KIND_SEA)) return false;
+  g_nStaticLandPoints = landCount;
+  g_nStaticSeaPoints = seaCount;
+  for (u32 i = 0; i < landCount; ++i) BuildStrategicPointRow(i, slot);
+  for (u32 i = 0; i < seaCount; ++i) BuildStrategicPointRow(STRATEGIC_SEA_FIRST + i, slot);
+  return true;
+}

@@ -1,0 +1,385 @@
+#include "navigation/visibility.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/globe_geometry.h"
+#include "navigation/map_graph.h"
+#include "navigation/nav_local.h"
+#include "navigation/route_finder.h"
+
+namespace {
+
+constexpr f32 kPi = 3.14159265358979f;
+constexpr f32 kTwoPi = 6.28318530717959f;
+constexpr u32 kBuckets = 1024;
+constexpr i32 kNone = -1;
+
+enum : u16 { RUN_START_CORNER = 1, RUN_END_CORNER = 2 };
+
+struct cRun {
+  u16 first;
+  u16 last;
+  u16 current;
+  u16 flags;
+  f32 startAngle;
+  f32 endAngle;
+  i32 activeNext;
+  i32 activePrev;
+  i32 startLink;
+  i32 endLink;
+  bool active;
+  f32 zeroDist;  // nearest distance where the run passes bearing 0
+};
+
+// Everything a sweep needs, preallocated per slot when the map is loaded.
+struct cSweepBuffers {
+  f32* theta = nullptr;
+  f32* r = nullptr;
+  cRun* runs = nullptr;
+  u32 runCapacity = 0;
+  u32 runCount = 0;
+  i32 startHead[kBuckets];
+  i32 endHead[kBuckets];
+};
+cSweepBuffers g_aSweep[THREAD_SLOT_COUNT];
+
+f32 WrapDiff(f32 d) {
+  if (d > kPi) d -= kTwoPi;
+  else if (d < -kPi) d += kTwoPi;
+  return d;
+}
+
+struct cSweep {
+  cSweepBuffers& buf;
+  cRouteVertexState* st;
+  bool sea;
+  bool capMode;
+  f32 p[3];
+  f32 e1[3];
+  f32 e2[3];
+
+  u32 Step(u32 v) const { return sea ? g_aMapNodes[v].m_nPrev : g_aMapNodes[v].m_nNext; }
+  u32 Back(u32 v) const { return sea ? g_aMapNodes[v].m_nNext : g_aMapNodes[v].m_nPrev; }
+
+  // Always computed afresh (cheap), so no stale value from an earlier sweep is ever read.
+  void Polar(u32 v) {
+    f32 d[3];
+    nav::Sub(g_aMapNodes[v].m_afPos, p, d);
+    const f32 a = nav::Dot(d, e1);
+    const f32 b = nav::Dot(d, e2);
+    const f32 h = std::sqrt(a * a + b * b);
+    f32 t = 0.0f;
+    // A vertex at the viewpoint or its antipode has no bearing: it takes 0 rather than NaN.
+    if (h > 0.0f) {
+      f32 c = b / h;
+      c = c > 1.0f ? 1.0f : (c < -1.0f ? -1.0f : c);
+      t = a >= 0.0f ? (1.0f - c) * (kPi * 0.5f) : kPi + (1.0f + c) * (kPi * 0.5f);
+      if (t >= kTwoPi || !(t >= 0.0f)) t = 0.0f;
+    }
+    buf.theta[v] = t;
+    buf.r[v] = nav::Length(d);
+  }
+
+  bool IsCorner(u32 prev, u32 c, u32 next) const {
+    f32 a[3], b[3], x[3];
+    nav::Sub(g_aMapNodes[next].m_afPos, g_aMapNodes[c].m_afPos, a);
+    nav::Sub(g_aMapNodes[prev].m_afPos, g_aMapNodes[c].m_afPos, b);
+    nav::Cross(a, b, x);
+    return nav::Dot(g_aMapNodes[c].m_afPos, x) > 0.0f;
+  }
+
+  i32 Open(u32 v) {
+    if (buf.runCount >= buf.runCapacity) return kNone;
+    const i32 i = i32(buf.runCount++);
+    cRun& run = buf.runs[i];
+    run.first = run.last = run.current = u16(v);
+    run.flags = 0;
+    run.startAngle = buf.theta[v];
+    run.endAngle = buf.theta[v];
+    run.activeNext = run.activePrev = run.startLink = run.endLink = kNone;
+    run.active = false;
+    return i;
+  }
+  void Close(i32 run, u32 v) {
+    if (run == kNone) return;
+    buf.runs[run].last = u16(v);
+    buf.runs[run].endAngle = buf.theta[v];
+  }
+
+  // Walks one chain piece from start: a closed chain (stopAtCapExit false) ends at the first vertex
+  // already walked; a stretch into the cap ends at the first vertex outside it.
+  void Walk(u32 start, bool stretch) {
+    auto inCap = [&](u32 v) { return (st[v].m_nFlags & ROUTE_VERTEX_IN_CAP) != 0; };
+    auto walked = [&](u32 v) { return (st[v].m_nFlags & ROUTE_VERTEX_WALKED) != 0; };
+    if (!stretch) st[start].m_nFlags |= ROUTE_VERTEX_WALKED;
+    Polar(start);
+    u32 first = Step(start);
+    if (first == start) return;
+    Polar(first);
+    f32 diff0 = WrapDiff(buf.theta[first] - buf.theta[start]);
+    const bool dir0 = diff0 > 0.0f;
+    i32 open = dir0 ? Open(start) : kNone;
+    const i32 firstRun = open;
+    f32 acc = dir0 ? diff0 : 0.0f;
+    bool prevDir = dir0;
+    u32 prev = start, c = first;
+    for (u32 guard = 0; guard <= g_nMapNodes + 2; ++guard) {
+      const bool ends = stretch ? !inCap(c) || walked(c) : walked(c);
+      if (ends) {
+        Close(open, c);
+        // The start of a closed chain is judged like every other vertex once the walk is round.
+        if (!stretch && c == start && prevDir != dir0 && (capMode || IsCorner(prev, c, first))) {
+          if (dir0 && firstRun != kNone) buf.runs[firstRun].flags |= RUN_START_CORNER;
+          else if (open != kNone) buf.runs[open].flags |= RUN_END_CORNER;
+        }
+        return;
+      }
+      st[c].m_nFlags |= ROUTE_VERTEX_WALKED;
+      const u32 n = Step(c);
+      Polar(n);
+      const f32 diff = WrapDiff(buf.theta[n] - buf.theta[c]);
+      const bool dir = diff > 0.0f;
+      if (dir == prevDir) {
+        if (open != kNone && acc + diff >= kTwoPi) {
+          // A run never covers a full turn.
+          Close(open, c);
+          open = Open(c);
+          acc = 0.0f;
+        }
+      } else {
+        const i32 closed = open;
+        Close(open, c);
+        open = dir ? Open(c) : kNone;
+        acc = 0.0f;
+        if (capMode || IsCorner(prev, c, n)) {
+          if (open != kNone) buf.runs[open].flags |= RUN_START_CORNER;
+          else if (closed != kNone) buf.runs[closed].flags |= RUN_END_CORNER;
+        }
+      }
+      if (open != kNone) acc += diff;
+      prevDir = dir;
+      prev = c;
+      c = n;
+    }
+    Close(open, c);
+  }
+
+  // Whether vertex a lies on the viewpoint's side of the line through u and w.
+  bool InFront(u32 a, u32 u, u32 w) const {
+    const f32 ra = buf.r[a], ru = buf.r[u], rw = buf.r[w];
+    if (ra > ru && ra > rw) return false;
+    const f32 A[2] = {ra * std::cos(buf.theta[a]), ra * std::sin(buf.theta[a])};
+    const f32 U[2] = {ru * std::cos(buf.theta[u]), ru * std::sin(buf.theta[u])};
+    const f32 W[2] = {rw * std::cos(buf.theta[w]), rw * std::sin(buf.theta[w])};
+    const f32 nrm[2] = {U[1] - W[1], W[0] - U[0]};
+    return (A[0] - U[0]) * nrm[0] + (A[1] - U[1]) * nrm[1] > 0.0f;
+  }
+};
+
+u32 BucketOf(f32 angle) {
+  i32 k = i32(angle * (f32(kBuckets) / kTwoPi));
+  return u32(k < 0 ? 0 : (k >= i32(kBuckets) ? kBuckets - 1 : k));
+}
+
+}  // namespace
+
+void AllocVisibilityBuffers(u32 nodes) {
+  FreeVisibilityBuffers();
+  for (i32 s = 0; s < THREAD_SLOT_COUNT; ++s) {
+    cSweepBuffers& b = g_aSweep[s];
+    b.theta = static_cast<f32*>(std::calloc(nodes + 1, sizeof(f32)));
+    b.r = static_cast<f32*>(std::calloc(nodes + 1, sizeof(f32)));
+    // Each vertex opens at most one run per walk through it; stretches into a cap may open one
+    // more at their outside neighbour.
+    b.runCapacity = 2 * nodes + 64;
+    b.runs = static_cast<cRun*>(std::calloc(b.runCapacity, sizeof(cRun)));
+    if (!b.theta || !b.r || !b.runs) {
+      FreeVisibilityBuffers();
+      return;
+    }
+  }
+}
+
+void FreeVisibilityBuffers() {
+  for (i32 s = 0; s < THREAD_SLOT_COUNT; ++s) {
+    cSweepBuffers& b = g_aSweep[s];
+    std::free(b.theta);
+    std::free(b.r);
+    std::free(b.runs);
+    b.theta = b.r = nullptr;
+    b.runs = nullptr;
+    b.runCapacity = 0;
+  }
+}
+
+void FindVisibleCoastVertices(const f32 viewpoint[3], u16* out, u32 capacity, u32* count, bool sea,
+                              const u16* cap, u32 capCount, u16* nearOut, u32* nearCount, i32 slot) {
+  *count = 0;
+  if (nearCount) *nearCount = 0;
+  if (slot < 0 || slot >= THREAD_SLOT_COUNT || g_nMapNodes == 0) return;
+  cSweepBuffers& buf = g_aSweep[slot];
+  cRouteVertexState* st = GetRouteVertexStates(slot);
+  if (!buf.runs || !st) return;
+  cSweep sw{buf, st, sea, cap != nullptr, {}, {}, {}};
+  nav::Copy(viewpoint, sw.p);
+  nav::Normalise(sw.p);
+  // Tangent frame; a viewpoint along the fixed axis takes a second axis instead.
+  const f32 k1[3] = {0.13f, 0.77f, 0.5324320f};
+  nav::Cross(sw.p, k1, sw.e1);
+  if (nav::Length(sw.e1) < 1e-4f) {
+    const f32 k2[3] = {0.77f, -0.13f, 0.5324320f};
+    nav::Cross(sw.p, k2, sw.e1);
+  }
+  nav::Normalise(sw.e1);
+  nav::Cross(sw.p, sw.e1, sw.e2);
+  nav::Normalise(sw.e2);
+  buf.runCount = 0;
+  const u32 n = g_nMapNodes;
+  const u8 kSweepFlags = ROUTE_VERTEX_WALKED | ROUTE_VERTEX_IN_CAP | ROUTE_VERTEX_POLAR;
+  if (!cap) {
+    for (u32 v = 0; v < n; ++v) {
+      st[v].m_nFlags &= u8(~ROUTE_VERTEX_WALKED);
+      sw.Polar(v);
+    }
+    for (u32 v = 0; v < n; ++v)
+      if (!(st[v].m_nFlags & ROUTE_VERTEX_WALKED)) sw.Walk(v, false);
+  } else {
+    for (u32 i = 0; i < capCount; ++i)
+      if (cap[i] < n) st[cap[i]].m_nFlags = u8((st[cap[i]].m_nFlags & ~kSweepFlags) | ROUTE_VERTEX_IN_CAP);
+    for (u32 i = 0; i < capCount; ++i) {
+      const u32 v = cap[i];
+      if (v >= n || (st[v].m_nFlags & ROUTE_VERTEX_WALKED)) continue;
+      const u32 b = sw.Back(v);
+      if (!(st[b].m_nFlags & ROUTE_VERTEX_IN_CAP)) sw.Walk(b, true);
+    }
+    for (u32 i = 0; i < capCount; ++i) {
+      const u32 v = cap[i];
+      if (v < n && !(st[v].m_nFlags & ROUTE_VERTEX_WALKED)) sw.Walk(v, false);
+    }
+  }
+
+  // Drop single-vertex runs and bucket the rest.
+  for (u32 k = 0; k < kBuckets; ++k) buf.startHead[k] = buf.endHead[k] = kNone;
+  i32 activeHead = kNone;
+  struct cSpan {
+    i32 run;
+    f32 dist;
+  };
+  for (u32 i = 0; i < buf.runCount; ++i) {
+    cRun& run = buf.runs[i];
+    if (run.first == run.last) continue;
+    // Start bucket: ascending start angle, a new run before those of equal angle.
+    i32* link = &buf.startHead[BucketOf(run.startAngle)];
+    while (*link != kNone && buf.runs[*link].startAngle < run.startAngle) link = &buf.runs[*link].startLink;
+    run.startLink = *link;
+    *link = i32(i);
+    link = &buf.endHead[BucketOf(run.endAngle)];
+    while (*link != kNone && buf.runs[*link].endAngle <= run.endAngle) link = &buf.runs[*link].endLink;
+    run.endLink = *link;
+    *link = i32(i);
+  }
+  // Runs across angle 0 are active from the start, nearest first by where they pass 0.
+  for (u32 i = 0; i < buf.runCount; ++i) {
+    cRun& run = buf.runs[i];
+    if (run.first == run.last || run.startAngle < run.endAngle) continue;
+    run.zeroDist = 99999.9f;
+    u32 v = run.first;
+    for (u32 g = 0; v != run.last && g <= n; ++g) {
+      const u32 w = sw.Step(v);
+      if (buf.theta[w] < buf.theta[v] && buf.r[v] < run.zeroDist) run.zeroDist = buf.r[v];
+      v = w;
+    }
+    run.current = run.first;
+    i32 at = activeHead, before = kNone;
+    while (at != kNone && !(buf.runs[at].zeroDist > run.zeroDist)) {
+      before = at;
+      at = buf.runs[at].activeNext;
+    }
+    run.activePrev = before;
+    run.activeNext = at;
+    if (before == kNone) activeHead = i32(i);
+    else buf.runs[before].activeNext = i32(i);
+    if (at != kNone) buf.runs[at].activePrev = i32(i);
+    run.active = true;
+  }
+
+  auto emit = [&](u32 v) {
+    if (*count < capacity) out[(*count)++] = u16(v);
+  };
+  auto unlink = [&](i32 i) {
+    cRun& run = buf.runs[i];
+    if (!run.active) return;
+    if (run.activePrev != kNone) buf.runs[run.activePrev].activeNext = run.activeNext;
+    else activeHead = run.activeNext;
+    if (run.activeNext != kNone) buf.runs[run.activeNext].activePrev = run.activePrev;
+    run.activeNext = run.activePrev = kNone;
+    run.active = false;
+  };
+  auto startRun = [&](i32 ri) {
+    cRun& R = buf.runs[ri];
+    if (R.active) unlink(ri);
+    R.current = R.first;
+    const f32 a = R.startAngle;
+    i32 at = activeHead, last = kNone;
+    bool first = true;
+    while (at != kNone) {
+      cRun& A = buf.runs[at];
+      for (u32 g = 0; A.current != A.last && g <= n; ++g) {
+        const u32 nx = sw.Step(A.current);
+        const f32 tc = buf.theta[A.current], tn = buf.theta[nx];
+        if (!(tn < a || (tc > a && tn > a))) break;
+        A.current = u16(nx);
+        if (first && nearOut && nearCount && *nearCount < VISIBILITY_NEAR_CAPACITY &&
+            AngleBetweenUnitVectors(g_aMapNodes[nx].m_afPos, sw.p) < VISIBILITY_NEAR_ANGLE)
+          nearOut[(*nearCount)++] = u16(nx);
+      }
+      const u32 w = sw.Step(A.current);
+      sw.Polar(w);
+      if (sw.InFront(R.first, A.current, w)) break;
+      first = false;
+      last = at;
+      at = A.activeNext;
+    }
+    if (at != kNone) {
+      R.activeNext = at;
+      R.activePrev = buf.runs[at].activePrev;
+      if (R.activePrev != kNone) buf.runs[R.activePrev].activeNext = ri;
+      else activeHead = ri;
+      buf.runs[at].activePrev = ri;
+    } else {
+      R.activeNext = kNone;
+      R.activePrev = last;
+      if (last != kNone) buf.runs[last].activeNext = ri;
+      else activeHead = ri;
+    }
+    R.active = true;
+    if ((R.flags & RUN_START_CORNER) && activeHead == ri) emit(R.first);
+  };
+  auto endRun = [&](i32 ri) {
+    cRun& R = buf.runs[ri];
+    if (!R.active) return;
+    if ((R.flags & RUN_END_CORNER) && activeHead == ri) emit(R.last);
+    unlink(ri);
+  };
+  for (u32 k = 0; k < kBuckets; ++k) {
+    i32 s = buf.startHead[k], e = buf.endHead[k];
+    while (s != kNone || e != kNone) {
+      if (s != kNone && (e == kNone || buf.runs[s].startAngle < buf.runs[e].endAngle)) {
+        startRun(s);
+        s = buf.runs[s].startLink;
+      } else {
+        endRun(e);
+        e = buf.runs[e].endLink;
+      }
+    }
+  }
+
+  // The sweep marks are the slot's own: leave none behind.
+  if (!cap) {
+    for (u32 v = 0; v < n; ++v) st[v].m_nFlags &= u8(~kSweepFlags);
+  } else {
+    for (u32 i = 0; i < capCount; ++i)
+      if (cap[i] < n) st[cap[i]].m_nFlags &= u8(~kSweepFlags);
+  }
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The window layer: one SDL window with an OpenGL 3.3 core context (clip control applied: depth
+// 0..1, row 0 at the top), a back buffer of our own (an RGBA8 + D24S8 framebuffer) that Present
+// blits flipped and scaled to the window, an event pump that turns SDL events into the small window
+// messages the game's window procedure handles, display-mode lists, full-screen switching and the
+// error message box. Main thread only.
+#include "core/types.h"
+
+typedef unsigned int GLuint;
+
+// The window messages of the game's window procedure.
+enum eShellMessageKind : i32 {
+  SHELL_MSG_NONE = 0,
+  SHELL_MSG_CLOSE,           // the user or a signal asks the window to close
+  SHELL_MSG_QUIT,            // the loop's quit message (posted by ShellPostQuit)
+  SHELL_MSG_SIZE,            // m_nSizeKind, client size in m_nWidth/m_nHeight
+  SHELL_MSG_ENTER_SIZE_MOVE,
+  SHELL_MSG_EXIT_SIZE_MOVE,
+  SHELL_MSG_RAW_MOUSE,       // m_nMouseDx/Dy, m_nMouseButtonFlags, m_nMouseWheel
+  SHELL_MSG_KEY_DOWN,        // m_nVirtualKey
+  SHELL_MSG_KEY_UP,
+  SHELL_MSG_SYS_KEY_DOWN,    // a key with Alt held: m_nVirtualKey, m_bAlt
+  SHELL_MSG_FOCUS_LOST,
+};
+
+enum eShellSizeKind : i32 {
+  SHELL_SIZE_RESTORED = 0,
+  SHELL_SIZE_MINIMIZED = 1,
+  SHELL_SIZE_MAXIMIZED = 2,
+};
+
+// Button bits of a raw mouse packet.
+enum : u32 {
+  SHELL_MOUSE_LEFT_DOWN = 0x0001,
+  SHELL_MOUSE_LEFT_UP = 0x0002,
+  SHELL_MOUSE_RIGHT_DOWN = 0x0004,
+  SHELL_MOUSE_RIGHT_UP = 0x0008,
+  SHELL_MOUSE_MIDDLE_DOWN = 0x0010,
+  SHELL_MOUSE_MIDDLE_UP = 0x0020,
+  SHELL_MOUSE_X1_DOWN = 0x0040,
+  SHELL_MOUSE_X1_UP = 0x0080,
+  SHELL_MOUSE_X2_DOWN = 0x0100,
+  SHELL_MOUSE_X2_UP = 0x0200,
+  SHELL_MOUSE_WHEEL = 0x0400,
+};
+constexpr i32 SHELL_WHEEL_STEP = 120;
+constexpr u8 SHELL_VK_RETURN = 0x0D;
+
+struct sShellMessage {
+  eShellMessageKind m_eKind = SHELL_MSG_NONE;
+  i32 m_nSizeKind = SHELL_SIZE_RESTORED;
+  i32 m_nWidth = 0, m_nHeight = 0;
+  i32 m_nMouseDx = 0, m_nMouseDy = 0;
+  u32 m_nMouseButtonFlags = 0;
+  i32 m_nMouseWheel = 0;
+  u8 m_nVirtualKey = 0;
+  u8 m_bAlt = 0;
+};
+
+struct sShellDisplayMode {
+  i32 m_nWidth = 0, m_nHeight = 0;
+  i32 m_nRefreshHz = 0;  // 0 when unknown
+};
+
+// SIGINT and SIGTERM become a close message (installed by ShellInit).
+void ShellInstallSignalHandlers();
+bool ShellInit();  // SDL video and events; false with a line on standard error
+void ShellQuit();
+
+// Creates the window and its GL context; false (with a line on standard error naming what is
+// missing) when GL 3.3 core or clip control is not there.
+bool ShellCreateWindow(const char* title, i32 width, i32 height, bool fullScreen);
+void ShellDestroyWindow();
+bool ShellHasWindow();
+
+// The back buffer the game renders into.
+GLuint ShellGetBackBufferFramebuffer();
+bool ShellResizeBackBuffer(i32 width, i32 height);
+i32 ShellBackBufferWidth();
+i32 ShellBackBufferHeight();
+// Blits the back buffer to the window (flipped in y, scaled) and swaps; false when it failed.
+bool ShellPresent(i32 syncInterval);
+// Reads RGBA8 pixels of the back buffer, rows top first.
+bool ShellReadBackBuffer(i32 x, i32 y, i32 width, i32 height, u8* outRgba);
+
+// Takes the next window message (one per call); false when none is waiting.
+bool ShellPollMessage(sShellMessage* out);
+// Posts the quit message that ends the main loop.
+void ShellPostQuit();
+// Puts a message in the queue as if the window had sent it (synthesised key events).
+void ShellPostMessage(const sShellMessage& message);
+
+void ShellGetClientSize(i32* width, i32* height);
+bool ShellIsFullScreen();
+// Full screen at the given mode size, or windowed.
+bool ShellSetFullScreen(bool on, i32 width, i32 height);
+// Resizes the window (windowed) or changes the display mode (full screen).
+bool ShellResizeTarget(i32 width, i32 height, i32 refreshHz);
+void ShellSetWindowTitle(const char* title);
+
+// Display modes of a display, the display the window is on, and the desktop size.
+i32 ShellDisplayCount();
+i32 ShellListDisplayModes(i32 display, sShellDisplayMode* out, i32 maxModes);
+i32 ShellWindowDisplayIndex();
+bool ShellDesktopSize(i32 display, i32* width, i32* height);
+
+// The error box: on by default, off when TELVARO_NO_MESSAGE_BOX is set or the video driver is
+// offscreen or dummy (tests and headless runs read the exit code and standard error instead).
+void ShellSetErrorBoxEnabled(bool on);
+bool ShellIsErrorBoxEnabled();
+void ShellShowErrorBox(const char* title, const char* text);

@@ -1,0 +1,258 @@
+// The globe harness of the frame benchmark and the pixel tests.
+#include "render/globe_harness_local.h"
+
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/device_callbacks.h"
+#include "core/shell.h"
+#include "platform/gpu/gpu.h"
+#include "render/buffer_rings.h"
+#include "render/camera_control.h"
+#include "render/cameras.h"
+#include "render/clouds.h"
+#include "render/globe_mesh.h"
+#include "render/globe_patches.h"
+#include "render/globe_surface.h"
+#include "render/glow_sprites.h"
+#include "render/line_batches.h"
+#include "render/quad_queue.h"
+#include "render/render_inputs_local.h"
+#include "render/render_states.h"
+#include "render/screen_passes.h"
+#include "render/sky.h"
+#include "render/wind_field.h"
+
+namespace {
+std::string s_DataFolder;
+
+u32 Crc32(const u8* p, size_t n, u32 crc = 0) {
+  static u32 table[256];
+  static bool built = false;
+  if (!built) {
+    for (u32 i = 0; i < 256; ++i) {
+      u32 c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[i] = c;
+    }
+    built = true;
+  }
+  crc = ~crc;
+  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+void PutBE(std::vector<u8>& b, u32 v) {
+  for (int i = 3; i >= 0; --i) b.push_back(u8(v >> (8 * i)));
+}
+void Chunk(std::vector<u8>& out, const char* type, const std::vector<u8>& data) {
+  PutBE(out, u32(data.size()));
+  std::vector<u8> td(type, type + 4);
+  td.insert(td.end(), data.begin(), data.end());
+  out.insert(out.end(), td.begin(), td.end());
+  PutBE(out, Crc32(td.data(), td.size()));
+}
+}  // namespace
+
+bool WriteRgbaPng(const std::string& path, i32 width, i32 height, const std::vector<u8>& rgba) {
+  std::vector<u8> raw;
+  for (i32 y = 0; y < height; ++y) {
+    raw.push_back(0);
+    for (i32 x = 0; x < width; ++x) raw.insert(raw.end(), &rgba[(size_t(y) * width + x) * 4], &rgba[(size_t(y) * width + x) * 4] + 3);
+  }
+  // zlib stream of stored blocks.
+  std::vector<u8> z = {0x78, 0x01};
+  u32 a = 1, b = 0;
+  for (u8 c : raw) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  for (size_t off = 0; off < raw.size() || off == 0; off += 65535) {
+    const size_t n = raw.size() - off < 65535 ? raw.size() - off : 65535;
+    z.push_back(off + n >= raw.size() ? 1 : 0);
+    z.push_back(u8(n));
+    z.push_back(u8(n >> 8));
+    z.push_back(u8(~n));
+    z.push_back(u8(~n >> 8));
+    z.insert(z.end(), raw.begin() + long(off), raw.begin() + long(off + n));
+    if (off + n >= raw.size()) break;
+  }
+  PutBE(z, (b << 16) | a);
+  std::vector<u8> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<u8> ihdr;
+  PutBE(ihdr, u32(width));
+  PutBE(ihdr, u32(height));
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+  Chunk(png, "IHDR", ihdr);
+  Chunk(png, "IDAT", z);
+  Chunk(png, "IEND", {});
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+bool cGlobeHarness::Create(i32 width, i32 height, const std::string& shaderFolder, const std::string& runFolder,
+                           std::string* error) {
+  m_nWidth = width;
+  m_nHeight = height;
+  g_nBackBufferWidth = width;
+  g_nBackBufferHeight = height;
+  render_inputs::cFixedInputs& in = render_inputs::FixedInputs();
+  in = render_inputs::cFixedInputs();
+  in.active = true;
+  in.backBufferWidth = width;
+  in.backBufferHeight = height;
+  in.frontendOpen = false;
+  in.padUsedRecently = in.mouseUsedRecently = true;
+  s_DataFolder = runFolder;
+  in.dataFolder = s_DataFolder.c_str();
+
+  m_pDevice = GpuCreateDevice(GPU_BACKEND_GL);
+  if (m_pDevice == nullptr) {
+    *error = "no GL device";
+    return false;
+  }
+  glGenFramebuffers(1, &m_nFramebuffer);
+  glGenTextures(1, &m_nColour);
+  glBindTexture(GL_TEXTURE_2D, m_nColour);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glGenRenderbuffers(1, &m_nDepth);
+  glBindRenderbuffer(GL_RENDERBUFFER, m_nDepth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, m_nFramebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_nColour, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_nDepth);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  m_pDevice->SetBackBuffer(m_nFramebuffer, u32(width), u32(height));
+
+  cRenderStates::m_pDevice = m_pDevice;
+  SetDeviceDataFolder(shaderFolder.c_str());
+  if (GpuFailed(ConstantBufferPools_OnD3D10CreateDevice(m_pDevice)) ||
+      GpuFailed(VertexBufferPools_OnD3D10CreateDevice(m_pDevice)) || GpuFailed(CreateShadersAndLayouts(m_pDevice))) {
+    *error = "the device objects could not be created";
+    return false;
+  }
+  SetDeviceDataFolder(runFolder.c_str());
+  const GpuResult r = cRenderStates::OnD3D10CreateDevice(m_pDevice, false);
+  SetDeviceDataFolder(nullptr);
+  if (GpuFailed(r)) {
+    *error = "the render states could not be created";
+    return false;
+  }
+  m_bCreated = true;
+  UpdateScreenAspect();
+
+  BuildGlobePatchGrid();
+  InitGlobeSurface();
+  if (!LoadGlobeModels()) {
+    *error = "the globe models are missing from " + runFolder + "/data";
+    return false;
+  }
+  InitStarField();
+  ResetSunAngles();
+  MoonMesh_OnD3D10CreateDevice();
+  LineVertexBuffer_OnD3D10CreateDevice();
+  CloudFieldTexture_OnD3D10CreateDevice();
+  InitQuadQueue();
+  InitScreenFades();
+  LoadCloudField();
+  PlaceClouds();
+  if (g_pGlobeCam == nullptr) InitGlobeCamera();
+  return true;
+}
+
+void cGlobeHarness::Destroy() {
+  if (m_pDevice == nullptr) return;
+  CloudFieldTexture_OnD3D10DestroyDevice();
+  LineVertexBuffer_OnD3D10DestroyDevice();
+  MoonMesh_OnD3D10DestroyDevice();
+  GlobeModels_OnD3D10DestroyDevice();
+  if (m_bCreated) cRenderStates::OnD3D10DestroyDevice(false);
+  ConstantBufferPools_OnD3D10DestroyDevice();
+  VertexBufferPools_OnD3D10DestroyDevice();
+  ReleaseShadersAndLayouts();
+  cRenderStates::m_pDevice = nullptr;
+  GpuDestroyDevice(m_pDevice);
+  m_pDevice = nullptr;
+  glDeleteFramebuffers(1, &m_nFramebuffer);
+  glDeleteTextures(1, &m_nColour);
+  glDeleteRenderbuffers(1, &m_nDepth);
+  render_inputs::FixedInputs() = render_inputs::cFixedInputs();
+  m_bCreated = false;
+}
+
+void cGlobeHarness::SetView(const f32 globePoint[3], f32 zoom, f32 sunAngle) {
+  g_fSunAngleOverride = -1.0f;
+  g_fSunAngle = sunAngle;
+  SetSunDirectionFromAngle(sunAngle, g_vSunDirection);
+  render_inputs::FixedInputs().globeCursor[0] = globePoint[0];
+  render_inputs::FixedInputs().globeCursor[1] = globePoint[1];
+  render_inputs::FixedInputs().globeCursor[2] = globePoint[2];
+  JumpCameraTo(globePoint[0], globePoint[1], globePoint[2], i32(zoom));
+  g_fCameraZoom = zoom;
+  g_pGlobeCam->UpdatePosition();
+  PublishCameraFrameValues();
+}
+
+void cGlobeHarness::RenderFrame() {
+  render_inputs::cFixedInputs& in = render_inputs::FixedInputs();
+  in.realFrameCount = m_nFrame++;
+  in.gameDeltaSeconds = 1.0f / 60.0f;
+  in.realDeltaSeconds = 1.0f / 60.0f;
+  in.gamePreviousTimeMs = in.gameTimeMs;
+  in.gameTimeMs += 16;
+  ResetConstantBufferRingsForFrame();
+  ResetVertexBufferRings();
+  cGpuDevice* dev = m_pDevice;
+  cGpuBuffer* frame = g_cbFrame.GetNext();
+  if (f32* p = static_cast<f32*>(MapRingBuffer(frame))) {
+    p[0] = g_vSunDirection[0];
+    p[1] = g_vSunDirection[1];
+    p[2] = g_vSunDirection[2];
+    p[3] = 0.05f;
+    UnmapRingBuffer(frame);
+  }
+  dev->PSSetConstantBuffers(1, 1, &frame);
+
+  cGpuRenderTargetView* main = cRenderStates::m_pRTView_Main_Screen;
+  dev->OMSetRenderTargets(1, &main, cRenderStates::m_pDSV_Main_Screen);
+  SetViewportToBackBuffer();
+  UpdateClouds();
+  static const f32 kBlack[4] = {0, 0, 0, 1};
+  dev->ClearRenderTargetView(main, kBlack);
+  dev->ClearDepthStencilView(cRenderStates::m_pDSV_Main_Screen, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 0);
+  static const f32 kZero[3] = {0, 0, 0};
+  RenderStarField();
+  RenderGlobeSurface(THREAD_SLOT_MAIN, g_pGlobeCam, kZero, false);
+  RenderGlobeCloudLayer(THREAD_SLOT_MAIN, g_pGlobeCam, kZero, false);
+  FlushQuadQueue(0, 0);
+  if (g_fCameraZoom < 1.999f) RenderGlobeCloudLayer(THREAD_SLOT_MAIN, g_pGlobeCam, kZero, true);
+  RenderSunGlowAndMoon(0);
+  RenderGlobeAtmosphere(THREAD_SLOT_MAIN, g_pGlobeCam, kZero);
+  RenderThinLines();
+  RenderSunGlareDim();
+  RenderSunSprite();
+  FlushQuadQueue(0, 1);
+  RenderSceneFade();
+  RenderScreenDim();
+  FlushQuadQueue(0, 2);
+  RenderGlowSprites();
+  FlushQuadQueue(0, 3);
+  ResetQuadQueue();
+  RenderScreenFade();
+  RenderGammaCorrection();
+}
+
+bool cGlobeHarness::ReadBackBuffer(std::vector<u8>* rgba) {
+  rgba->assign(size_t(m_nWidth) * m_nHeight * 4, 0);
+  return m_pDevice->ReadPixels(m_pDevice->BackBufferRenderTargetView(), 0, 0, u32(m_nWidth), u32(m_nHeight),
+                               rgba->data());
+}
+
+bool cGlobeHarness::WritePng(const std::string& path) {
+  std::vector<u8> rgba;
+  return ReadBackBuffer(&rgba) && WriteRgbaPng(path, m_nWidth, m_nHeight, rgba);
+}

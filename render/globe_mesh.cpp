@@ -1,0 +1,204 @@
+// The globe model files and the mesh tables built from them.
+#include "render/globe_mesh.h"
+
+#include <cstring>
+#include <memory>
+
+#include "render/globe_mesh_device_local.h"
+#include "render/render_inputs_local.h"
+
+cGlobeModels g_GlobeModels;
+
+namespace {
+
+struct cStaging {
+  std::unique_ptr<cGlobeMeshVertex[]> vertices;
+  std::unique_ptr<u32[]> indices;
+  u32 vertexCount = 0;
+  u32 indexCount = 0;
+};
+cStaging s_aStaging[GLOBE_MESH_KINDS];
+
+}  // namespace
+
+void InitGlobeSurface() {
+  BuildGlobePatchCentres();
+  for (i32 x = 0; x < GLOBE_PATCHES_X; ++x)
+    for (i32 y = 0; y < GLOBE_PATCHES_Y; ++y)
+      for (i32 lod = 0; lod < 2; ++lod) {
+        g_GlobeModels.m_apVertexBuffer[x][y][lod] = nullptr;
+        g_GlobeModels.m_apIndexBuffer[x][y][lod] = nullptr;
+        g_GlobeModels.m_anIndexCount[x][y][lod] = 0;
+        g_GlobeModels.m_apVertexBuffer_Water[x][y][lod] = nullptr;
+        g_GlobeModels.m_apIndexBuffer_Water[x][y][lod] = nullptr;
+        g_GlobeModels.m_anIndexCount_Water[x][y][lod] = 0;
+      }
+}
+
+bool AllocGlobeModelStaging() {
+  for (cStaging& s : s_aStaging) {
+    s.vertices.reset(new (std::nothrow) cGlobeMeshVertex[GLOBE_STAGING_VERTICES]);
+    s.indices.reset(new (std::nothrow) u32[GLOBE_STAGING_INDICES]);
+    s.vertexCount = 0;
+    s.indexCount = 0;
+    if (!s.vertices || !s.indices) {
+      FreeGlobeModelStaging();
+      return false;
+    }
+  }
+  return true;
+}
+
+void FreeGlobeModelStaging() {
+  for (cStaging& s : s_aStaging) {
+    s.vertices.reset();
+    s.indices.reset();
+    s.vertexCount = 0;
+    s.indexCount = 0;
+  }
+}
+
+u32 GetGlobeStagingVertexCount(u32 kind) { return kind < GLOBE_MESH_KINDS ? s_aStaging[kind].vertexCount : 0; }
+u32 GetGlobeStagingIndexCount(u32 kind) { return kind < GLOBE_MESH_KINDS ? s_aStaging[kind].indexCount : 0; }
+const u32* GetGlobeStagingIndices(u32 kind) {
+  return kind < GLOBE_MESH_KINDS ? s_aStaging[kind].indices.get() : nullptr;
+}
+const cGlobeMeshVertex* GetGlobeStagingVertices(u32 kind) {
+  return kind < GLOBE_MESH_KINDS ? s_aStaging[kind].vertices.get() : nullptr;
+}
+
+static void StoreRecordBuffers(const cGlobeMeshRecord& r, i32 lod) {
+  const u32 x = r.segmentX, y = r.segmentY;
+  cGpuBuffer** vb;
+  cGpuBuffer** ib;
+  i32* count;
+  const char* name;
+  if (r.kind == GLOBE_MESH_LAND) {
+    vb = &g_GlobeModels.m_apVertexBuffer[x][y][lod];
+    ib = &g_GlobeModels.m_apIndexBuffer[x][y][lod];
+    count = &g_GlobeModels.m_anIndexCount[x][y][lod];
+    name = "m_apVertexBuffer[segmentX][segmentY][modelLod]";
+  } else if (r.kind == GLOBE_MESH_WATER) {
+    vb = &g_GlobeModels.m_apVertexBuffer_Water[x][y][lod];
+    ib = &g_GlobeModels.m_apIndexBuffer_Water[x][y][lod];
+    count = &g_GlobeModels.m_anIndexCount_Water[x][y][lod];
+    name = "m_apVertexBuffer_Water[segmentX][segmentY][modelLod]";
+  } else {
+    vb = &g_GlobeModels.m_apVertexBuffer_Clouds[x][y];
+    ib = &g_GlobeModels.m_apIndexBuffer_Clouds[x][y];
+    count = &g_GlobeModels.m_anIndexCount_Clouds[x][y];
+    name = "m_apVertexBuffer_Clouds[segmentX][segmentY]";
+  }
+  // A second record for a filled slot replaces it: release the old buffers first.
+  GlobeMeshReleaseBuffer(vb);
+  GlobeMeshReleaseBuffer(ib);
+  *vb = GlobeMeshCreateVertexBuffer(r.vertices.data(), u32(r.vertices.size()), name);
+  *ib = GlobeMeshCreateIndexBuffer(r.indices.data(), u32(r.indices.size()), nullptr);
+  *count = (*vb != nullptr && *ib != nullptr) ? i32(r.indices.size()) : 0;
+}
+
+static bool FitsStaging(const cGlobeMeshRecord& r) {
+  const cStaging& s = s_aStaging[r.kind];
+  if (!s.vertices || !s.indices) return false;
+  return u64(s.vertexCount) + r.vertices.size() <= u64(GLOBE_STAGING_VERTICES) &&
+         u64(s.indexCount) + r.indices.size() <= u64(GLOBE_STAGING_INDICES);
+}
+
+static void AppendToStaging(const cGlobeMeshRecord& r) {
+  cStaging& s = s_aStaging[r.kind];
+  f32 centre[3];
+  GetGlobePatchCentre(i32(r.segmentX), i32(r.segmentY), centre);
+  const u32 base = s.vertexCount;
+  for (const cGlobeMeshVertex& v : r.vertices) {
+    cGlobeMeshVertex& o = s.vertices[s.vertexCount++];
+    o = v;
+    for (int k = 0; k < 3; ++k) o.position[k] += centre[k];
+  }
+  for (u32 index : r.indices) s.indices[s.indexCount++] = index + base;
+}
+
+bool LoadGlobeModelRecord(std::FILE* file, i32 modelLod) {
+  cGlobeMeshRecord record;
+  const eGlobeRecordRead result = ReadGlobeMeshRecord(file, &record, modelLod == 1);
+  if (result == GLOBE_RECORD_END) return false;
+  if (result == GLOBE_RECORD_BAD) {
+    render_inputs::DebugLine("globe models: a damaged record ends the file's reading\n");
+    return false;
+  }
+  if (result == GLOBE_RECORD_SKIPPED) return true;
+  // A level-0 record that would overflow its kind's whole-globe staging is refused whole, so the
+  // patch and the whole-globe meshes stay alike.
+  if (modelLod == 0 && !FitsStaging(record)) {
+    render_inputs::DebugLine("globe models: a record beyond the staging capacity is skipped\n");
+    return true;
+  }
+  StoreRecordBuffers(record, modelLod);
+  if (modelLod == 0) AppendToStaging(record);
+  return true;
+}
+
+void BuildFullGlobeBuffers() {
+  cGpuBuffer** vbs[3] = {&g_GlobeModels.m_pVertexBuffer_FullGlobe, &g_GlobeModels.m_pVertexBuffer_FullGlobe_Water,
+                         &g_GlobeModels.m_pVertexBuffer_FullGlobe_Clouds};
+  cGpuBuffer** ibs[3] = {&g_GlobeModels.m_pIndexBuffer_FullGlobe, &g_GlobeModels.m_pIndexBuffer_FullGlobe_Water,
+                         &g_GlobeModels.m_pIndexBuffer_FullGlobe_Clouds};
+  i32* counts[3] = {&g_GlobeModels.m_nIndexCount_FullGlobe, &g_GlobeModels.m_nIndexCount_FullGlobe_Water,
+                    &g_GlobeModels.m_nIndexCount_FullGlobe_Clouds};
+  static const char* kVbNames[3] = {"m_pVertexBuffer_FullGlobe", "m_pVertexBuffer_FullGlobe_Water",
+                                    "m_pVertexBuffer_FullGlobe_Clouds"};
+  static const char* kIbNames[3] = {"m_pIndexBuffer_FullGlobe", "m_pIndexBuffer_FullGlobe_Water",
+                                    "m_pIndexBuffer_FullGlobe_Clouds"};
+  for (int k = 0; k < 3; ++k) {
+    GlobeMeshReleaseBuffer(vbs[k]);
+    *vbs[k] = GlobeMeshCreateVertexBuffer(s_aStaging[k].vertices.get(), s_aStaging[k].vertexCount, kVbNames[k]);
+  }
+  for (int k = 0; k < 3; ++k) {
+    GlobeMeshReleaseBuffer(ibs[k]);
+    *ibs[k] = GlobeMeshCreateIndexBuffer(s_aStaging[k].indices.get(), s_aStaging[k].indexCount, kIbNames[k]);
+    *counts[k] = (*ibs[k] != nullptr && *vbs[k] != nullptr) ? i32(s_aStaging[k].indexCount) : 0;
+  }
+  FreeGlobeModelStaging();
+}
+
+bool LoadGlobeModels() {
+  std::FILE* lores = render_inputs::OpenGameFile("data//globemodels_lores");
+  std::FILE* detailed = render_inputs::OpenGameFile("data//globemodels");
+  bool ok = lores != nullptr && detailed != nullptr;
+  if (!ok) render_inputs::DebugLine("globe models: data/globemodels_lores or data/globemodels is missing\n");
+  if (lores != nullptr) {
+    if (AllocGlobeModelStaging()) {
+      while (LoadGlobeModelRecord(lores, 0)) {
+      }
+      BuildFullGlobeBuffers();
+    } else {
+      ok = false;
+    }
+    std::fclose(lores);
+  }
+  if (detailed != nullptr) {
+    while (LoadGlobeModelRecord(detailed, 1)) {
+    }
+    std::fclose(detailed);
+  }
+  return ok;
+}
+
+void GlobeModels_OnD3D10DestroyDevice() {
+  for (i32 x = 0; x < GLOBE_PATCHES_X; ++x)
+    for (i32 y = 0; y < GLOBE_PATCHES_Y; ++y) {
+      for (i32 lod = 0; lod < 2; ++lod) {
+        GlobeMeshReleaseBuffer(&g_GlobeModels.m_apVertexBuffer[x][y][lod]);
+        GlobeMeshReleaseBuffer(&g_GlobeModels.m_apIndexBuffer[x][y][lod]);
+        GlobeMeshReleaseBuffer(&g_GlobeModels.m_apVertexBuffer_Water[x][y][lod]);
+        GlobeMeshReleaseBuffer(&g_GlobeModels.m_apIndexBuffer_Water[x][y][lod]);
+      }
+      GlobeMeshReleaseBuffer(&g_GlobeModels.m_apVertexBuffer_Clouds[x][y]);
+      GlobeMeshReleaseBuffer(&g_GlobeModels.m_apIndexBuffer_Clouds[x][y]);
+    }
+  GlobeMeshReleaseBuffer(&g_GlobeModels.m_pVertexBuffer_FullGlobe);
+  GlobeMeshReleaseBuffer(&g_GlobeModels.m_pVertexBuffer_FullGlobe_Water);
+  GlobeMeshReleaseBuffer(&g_GlobeModels.m_pVertexBuffer_FullGlobe_Clouds);
+  GlobeMeshReleaseBuffer(&g_GlobeModels.m_pIndexBuffer_FullGlobe);
+  GlobeMeshReleaseBuffer(&g_GlobeModels.m_pIndexBuffer_FullGlobe_Water);
+  GlobeMeshReleaseBuffer(&g_GlobeModels.m_pIndexBuffer_FullGlobe_Clouds);
+}

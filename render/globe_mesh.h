@@ -1,0 +1,86 @@
+#pragma once
+// The globe's precomputed meshes: for every patch a land, a water and a cloud-shell mesh, at two levels
+// of detail, plus whole-globe meshes built from level 0; and the file format that holds them.
+#include <cstdio>
+#include <vector>
+
+#include "core/types.h"
+#include "render/globe_patches.h"
+
+class cGpuBuffer;
+
+enum : u32 { GLOBE_MESH_LAND = 0, GLOBE_MESH_WATER = 1, GLOBE_MESH_CLOUDS = 2, GLOBE_MESH_KINDS = 3 };
+enum : i32 {
+  GLOBE_MESH_RECORD_HEADER_BYTES = 20,
+  GLOBE_MESH_VERTEX_BYTES = 48,
+  GLOBE_STAGING_VERTICES = 600000,  // per kind, level 0 file in all
+  GLOBE_STAGING_INDICES = 200000,
+};
+
+struct cGlobeMeshVertex {  // the 48-byte mesh vertex
+  f32 position[3];
+  f32 normal[3];
+  f32 tangent[3];
+  f32 uv[2];
+  f32 mountainMult;
+};
+static_assert(sizeof(cGlobeMeshVertex) == GLOBE_MESH_VERTEX_BYTES);
+
+struct cGlobeMeshRecord {
+  u32 kind = 0;
+  u32 segmentX = 0, segmentY = 0;
+  std::vector<cGlobeMeshVertex> vertices;  // relative to the patch centre
+  std::vector<u32> indices;                // triangle list, 3 per triangle
+};
+
+enum eGlobeRecordRead : i32 {
+  GLOBE_RECORD_END = 0,      // the file has ended (or, in the detailed file, its first cloud shell)
+  GLOBE_RECORD_OK = 1,       // a record of kind 0-2 with valid content
+  GLOBE_RECORD_SKIPPED = 2,  // read past: another kind, no vertices, a patch outside the grid or an
+                             // index beyond the record's vertices
+  GLOBE_RECORD_BAD = 3,      // cut short or with counts no record can have: nothing after it is read
+};
+
+// Reads one record. In the detailed file the first cloud-shell record ends the reading.
+eGlobeRecordRead ReadGlobeMeshRecord(std::FILE* file, cGlobeMeshRecord* out, bool detailedFile);
+// Writes one record (the generator and tests use it).
+bool WriteGlobeMeshRecord(std::FILE* file, const cGlobeMeshRecord& record);
+
+struct cGlobeModels {
+  cGpuBuffer* m_apVertexBuffer[GLOBE_PATCHES_X][GLOBE_PATCHES_Y][2];
+  cGpuBuffer* m_apIndexBuffer[GLOBE_PATCHES_X][GLOBE_PATCHES_Y][2];
+  i32 m_anIndexCount[GLOBE_PATCHES_X][GLOBE_PATCHES_Y][2];
+  cGpuBuffer* m_apVertexBuffer_Water[GLOBE_PATCHES_X][GLOBE_PATCHES_Y][2];
+  cGpuBuffer* m_apIndexBuffer_Water[GLOBE_PATCHES_X][GLOBE_PATCHES_Y][2];
+  i32 m_anIndexCount_Water[GLOBE_PATCHES_X][GLOBE_PATCHES_Y][2];
+  cGpuBuffer* m_apVertexBuffer_Clouds[GLOBE_PATCHES_X][GLOBE_PATCHES_Y];
+  cGpuBuffer* m_apIndexBuffer_Clouds[GLOBE_PATCHES_X][GLOBE_PATCHES_Y];
+  i32 m_anIndexCount_Clouds[GLOBE_PATCHES_X][GLOBE_PATCHES_Y];
+  cGpuBuffer* m_pVertexBuffer_FullGlobe;
+  cGpuBuffer* m_pIndexBuffer_FullGlobe;
+  i32 m_nIndexCount_FullGlobe;
+  cGpuBuffer* m_pVertexBuffer_FullGlobe_Water;
+  cGpuBuffer* m_pIndexBuffer_FullGlobe_Water;
+  i32 m_nIndexCount_FullGlobe_Water;
+  cGpuBuffer* m_pVertexBuffer_FullGlobe_Clouds;
+  cGpuBuffer* m_pIndexBuffer_FullGlobe_Clouds;
+  i32 m_nIndexCount_FullGlobe_Clouds;
+};
+extern cGlobeModels g_GlobeModels;
+
+void InitGlobeSurface();
+// Reads both globe model files and builds the buffers; false when a file is missing or damaged.
+bool LoadGlobeModels();
+// Reads one record into the tables (level 0 also appends to the staging); false at the end of the
+// file, at a bad record, and in the detailed file at the first cloud-shell record.
+bool LoadGlobeModelRecord(std::FILE* file, i32 modelLod);
+bool AllocGlobeModelStaging();
+void BuildFullGlobeBuffers();
+void GlobeModels_OnD3D10DestroyDevice();
+
+// Staging counts while the level-0 file is read (tests).
+u32 GetGlobeStagingVertexCount(u32 kind);
+u32 GetGlobeStagingIndexCount(u32 kind);
+const u32* GetGlobeStagingIndices(u32 kind);
+const cGlobeMeshVertex* GetGlobeStagingVertices(u32 kind);
+void FreeGlobeModelStaging();

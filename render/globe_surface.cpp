@@ -1,0 +1,236 @@
+// The globe's land and water, its cloud layers and the atmosphere.
+#include "render/globe_surface.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/device_callbacks.h"
+#include "render/buffer_rings.h"
+#include "render/camera_control.h"
+#include "render/cameras.h"
+#include "render/clouds.h"
+#include "render/globe_mesh.h"
+#include "render/globe_patches.h"
+#include "render/render_draw_local.h"
+#include "render/render_inputs_local.h"
+#include "render/render_math_local.h"
+#include "render/render_states.h"
+#include "render/shader_binders.h"
+#include "render/sky.h"
+
+using namespace render_math;
+
+namespace {
+constexpr f32 kDetailDistance = 560.0f;
+constexpr i32 kFullGlobePatchCount = 4;
+constexpr i32 kTextureWorld = 1, kTextureGeo = 2, kTextureUrban = 3, kTextureMountains = 27;
+constexpr i32 kTextureCloudsDetail = 30, kTextureLand = 38;
+const f32 kZero[3] = {0.0f, 0.0f, 0.0f};
+
+struct cSurfaceConstants {
+  f32 f[44];
+};
+struct cAtmosphereConstants {
+  f32 f[52];
+};
+static_assert(sizeof(cSurfaceConstants) == 176 && sizeof(cAtmosphereConstants) == 208, "ring entry sizes");
+
+const f32* OriginOrZero(const f32* origin) { return origin != nullptr ? origin : kZero; }
+
+void DrawMesh(cGpuBuffer* vb, cGpuBuffer* ib, i32 indexCount) {
+  if (vb == nullptr || ib == nullptr || indexCount <= 0) return;
+  cGpuDevice* dev = render_draw::Device();
+  const u32 stride = 48, offset = 0;
+  dev->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+  dev->IASetIndexBuffer(ib, GPU_FORMAT_R32_UINT, 0);
+  dev->DrawIndexed(u32(indexCount), 0, 0);
+}
+
+f32 EyeDistance(const cBaseCam* camera) { return Length3(camera->eye); }
+}  // namespace
+
+f32 GetLowCloudOpacity(f32 zoom) {
+  static const f32 xs[6] = {-100, -0.5f, 1, 2, 3, 100};
+  static const f32 ys[6] = {0.7f, 0.7f, 0.8f, 0.8f, 1.0f, 1.0f};
+  return PiecewiseLinearLocal(zoom, xs, ys, 6) * 0.85f;
+}
+f32 GetHighCloudOpacity(f32 zoom) {
+  static const f32 xs[6] = {-100, -0.5f, 1, 2, 3, 100};
+  static const f32 ys[6] = {0.7f, 0.7f, 0.8f, 0.0f, 0.0f, 0.0f};
+  return PiecewiseLinearLocal(zoom, xs, ys, 6) * 0.7f;
+}
+f32 GetAtmosphereStrength(f32 zoom) {
+  static const f32 xs[5] = {-1, 0, 2, 3, 100};
+  static const f32 ys[5] = {0.0f, 0.35f, 0.75f, 1.0f, 1.0f};
+  return PiecewiseLinearLocal(zoom, xs, ys, 5);
+}
+f32 GetCloudNearFactor(f32 zoom) { return MapRangeClampedLocal(zoom, -0.5f, 1.0f, 1.5f, 0.0f); }
+
+void BuildGlobeCommonConstants(f32 out[40], const f32 position[3], const f32 originPoint[3],
+                               const f32 viewProjection[16], const cBaseCam* camera, f32 scale) {
+  const f32* origin = OriginOrZero(originPoint);
+  const f32 world[16] = {scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, scale, 0,
+                         position[0] - 400.0f * origin[0], position[1] - 400.0f * origin[1],
+                         position[2] - 400.0f * origin[2], 1};
+  f32 wvp[16];
+  MultiplyMatrices(viewProjection, world, wvp);
+  Transpose4(wvp, out);
+  Transpose4(world, out + 16);
+  Copy3(out + 32, g_vSunDirection);
+  out[35] = 1.0f;
+  Copy3(out + 36, camera->forward);
+  out[39] = 0.0f;
+}
+
+void SetGlobeSurfaceConstants(const f32 position[3], const f32 originPoint[3], const f32 viewProjection[16],
+                              const cBaseCam* camera, f32 scale) {
+  cSurfaceConstants c = {};
+  BuildGlobeCommonConstants(c.f, position, originPoint, viewProjection, camera, scale);
+  const f32 angle = g_fSunAngleOverride >= 0.0f ? g_fSunAngleOverride : g_fSunAngle;
+  const f32 phase = angle / 6.2831853f + 0.25f;
+  c.f[40] = phase - std::floor(phase);
+  render_draw::BindConstants(g_cbObjectRing.GetNext(), &c, sizeof(c), GPU_STAGE_VERTEX, 0);
+}
+
+void SetCloudLayerConstants(const f32 position[3], const f32 originPoint[3], const f32 viewProjection[16],
+                            const cBaseCam* camera, f32 scale, f32 opacity) {
+  cSurfaceConstants c = {};
+  BuildGlobeCommonConstants(c.f, position, originPoint, viewProjection, camera, scale);
+  c.f[40] = 0.09f + 0.07f * render_inputs::TutorialMaskFade();
+  c.f[41] = opacity;
+  render_draw::BindConstants(g_cbCloudLayer.GetNext(), &c, sizeof(c), GPU_STAGE_VERTEX, 0);
+}
+
+void SetAtmosphereConstants(const f32 position[3], const f32 originPoint[3], const f32 viewProjection[16],
+                            const cBaseCam* camera, f32 scale, f32 strength) {
+  cAtmosphereConstants c = {};
+  BuildGlobeCommonConstants(c.f, position, originPoint, viewProjection, camera, scale);
+  Copy3(c.f + 40, camera->eye);
+  f32 toSun[3] = {g_vSunDirection[0] * 1560.0f - camera->eye[0], g_vSunDirection[1] * 1560.0f - camera->eye[1],
+                  g_vSunDirection[2] * 1560.0f - camera->eye[2]};
+  NormaliseOrKeep(toSun, g_vSunDirection);
+  Copy3(c.f + 44, toSun);
+  c.f[48] = strength;
+  render_draw::BindConstants(g_cbAtmosphere.GetNext(), &c, sizeof(c), GPU_STAGE_VERTEX, 0);
+}
+
+void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[3], bool sheetPass) {
+  if (!render_draw::Ready() || camera == nullptr) return;
+  const f32* origin = OriginOrZero(originPoint);
+  cGpuDevice* dev = render_draw::Device();
+  render_draw::SetRasterizerDefault();
+  SetShader_Land();
+  render_draw::SetDefaultSampler();
+  const f32* vp = sheetPass ? camera->shakenViewProjection : camera->viewProjection;
+  render_draw::SetDepth(sheetPass ? render_draw::DEPTH_NONE : render_draw::DEPTH_TEST_WRITE);
+  SetGlobeSurfaceConstants(kZero, origin, vp, camera, 1.0f);
+  const f32 ps[8] = {1, 1, 1, 1, sheetPass ? 1.0f : 0.0f, sheetPass ? 5000.0f : 50.0f,
+                     sheetPass ? 0.5f : 0.09f + 0.07f * render_inputs::TutorialMaskFade(), sheetPass ? 0.7f : 0.73f};
+  render_draw::BindConstants(g_cbGlobeSurfacePS.GetNext(), ps, sizeof(ps), GPU_STAGE_PIXEL, 0);
+  render_draw::SetBlend(render_draw::BLEND_NO_ALPHA);
+  cGpuShaderResourceView* views[GPU_SHADER_RESOURCE_SLOTS] = {};
+  views[0] = render_draw::TextureView(kTextureMountains);
+  views[1] = render_draw::TextureView(kTextureWorld);
+  views[2] = render_draw::TextureView(kTextureGeo);
+  views[4] = render_draw::TextureView(kTextureUrban);
+  views[7] = render_draw::TextureView(CLOUD_TEXTURE_FIRST + GetShownCloudTexture());
+  views[8] = render_draw::TextureView(kTextureCloudsDetail);
+  views[9] = render_draw::TextureView(kTextureLand);
+  dev->PSSetShaderResources(0, GPU_SHADER_RESOURCE_SLOTS, views);
+  dev->IASetPrimitiveTopology(GPU_TOPOLOGY_TRIANGLE_LIST);
+
+  CullGlobePatches(slot, camera, origin, sheetPass);
+
+  const cGlobeModels& m = g_GlobeModels;
+  i32 lod = -1;  // -1: the whole globe
+  if (!sheetPass && EyeDistance(camera) < kDetailDistance)
+    lod = 1;
+  else if (g_nGlobePatchVisibleCount < kFullGlobePatchCount)
+    lod = 0;
+  if (lod >= 0) {
+    for (i32 y = 0; y < GLOBE_PATCHES_Y; ++y)
+      for (i32 x = 0; x < GLOBE_PATCHES_X; ++x) {
+        if (!g_abGlobePatchVisible[x][y] || m.m_apVertexBuffer[x][y][lod] == nullptr) continue;
+        SetGlobeSurfaceConstants(g_aGlobePatchCentres[x][y], origin, vp, camera, 1.0f);
+        DrawMesh(m.m_apVertexBuffer[x][y][lod], m.m_apIndexBuffer[x][y][lod], m.m_anIndexCount[x][y][lod]);
+      }
+    SetShader_Water();
+    for (i32 y = 0; y < GLOBE_PATCHES_Y; ++y)
+      for (i32 x = 0; x < GLOBE_PATCHES_X; ++x) {
+        if (!g_abGlobePatchVisible[x][y] || m.m_apVertexBuffer_Water[x][y][lod] == nullptr) continue;
+        SetGlobeSurfaceConstants(g_aGlobePatchCentres[x][y], origin, vp, camera, 1.0f);
+        DrawMesh(m.m_apVertexBuffer_Water[x][y][lod], m.m_apIndexBuffer_Water[x][y][lod],
+                 m.m_anIndexCount_Water[x][y][lod]);
+      }
+  } else {
+    DrawMesh(m.m_pVertexBuffer_FullGlobe, m.m_pIndexBuffer_FullGlobe, m.m_nIndexCount_FullGlobe);
+    SetShader_Water();
+    DrawMesh(m.m_pVertexBuffer_FullGlobe_Water, m.m_pIndexBuffer_FullGlobe_Water, m.m_nIndexCount_FullGlobe_Water);
+  }
+  render_draw::SetBlend(render_draw::BLEND_NO_ALPHA);
+}
+
+void RenderGlobeCloudLayer(i32, const cBaseCam* camera, const f32 originPoint[3], bool high) {
+  if (!render_draw::Ready() || camera == nullptr) return;
+  const f32* origin = OriginOrZero(originPoint);
+  cGpuDevice* dev = render_draw::Device();
+  render_draw::SetRasterizerDefault();
+  const f32 opacity = high ? GetHighCloudOpacity(g_fCameraZoom) : GetLowCloudOpacity(g_fCameraZoom);
+  render_draw::SetDepth(render_draw::DEPTH_TEST_NO_WRITE);
+  const f32 s = high ? 1.005f : 1.0f;
+  SetCloudLayerConstants(kZero, origin, camera->viewProjection, camera, s, opacity);
+  const f32 nearFactor = GetCloudNearFactor(g_fCameraZoom);
+  const f32 ps[4] = {nearFactor, 0, 0, 0};
+  render_draw::BindConstants(g_cbCloudOpacity.GetNext(), ps, sizeof(ps), GPU_STAGE_PIXEL, 0);
+  render_draw::SetBlend(render_draw::BLEND_NO_ALPHA);
+  cGpuShaderResourceView* views[GPU_SHADER_RESOURCE_SLOTS] = {};
+  views[0] = render_draw::TextureView(CLOUD_TEXTURE_FIRST + GetShownCloudTexture());
+  views[1] = render_draw::TextureView(kTextureCloudsDetail);
+  dev->PSSetShaderResources(0, GPU_SHADER_RESOURCE_SLOTS, views);
+  dev->IASetPrimitiveTopology(GPU_TOPOLOGY_TRIANGLE_LIST);
+  const bool fullGlobe = EyeDistance(camera) >= kDetailDistance && g_nGlobePatchVisibleCount >= kFullGlobePatchCount;
+  if (opacity > 0.0001f) {
+    const bool zoomedOut = nearFactor <= 0.0001f;
+    if (high)
+      SetShader_CloudsHigh(zoomedOut);
+    else
+      SetShader_Clouds(zoomedOut);
+    render_draw::SetBlend(render_draw::BLEND_ALPHA);
+    const cGlobeModels& m = g_GlobeModels;
+    if (fullGlobe) {
+      DrawMesh(m.m_pVertexBuffer_FullGlobe_Clouds, m.m_pIndexBuffer_FullGlobe_Clouds, m.m_nIndexCount_FullGlobe_Clouds);
+    } else {
+      for (i32 y = 0; y < GLOBE_PATCHES_Y; ++y)
+        for (i32 x = 0; x < GLOBE_PATCHES_X; ++x) {
+          if (!g_abGlobePatchVisible[x][y] || m.m_apVertexBuffer_Clouds[x][y] == nullptr) continue;
+          f32 centre[3];
+          Scale3(g_aGlobePatchCentres[x][y], s, centre);
+          SetCloudLayerConstants(centre, origin, camera->viewProjection, camera, s, opacity);
+          DrawMesh(m.m_apVertexBuffer_Clouds[x][y], m.m_apIndexBuffer_Clouds[x][y], m.m_anIndexCount_Clouds[x][y]);
+        }
+    }
+  }
+  render_draw::SetBlend(render_draw::BLEND_NO_ALPHA);
+}
+
+void RenderGlobeAtmosphere(i32, const cBaseCam* camera, const f32 originPoint[3]) {
+  if (!render_draw::Ready() || camera == nullptr) return;
+  const f32* origin = OriginOrZero(originPoint);
+  cGpuDevice* dev = render_draw::Device();
+  render_draw::SetRasterizerDefault();
+  render_draw::SetDefaultSampler();
+  render_draw::SetDepth(render_draw::DEPTH_TEST_NO_WRITE);
+  const f32 strength = GetAtmosphereStrength(g_fCameraZoom);
+  SetAtmosphereConstants(kZero, origin, camera->viewProjection, camera, 1.06f, strength);
+  render_draw::ClearPixelResources();
+  dev->IASetPrimitiveTopology(GPU_TOPOLOGY_TRIANGLE_LIST);
+  if (strength > 0.00001f) {
+    SetShader_Atmosphere();
+    render_draw::SetBlend(render_draw::BLEND_ADDITIVE);
+    const cGlobeModels& m = g_GlobeModels;
+    DrawMesh(m.m_pVertexBuffer_FullGlobe_Clouds, m.m_pIndexBuffer_FullGlobe_Clouds, m.m_nIndexCount_FullGlobe_Clouds);
+  }
+  render_draw::SetBlend(render_draw::BLEND_NO_ALPHA);
+}
+
+void GlobeAux_OnD3D10DestroyDevice() {}

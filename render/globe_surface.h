@@ -1,0 +1,29 @@
+#pragma once
+// The three globe draws: land and water, a cloud layer on the cloud shell, and the atmosphere's glow.
+#include "core/types.h"
+
+class cBaseCam;
+
+void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[3], bool sheetPass);
+void RenderGlobeCloudLayer(i32 slot, const cBaseCam* camera, const f32 originPoint[3], bool high);
+void RenderGlobeAtmosphere(i32 slot, const cBaseCam* camera, const f32 originPoint[3]);
+void GlobeAux_OnD3D10DestroyDevice();
+
+// Constant writers: build the world matrix (translation position - 400 × originPoint) and fill one
+// slot of their ring.
+void SetGlobeSurfaceConstants(const f32 position[3], const f32 originPoint[3], const f32 viewProjection[16],
+                              const cBaseCam* camera, f32 scale);
+void SetCloudLayerConstants(const f32 position[3], const f32 originPoint[3], const f32 viewProjection[16],
+                            const cBaseCam* camera, f32 scale, f32 opacity);
+void SetAtmosphereConstants(const f32 position[3], const f32 originPoint[3], const f32 viewProjection[16],
+                            const cBaseCam* camera, f32 scale, f32 strength);
+
+// Zoom tables of the draws.
+f32 GetLowCloudOpacity(f32 zoom);
+f32 GetHighCloudOpacity(f32 zoom);
+f32 GetAtmosphereStrength(f32 zoom);
+f32 GetCloudNearFactor(f32 zoom);
+
+// The constant blocks as the draws fill them (floats), for writers and tests.
+void BuildGlobeCommonConstants(f32 out[40], const f32 position[3], const f32 originPoint[3],
+                               const f32 viewProjection[16], const cBaseCam* camera, f32 scale);

@@ -1,0 +1,136 @@
+// The renderer's view of the rest of the game. Inputs whose owner is not built yet keep a neutral
+// value (a closed intro, no tutorial skill on the camera, no nuclear flash).
+#include "render/render_inputs_local.h"
+
+#include <cmath>
+#include <string>
+
+#include "campaign/settings.h"
+#include "campaign/tutorial.h"
+#include "core/audio_engine.h"
+#include "core/clocks.h"
+#include "core/debug.h"
+#include "core/files.h"
+#include "core/gamepad.h"
+#include "core/keyboard_mouse.h"
+#include "core/math_random.h"
+#include "core/shell.h"
+#include "interface/frontend.h"
+#include "interface/intro.h"
+#include "interface/player_controls.h"
+#include "interface/texts.h"
+#include "view/globe_effects.h"
+
+namespace render_inputs {
+
+namespace {
+cFixedInputs s_Fixed;
+bool Fixed() { return s_Fixed.active; }
+}  // namespace
+
+cFixedInputs& FixedInputs() { return s_Fixed; }
+
+std::FILE* OpenGameFile(const char* path) {
+  if (Fixed() && !s_Fixed.useGameFiles) return nullptr;
+  if (Fixed() && s_Fixed.dataFolder != nullptr) {
+    std::string full = std::string(s_Fixed.dataFolder) + "/";
+    for (const char* p = path; *p; ++p) {
+      const char c = *p == '\\' ? '/' : *p;
+      if (c == '/' && full.back() == '/') continue;
+      full.push_back(c);
+    }
+    return std::fopen(full.c_str(), "rb");
+  }
+  return OpenFileRead(path);
+}
+void DebugLine(const char* text) { DebugPrint("%s", text); }
+
+i32 BackBufferWidth() { return Fixed() ? s_Fixed.backBufferWidth : (g_nBackBufferWidth > 0 ? g_nBackBufferWidth : 1024); }
+i32 BackBufferHeight() { return Fixed() ? s_Fixed.backBufferHeight : (g_nBackBufferHeight > 0 ? g_nBackBufferHeight : 768); }
+f32 GameDeltaSeconds() { return Fixed() ? s_Fixed.gameDeltaSeconds : g_GameClock.dtSeconds; }
+u32 GameTimeMs() { return Fixed() ? s_Fixed.gameTimeMs : g_GameClock.timeMs; }
+u32 GamePreviousTimeMs() { return Fixed() ? s_Fixed.gamePreviousTimeMs : g_GameClock.prevTimeMs; }
+f32 RealDeltaSeconds() { return Fixed() ? s_Fixed.realDeltaSeconds : g_RealClock.dtSeconds; }
+u32 RealTimeMs() { return Fixed() ? s_Fixed.realTimeMs : g_RealClock.timeMs; }
+u32 RealFrameCount() { return Fixed() ? s_Fixed.realFrameCount : g_RealClock.frameCount; }
+f32 SmoothedFrameSeconds() { return Fixed() ? s_Fixed.smoothedFrameSeconds : g_fSmoothedFrameTime; }
+// The calendar at its base pace: two game hours a second of game clock.
+f32 CalendarTimeScale() { return Fixed() ? s_Fixed.timeScale : 1.0f; }
+f32 CalendarHourOfDay() {
+  return Fixed() ? s_Fixed.hourOfDay : f32(std::fmod(f64(g_GameClock.timeMs) * 0.002, 24.0));
+}
+f32 CalendarPreviousHour() {
+  return Fixed() ? s_Fixed.previousHour : f32(std::fmod(f64(g_GameClock.prevTimeMs) * 0.002, 24.0));
+}
+f32 TutorialMaskLevel() { return Fixed() ? s_Fixed.tutorialMaskLevel : g_fTutorialMaskLevel; }
+f32 TutorialMaskFade() { return Fixed() ? s_Fixed.tutorialMaskFade : g_fTutorialMaskFade; }
+bool TutorialShowsZoomSkill() { return Fixed() ? s_Fixed.tutorialZoomSkill : g_nCurrentSkill == SKILL_ZOOM_IN_AND_OUT; }
+bool IsFrontendOpen() { return Fixed() ? s_Fixed.frontendOpen : ::IsFrontendOpen(); }
+bool IsFrontendPausingGame() { return Fixed() ? s_Fixed.frontendPausing : ::IsFrontendPausingGame(); }
+bool IsIntroRunning() { return Fixed() ? s_Fixed.introRunning : g_bIntroActive != 0; }
+bool IsOperationSelectionShowing() {
+  return Fixed() ? s_Fixed.operationSelection : ::IsOperationSelectionShowing();
+}
+bool IsNetworkOperationPicked() { return Fixed() ? s_Fixed.networkOperationPicked : false; }
+bool IsZoomLocked() { return Fixed() ? s_Fixed.zoomLocked : (g_nControlLocks & 0x2u) != 0; }
+bool HoveredFacilityOffersProductChoice() {
+  return Fixed() ? s_Fixed.productChoice : ::HoveredFacilityOffersProductChoice(0);
+}
+void GetGlobeCursor(f32 out[3]) {
+  const f32* c = Fixed() ? s_Fixed.globeCursor : g_vGlobeCursor;
+  for (int i = 0; i < 3; ++i) out[i] = c[i];
+}
+void SetGlobeCursor(const f32 in[3]) {
+  f32* c = Fixed() ? s_Fixed.globeCursor : g_vGlobeCursor;
+  for (int i = 0; i < 3; ++i) c[i] = in[i];
+}
+f32 Brightness() { return Fixed() ? s_Fixed.brightness : g_fBrightness; }
+f32 EffectsVolume() { return Fixed() ? s_Fixed.effectsVolume : g_fEffectsVolume; }
+u32 NuclearFlashTime() { return Fixed() ? s_Fixed.nuclearFlashTime : 0u; }
+f32 PadLeftTrigger() { return Fixed() ? s_Fixed.leftTrigger : GetLeftTrigger(false); }
+f32 PadLeftTriggerPrevious() { return Fixed() ? s_Fixed.leftTriggerPrevious : GetLeftTrigger(true); }
+f32 PadRightTrigger() { return Fixed() ? s_Fixed.rightTrigger : GetRightTrigger(false); }
+f32 PadRightTriggerPrevious() { return Fixed() ? s_Fixed.rightTriggerPrevious : GetRightTrigger(true); }
+i32 MouseWheel() { return Fixed() ? s_Fixed.mouseWheel : g_nMouseWheel; }
+void SetMouseWheel(i32 value) { (Fixed() ? s_Fixed.mouseWheel : g_nMouseWheel) = value; }
+f32 MouseZoomDrag() { return Fixed() ? s_Fixed.mouseZoomDrag : g_fMouseZoomDrag; }
+void SetMouseZoomDrag(f32 value) { (Fixed() ? s_Fixed.mouseZoomDrag : g_fMouseZoomDrag) = value; }
+bool WasPadUsedWithin(u32 ms) { return Fixed() ? s_Fixed.padUsedRecently : ::WasPadUsedWithin(ms); }
+bool WasMouseUsedWithin(u32 ms) { return Fixed() ? s_Fixed.mouseUsedRecently : ::WasMouseUsedWithin(ms); }
+void MarkPadActivityNow() {
+  if (Fixed())
+    s_Fixed.padUsedRecently = true;
+  else
+    g_nPadActivityTime = g_RealClock.timeMs;
+}
+void PlaySoundEffect(i32 sound) {
+  if (Fixed()) {
+    if (sound >= 0 && sound < 64) s_Fixed.soundsPlayed[sound]++;
+    s_Fixed.lastSound = sound;
+    return;
+  }
+  cAudioEngine::PlaySound(sound, 1.0f, g_fEffectsVolume);
+}
+
+f32 RandomFloat(f32 lo, f32 hi) { return ::RandomFloat(lo, hi); }
+i32 RandomInt(i32 lo, i32 hi) { return ::RandomInt(lo, hi); }
+
+void NuclearBlinkColour(f32 out[4]) {
+  if (Fixed()) {
+    for (int i = 0; i < 4; ++i) out[i] = s_Fixed.nuclearBlink[i];
+    return;
+  }
+  GetNuclearBlinkColour(out);
+}
+void UpdateWorldLabelScale() {
+  if (!Fixed()) ::UpdateWorldLabelScale();
+}
+void RenderSmallLabels(i32 labelArgument) {
+  if (Fixed()) {
+    s_Fixed.smallLabelFlushes++;
+    return;
+  }
+  ::RenderSmallLabels(labelArgument);
+}
+
+}  // namespace render_inputs

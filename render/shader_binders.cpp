@@ -1,0 +1,53 @@
+// The shader binders: vertex shader, pixel shader, input layout; the stride comes back.
+#include "render/shader_binders.h"
+
+#include "render/render_states.h"
+
+namespace {
+
+enum eLayout : i32 { LAYOUT_SPRITE, LAYOUT_COLOUR, LAYOUT_MESH };
+
+u32 Bind(i32 vs, i32 ps, eLayout layout, u32 stride) {
+  cGpuDevice* d = cRenderStates::m_pDevice;
+  if (d == nullptr) return stride;
+  d->VSSetShader(cRenderStates::m_apVertexShaders[vs]);
+  d->PSSetShader(cRenderStates::m_apPixelShaders[ps]);
+  cGpuInputLayout* l = layout == LAYOUT_SPRITE   ? cRenderStates::m_pInputLayoutSprite
+                       : layout == LAYOUT_COLOUR ? cRenderStates::m_pInputLayoutColour
+                                                 : cRenderStates::m_pInputLayoutMesh;
+  d->IASetInputLayout(l);
+  return stride;
+}
+
+}  // namespace
+
+u32 SetShader_Sprites() { return Bind(VS_SPRITES, PS_SPRITES, LAYOUT_SPRITE, 40); }
+u32 SetShader_Sprites3d() { return Bind(VS_SPRITES3D, PS_SPRITES3D, LAYOUT_SPRITE, 40); }
+u32 SetShader_SpritesHUD() { return Bind(VS_SPRITESHUD, PS_SPRITESHUD, LAYOUT_SPRITE, 40); }
+u32 SetShader_SpritesBW() { return Bind(VS_SPRITESBW, PS_SPRITESBW, LAYOUT_SPRITE, 40); }
+u32 SetShader_Guide() { return Bind(VS_GUIDE, PS_GUIDE, LAYOUT_COLOUR, 36); }
+u32 SetShader_Copy() { return Bind(VS_COPY, PS_COPY, LAYOUT_COLOUR, 36); }
+u32 SetShader_Clear() { return Bind(VS_CLEAR, PS_CLEAR, LAYOUT_COLOUR, 36); }
+u32 SetShader_GammaCorrection() { return Bind(VS_GAMMACORRECTION, PS_GAMMACORRECTION, LAYOUT_COLOUR, 36); }
+u32 SetShader_BlendToColour() { return Bind(VS_BLENDTOCOLOUR, PS_BLENDTOCOLOUR, LAYOUT_COLOUR, 36); }
+u32 SetShader_Moon() { return Bind(VS_MOON, PS_MOON, LAYOUT_MESH, 48); }
+u32 SetShader_Land() { return Bind(VS_LAND, PS_LAND, LAYOUT_MESH, 48); }
+u32 SetShader_Water() { return Bind(VS_WATER, PS_WATER, LAYOUT_MESH, 48); }
+u32 SetShader_Clouds(bool zoomedOut) {
+  return Bind(VS_CLOUDS, zoomedOut ? PS_CLOUDS_ZOOMEDOUT : PS_CLOUDS, LAYOUT_MESH, 48);
+}
+u32 SetShader_CloudsHigh(bool zoomedOut) {
+  return Bind(VS_CLOUDSHIGH, zoomedOut ? PS_CLOUDSHIGH_ZOOMEDOUT : PS_CLOUDSHIGH, LAYOUT_MESH, 48);
+}
+u32 SetShader_Atmosphere() { return Bind(VS_ATMOSPHERE, PS_ATMOSPHERE, LAYOUT_MESH, 48); }
+// Thin lines are 40-byte sprite-laid vertices: the colour layout reads position, colour and texture
+// coordinate within that stride (the mesh layout would read past it).
+u32 SetShader_Lines2d() { return Bind(VS_LINES2D, PS_LINES2D, LAYOUT_COLOUR, 40); }
+u32 SetShader_Lines3d() { return Bind(VS_LINES3D, PS_LINES3D, LAYOUT_COLOUR, 40); }
+u32 SetShader_Units() { return Bind(VS_UNITS, PS_UNITS, LAYOUT_MESH, 48); }
+u32 SetShader_ShadingDiffuse() { return Bind(VS_SHADINGDIFFUSE, PS_SHADINGDIFFUSE, LAYOUT_MESH, 48); }
+u32 SetShader_TilesBatch() { return Bind(VS_TILESBATCH, PS_TILESBATCH, LAYOUT_MESH, 48); }
+u32 SetShader_TilesFlagOnlyBatch() { return Bind(VS_TILESFLAGONLYBATCH, PS_TILESFLAGONLYBATCH, LAYOUT_MESH, 48); }
+u32 SetShader_TilesFacilityBatch() { return Bind(VS_TILESFACILITYBATCH, PS_TILESFACILITYBATCH, LAYOUT_MESH, 48); }
+u32 SetShader_TileGlow() { return Bind(VS_TILEGLOW, PS_TILEGLOW, LAYOUT_MESH, 48); }
+u32 SetShader_TilesShadowBatch() { return Bind(VS_TILESSHADOWBATCH, PS_TILESSHADOWBATCH, LAYOUT_MESH, 48); }

@@ -1,0 +1,29 @@
+#pragma once
+// One binder per shader pair: sets the vertex shader, the pixel shader and the input layout, and
+// returns the vertex stride in bytes the caller binds its vertex buffer with. Nothing else is set.
+#include "core/types.h"
+
+u32 SetShader_Sprites();
+u32 SetShader_Sprites3d();
+u32 SetShader_SpritesHUD();
+u32 SetShader_SpritesBW();
+u32 SetShader_Guide();
+u32 SetShader_Copy();
+u32 SetShader_Clear();
+u32 SetShader_GammaCorrection();
+u32 SetShader_BlendToColour();
+u32 SetShader_Moon();
+u32 SetShader_Land();
+u32 SetShader_Water();
+u32 SetShader_Clouds(bool zoomedOut);
+u32 SetShader_CloudsHigh(bool zoomedOut);
+u32 SetShader_Atmosphere();
+u32 SetShader_Lines2d();
+u32 SetShader_Lines3d();
+u32 SetShader_Units();
+u32 SetShader_ShadingDiffuse();
+u32 SetShader_TilesBatch();
+u32 SetShader_TilesFlagOnlyBatch();
+u32 SetShader_TilesFacilityBatch();
+u32 SetShader_TileGlow();
+u32 SetShader_TilesShadowBatch();

@@ -1,0 +1,23 @@
+#version 330 core
+// The atmosphere: a thin blue glow that thickens toward the globe's limb and fades out a little beyond
+// it, lit on the day side, warmer where the sun shines through it toward the eye. Drawn additively.
+in vec3 vWorldPos;
+in vec3 vEye;
+in vec3 vSun;
+in vec3 vSunFromEye;
+in float vStrength;
+layout(location = 0) out vec4 outColour;
+
+void main() {
+  vec3 ray = normalize(vWorldPos - vEye);
+  // How close the line of sight passes to the globe's centre, in globe radii.
+  float t = -dot(vEye, ray);
+  float miss = length(vEye + ray * t) / 400.0;
+  float glow = miss < 1.0 ? pow(miss, 10.0) * 0.7 : pow(clamp(1.0 - (miss - 1.0) / 0.05, 0.0, 1.0), 2.2);
+  vec3 n = normalize(vEye + ray * max(t, 0.0));
+  vec3 s = normalize(vSun);
+  float lit = smoothstep(-0.35, 0.3, dot(n, s));
+  float forward = pow(max(dot(ray, normalize(vSunFromEye)), 0.0), 6.0);
+  vec3 colour = vec3(0.28, 0.52, 1.0) * lit + vec3(1.0, 0.6, 0.3) * forward * lit * 0.5;
+  outColour = vec4(colour * glow * vStrength, 1.0);
+}

@@ -1,0 +1,32 @@
+#version 330 core
+// The high cloud layer: thinner wisps from another part of the cloud picture, broken up by the puff detail close up.
+in vec2 vTexCoord;
+in vec3 vNormal;
+in vec3 vSun;
+in vec3 vView;
+in float vOpacity;
+// Cloud layer: the near factor in x (1 close to the globe, 0 from zoom 1.5 out).
+layout(std140) uniform cbCloudOpacity_PS0 {
+  vec4 g_vCloudOpacity;
+};
+uniform sampler2D g_tClouds_PS0;
+uniform sampler2D g_tCloudDetail_PS1;
+layout(location = 0) out vec4 outColour;
+
+void main() {
+  vec2 coord = vTexCoord * vec2(1.0, 1.0) + vec2(0.37, 0.21);
+  float c = texture(g_tClouds_PS0, coord).r;
+  c = smoothstep(0.35, 0.95, c);
+  float detail = texture(g_tCloudDetail_PS1, coord * 5.0 + 0.5).r;
+  c *= mix(1.0, 0.4 + detail, clamp(g_vCloudOpacity.x, 0.0, 1.0));
+  vec3 n = normalize(vNormal);
+  vec3 s = normalize(vSun);
+  float ndl = dot(n, s);
+  float light = smoothstep(-0.2, 0.35, ndl);
+  vec3 colour = mix(vec3(0.025, 0.03, 0.045), vec3(1.0, 0.985, 0.96), light);
+  float dusk = clamp(1.0 - abs(ndl - 0.04) * 5.0, 0.0, 1.0);
+  colour = mix(colour, vec3(1.0, 0.62, 0.38) * max(light, 0.25), dusk * 0.45);
+  float facing = clamp(dot(n, -normalize(vView)), 0.0, 1.0);
+  float alpha = clamp(c * 1.35, 0.0, 1.0) * vOpacity * (0.75 + 0.25 * facing);
+  outColour = vec4(colour, alpha);
+}

@@ -1,0 +1,14 @@
+#version 330 core
+// The grey quad layer: positions arrive in clip space.
+layout(location = 0) in vec3 inPosition;
+layout(location = 5) in vec4 inColour;
+layout(location = 3) in vec2 inTexCoord;
+layout(location = 4) in float inMountainMult;
+out vec4 vColour;
+out vec2 vTexCoord;
+
+void main() {
+  gl_Position = vec4(inPosition, 1.0);
+  vColour = inColour;
+  vTexCoord = inTexCoord;
+}

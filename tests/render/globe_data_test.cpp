@@ -1,0 +1,311 @@
+// The globe mesh file reader, the wind solver and its schedule, the clouds and the scorch trapezoid.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "render/clouds.h"
+#include "render/globe_mesh.h"
+#include "render/globe_patches.h"
+#include "render/scorch_marks.h"
+#include "render/wind_field.h"
+#include "render_test_util.h"
+
+namespace {
+
+cGlobeMeshRecord MakeRecord(u32 kind, u32 x, u32 y, u32 vertices, u32 triangles) {
+  cGlobeMeshRecord r;
+  r.kind = kind;
+  r.segmentX = x;
+  r.segmentY = y;
+  r.vertices.resize(vertices);
+  for (u32 i = 0; i < vertices; ++i) r.vertices[i].position[0] = f32(i);
+  for (u32 t = 0; t < triangles; ++t) r.indices.insert(r.indices.end(), {0u, (t + 1) % vertices, (t + 2) % vertices});
+  return r;
+}
+
+std::FILE* FileOf(const std::vector<cGlobeMeshRecord>& records, const std::vector<u8>& tail = {}) {
+  std::FILE* f = std::tmpfile();
+  for (const cGlobeMeshRecord& r : records) EXPECT_TRUE(WriteGlobeMeshRecord(f, r));
+  if (!tail.empty()) std::fwrite(tail.data(), 1, tail.size(), f);
+  std::rewind(f);
+  return f;
+}
+
+TEST(GlobeMeshFile, RoundTripAndKindSkipping) {
+  std::vector<cGlobeMeshRecord> recs = {MakeRecord(0, 3, 4, 5, 2), MakeRecord(7, 1, 1, 4, 1), MakeRecord(1, 29, 14, 3, 1)};
+  std::FILE* f = FileOf(recs);
+  cGlobeMeshRecord r;
+  ASSERT_EQ(ReadGlobeMeshRecord(f, &r, false), GLOBE_RECORD_OK);
+  EXPECT_EQ(r.segmentX, 3u);
+  EXPECT_EQ(r.vertices.size(), 5u);
+  EXPECT_EQ(r.vertices[4].position[0], 4.0f);
+  EXPECT_EQ(ReadGlobeMeshRecord(f, &r, false), GLOBE_RECORD_SKIPPED);  // kind 7, read past its data
+  ASSERT_EQ(ReadGlobeMeshRecord(f, &r, false), GLOBE_RECORD_OK);
+  EXPECT_EQ(r.kind, 1u);
+  EXPECT_EQ(ReadGlobeMeshRecord(f, &r, false), GLOBE_RECORD_END);
+  std::fclose(f);
+}
+
+TEST(GlobeMeshFile, BadRecordsAreRefused) {
+  struct Case {
+    const char* what;
+    cGlobeMeshRecord record;
+    eGlobeRecordRead expected;
+  };
+  cGlobeMeshRecord badIndex = MakeRecord(0, 1, 1, 3, 1);
+  badIndex.indices[2] = 3;
+  Case cases[] = {
+      {"patch column 30", MakeRecord(0, 30, 1, 3, 1), GLOBE_RECORD_SKIPPED},
+      {"patch row 15", MakeRecord(2, 1, 15, 3, 1), GLOBE_RECORD_SKIPPED},
+      {"index past the vertices", badIndex, GLOBE_RECORD_SKIPPED},
+      {"no vertices", MakeRecord(0, 1, 1, 0, 0), GLOBE_RECORD_SKIPPED},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A good record follows each bad one and must still be read.
+    std::FILE* f = FileOf({c.record, MakeRecord(0, 2, 2, 3, 1)});
+    cGlobeMeshRecord r;
+    EXPECT_EQ(ReadGlobeMeshRecord(f, &r, false), c.expected);
+    EXPECT_EQ(ReadGlobeMeshRecord(f, &r, false), GLOBE_RECORD_OK);
+    std::fclose(f);
+  }
+  // Cut short, or with a count no record can have: the reading stops.
+  std::FILE* f = FileOf({MakeRecord(0, 1, 1, 3, 1)});
+  std::vector<u8> bytes(200);
+  const size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  for (size_t cut : {size_t(2), size_t(12), n - 1}) {
+    std::FILE* g = std::tmpfile();
+    std::fwrite(bytes.data(), 1, cut, g);
+    std::rewind(g);
+    cGlobeMeshRecord r;
+    EXPECT_EQ(ReadGlobeMeshRecord(g, &r, false), GLOBE_RECORD_BAD) << cut;
+    std::fclose(g);
+  }
+  u8 huge[20] = {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x0F, 1, 0, 0, 0};
+  std::FILE* h = std::tmpfile();
+  std::fwrite(huge, 1, sizeof(huge), h);
+  std::rewind(h);
+  cGlobeMeshRecord r;
+  EXPECT_EQ(ReadGlobeMeshRecord(h, &r, false), GLOBE_RECORD_BAD);
+  std::fclose(h);
+}
+
+TEST(GlobeMeshFile, DetailedFileEndsAtItsFirstCloudShell) {
+  std::FILE* f = FileOf({MakeRecord(0, 1, 1, 3, 1), MakeRecord(2, 1, 1, 3, 1), MakeRecord(1, 1, 1, 3, 1)});
+  cGlobeMeshRecord r;
+  EXPECT_EQ(ReadGlobeMeshRecord(f, &r, true), GLOBE_RECORD_OK);
+  EXPECT_EQ(ReadGlobeMeshRecord(f, &r, true), GLOBE_RECORD_END);
+  std::fclose(f);
+  f = FileOf({MakeRecord(2, 1, 1, 3, 1)});
+  EXPECT_EQ(ReadGlobeMeshRecord(f, &r, false), GLOBE_RECORD_OK);
+  std::fclose(f);
+}
+
+TEST(GlobeMeshFile, LevelZeroStagingRebasesEachKindAlone) {
+  BuildGlobePatchCentres();
+  ASSERT_TRUE(AllocGlobeModelStaging());
+  std::FILE* f = FileOf({MakeRecord(0, 0, 0, 100, 10), MakeRecord(1, 0, 0, 30, 5), MakeRecord(0, 5, 5, 50, 4),
+                         MakeRecord(9, 0, 0, 7, 1), MakeRecord(2, 4, 4, 3, 1)});
+  while (LoadGlobeModelRecord(f, 0)) {
+  }
+  std::fclose(f);
+  EXPECT_EQ(GetGlobeStagingVertexCount(GLOBE_MESH_LAND), 150u);
+  EXPECT_EQ(GetGlobeStagingVertexCount(GLOBE_MESH_WATER), 30u);
+  EXPECT_EQ(GetGlobeStagingVertexCount(GLOBE_MESH_CLOUDS), 3u);
+  // Index 0 of the second land record becomes 100; water is rebased on its own.
+  EXPECT_EQ(GetGlobeStagingIndices(GLOBE_MESH_LAND)[30], 100u);
+  EXPECT_EQ(GetGlobeStagingIndices(GLOBE_MESH_WATER)[0], 0u);
+  // Positions become absolute: the patch centre is added.
+  f32 centre[3];
+  GetGlobePatchCentre(5, 5, centre);
+  const cGlobeMeshVertex& v = GetGlobeStagingVertices(GLOBE_MESH_LAND)[100];
+  EXPECT_NEAR(v.position[0], centre[0], 1e-3f);
+  EXPECT_NEAR(v.position[2], centre[2], 1e-3f);
+  FreeGlobeModelStaging();
+}
+
+class WindTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetWindFieldAtRest(&g_WindField);
+    g_nWindStrokes = 0;
+  }
+  cFixedRenderInputs inputs;
+};
+
+TEST_F(WindTest, FieldAtRestStaysAtRest) {
+  StepWindFieldScaled(1.0f);
+  for (i32 r = 0; r < WIND_GRID_STRIDE; ++r)
+    for (i32 c = 0; c < WIND_GRID_STRIDE; ++c) {
+      ASSERT_EQ(g_WindField.u[r][c], 0.0f);
+      ASSERT_NEAR(g_WindField.p[r][c], 1.0f, 1e-6f);
+    }
+}
+
+TEST_F(WindTest, HugeVelocitiesStayInsideTheGrid) {
+  for (i32 r = 1; r <= WIND_GRID; ++r)
+    for (i32 c = 1; c <= WIND_GRID; ++c) {
+      g_WindField.u[r][c] = (c % 2 ? 1.0f : -1.0f) * 1e7f;
+      g_WindField.v[r][c] = (r % 3 ? -3.0e6f : 5.0e5f);
+    }
+  StepWindFieldScaled(3.0f);
+  for (i32 r = 0; r < WIND_GRID_STRIDE; ++r)
+    for (i32 c = 0; c < WIND_GRID_STRIDE; ++c) ASSERT_GE(g_WindField.p[r][c], 0.0f);
+}
+
+TEST_F(WindTest, StepsMixPressureAndKeepItNonNegative) {
+  AddPressureBump(0.5f, 0.5f, 0.2f, 0.3f);
+  EXPECT_NEAR(g_WindField.p[1 + 32][1 + 32], 1.3f, 1e-5f);
+  AddPressureBump(0.2f, 0.2f, 0.1f, -5.0f);
+  EXPECT_EQ(g_WindField.p[1 + 13][1 + 13], 0.0f);
+  for (int i = 0; i < 5; ++i) StepWindFieldScaled(1.0f);
+  // The gradient pushes the wind out of the high.
+  EXPECT_GT(g_WindField.u[1 + 32][1 + 40], 0.0f);
+  EXPECT_LT(g_WindField.u[1 + 32][1 + 24], 0.0f);
+}
+
+TEST_F(WindTest, StrokesSpendTheirStrengthAndWrapTheShortWay) {
+  cWindStroke s = {0.95f, 0.5f, 0.05f, 0.5f, 0.02f};
+  int steps = 0;
+  while (!AddWindStroke(&s, 1.0f) && steps < 100) ++steps;
+  EXPECT_EQ(steps + 1, 4);  // 0.005 a game hour: four hours
+  // The push runs to the right across the edge: the cell at x = 0 is pushed along +x.
+  EXPECT_GT(g_WindField.u[1 + 32][1 + 0], 0.0f);
+  EXPECT_EQ(g_WindField.u[1 + 32][1 + 32], 0.0f);
+  cWindStroke zero = {0.3f, 0.3f, 0.3f, 0.3f, 0.01f};
+  EXPECT_FALSE(AddWindStroke(&zero, 1.0f));
+  EXPECT_NEAR(zero.strength, 0.005f, 1e-6f);
+}
+
+TEST_F(WindTest, BlastPushesNeighboursOutward) {
+  PushWindFromBlast(0.5f, 0.5f);
+  EXPECT_EQ(g_WindField.u[1 + 32][1 + 32], 0.0f);
+  EXPECT_NEAR(g_WindField.u[1 + 32][1 + 33], (1.0f - 4.0f / 64.0f) * 0.5f, 1e-5f);
+  EXPECT_LT(g_WindField.v[1 + 31][1 + 32], 0.0f);
+}
+
+TEST_F(WindTest, ThreeHourBlocksAndStepHours) {
+  EXPECT_NEAR(ComputeCloudStepHourTo(0.5f, 23.5f, 1.0f), 24.5f, 1e-6f);
+  EXPECT_NEAR(ComputeCloudStepHourTo(22.75f, 22.5f, 0.25f), 22.75f, 1e-6f);
+  EXPECT_NEAR(ComputeCloudStepHourTo(23.0f, 22.5f, 0.25f), 23.0f, 1e-6f);
+  // An event starts a stroke or a bump; a block change starts exactly one.
+  const i32 before = g_nWindStrokes;
+  UpdateWindEvents(22.75f, 22.5f, 0.25f);
+  EXPECT_EQ(g_nWindStrokes, before);
+  EXPECT_NEAR(GetCloudZoomFactorForZoom(-1.0f), 0.05f, 1e-6f);
+  EXPECT_NEAR(GetCloudZoomFactorForZoom(3.0f), 1.0f, 1e-6f);
+}
+
+TEST(CloudFieldFile, NonFiniteOrShortFieldsAreRefused) {
+  cWindField* field = new cWindField;
+  SetWindFieldAtRest(field);
+  field->u[3][3] = 0.25f;
+  std::vector<u8> bytes(CLOUD_FIELD_FILE_BYTES);
+  EncodeCloudField(*field, bytes.data());
+  cWindField* back = new cWindField;
+  ASSERT_TRUE(ParseCloudField(bytes.data(), bytes.size(), back));
+  EXPECT_EQ(back->u[3][3], 0.25f);
+  EXPECT_FALSE(ParseCloudField(bytes.data(), bytes.size() - 1, back));
+  const f32 nan = std::nanf("");
+  std::memcpy(&bytes[4 * 100], &nan, 4);
+  EXPECT_FALSE(ParseCloudField(bytes.data(), bytes.size(), back));
+  delete field;
+  delete back;
+}
+
+TEST(Clouds, TargetScheduleAndClasses) {
+  struct Case { u32 frame; i32 shown, drawn, first; } cases[] = {{8, 1, 0, 0}, {9, 1, 0, 350}, {10, 0, 1, 0}, {11, 0, 1, 350}};
+  for (const Case& c : cases) {
+    i32 shown, drawn, first, last;
+    GetCloudTextureParityForFrame(c.frame, &shown, &drawn, &first, &last);
+    EXPECT_EQ(shown, c.shown) << c.frame;
+    EXPECT_EQ(drawn, c.drawn) << c.frame;
+    EXPECT_EQ(first, c.first) << c.frame;
+    EXPECT_EQ(last, c.first + 350) << c.frame;
+  }
+  EXPECT_EQ(GetCloudPassCount(0), 2);
+  EXPECT_EQ(GetCloudAtlasCell(0, 0), 0);
+  EXPECT_EQ(GetCloudAtlasCell(0, 1), 2);
+  EXPECT_EQ(GetCloudAtlasCell(5, 0), 5);
+  EXPECT_EQ(GetCloudAtlasCell(600, 0), 8);
+  EXPECT_NEAR(GetCloudSize(3), 0.06f * 6.0f, 1e-6f);
+}
+
+TEST(Clouds, WrapCopiesAtTheEdges) {
+  cCloud c = {0.98f, 0.0f, 0.0f, 0.5f, 0.5f, 1.0f};
+  f32 verts[4 * 6 * 10];
+  ASSERT_EQ(BuildCloudSpriteQuads(c, 0.06f, 0.0f, 5, verts), 2);
+  EXPECT_NEAR(verts[6 * 10 + 0] - 0.06f, -1.02f, 1e-5f);  // second copy's vertex 0 at x - 2 + S
+  c.y = -0.99f;
+  EXPECT_EQ(BuildCloudSpriteQuads(c, 0.06f, 0.0f, 5, verts), 4);
+  c = {0.0f, 0.0f, 0.0f, 0.5f, 0.5f, 1.0f};
+  EXPECT_EQ(BuildCloudSpriteQuads(c, 0.06f, 0.0f, 5, verts), 1);
+  // Vertex 0 takes (uLo, vHi) of the cell: cell 5 is at u 0.25, v 0.25.
+  EXPECT_NEAR(verts[7], 0.25f, 1e-6f);
+  EXPECT_NEAR(verts[8], 0.5f, 1e-6f);
+}
+
+TEST(Clouds, BlastPointAndClearing) {
+  const f32 az = 3.14159265f / 3.0f, pol = 3.14159265f / 4.0f;
+  const f32 p[3] = {-std::cos(az) * std::sin(pol), std::sin(az) * std::sin(pol), std::cos(pol)};
+  f32 x, y;
+  GlobePointToWindPoint(p, &x, &y);
+  EXPECT_NEAR(x, 0.5f, 1e-4f);
+  EXPECT_NEAR(y, 0.5f, 1e-4f);
+  for (cCloud& c : g_aClouds) c = {0.5f, 0.5f, 0, 0.5f, 0.5f, 1};
+  g_aClouds[0].x = 0.05f;
+  g_aClouds[0].y = -0.02f;
+  ClearCloudsNear(0.5f, 0.5f);
+  EXPECT_EQ(g_aClouds[0].targetAlpha, 0.0f);
+  EXPECT_EQ(g_aClouds[0].fadeRate, 10.0f);
+  EXPECT_EQ(g_aClouds[1].targetAlpha, 0.5f);
+}
+
+TEST(Clouds, FadingCloudIsNotRebornUntilBothAlphasAreZero) {
+  cFixedRenderInputs inputs;
+  SetWindFieldAtRest(&g_WindField);
+  for (cCloud& c : g_aClouds) c = {0.0f, 0.0f, 0, 0.5f, 0.5f, 1};
+  g_aClouds[1] = {0.3f, 0.3f, 0, 0.0f, 0.5f, 1};
+  MoveClouds(0.1f);
+  EXPECT_EQ(g_aClouds[1].x, 0.3f);
+  EXPECT_NEAR(g_aClouds[1].alpha, 0.01f, 1e-6f);
+  g_aClouds[2] = {0.3f, 0.3f, 0, 0.0f, 0.0f, 1};
+  MoveClouds(0.1f);
+  EXPECT_GE(g_aClouds[2].targetAlpha, 0.3f);
+}
+
+TEST(ScorchMarks, TrapezoidRows) {
+  struct Case { f32 az, pol, vLo, vHi, halfLo; } cases[] = {
+      {1.0f, 3.14159265f / 2, 0.49f, 0.51f, 0.005f / std::sin(3.14159265f * 0.49f)},
+      {0.001f, 3.14159265f / 2, 0.49f, 0.51f, -1.0f},
+  };
+  for (const Case& c : cases) {
+    const f32 p[3] = {-std::cos(c.az) * std::sin(c.pol), std::sin(c.az) * std::sin(c.pol), std::cos(c.pol)};
+    cScorchTrapezoid t;
+    ComputeScorchTrapezoid(p, &t);
+    EXPECT_NEAR(t.vLo, c.vLo, 1e-5f);
+    EXPECT_NEAR(t.vHi, c.vHi, 1e-5f);
+    const f32 u = c.az / 6.2831853f;
+    if (c.halfLo > 0) {
+      EXPECT_NEAR(t.uHiA - u, c.halfLo, 1e-5f);
+      EXPECT_NEAR(u - t.uLoA, c.halfLo, 1e-5f);
+    } else {
+      EXPECT_EQ(t.uLoA, 0.0f);  // clipped at u = 0, not wrapped
+      EXPECT_LT(t.uHiA, 0.01f);
+    }
+  }
+  // At a pole the row spans the whole texture and the quad stays a trapezoid.
+  const f32 pole[3] = {0.0f, 0.0f, 1.0f};
+  cScorchTrapezoid t;
+  ComputeScorchTrapezoid(pole, &t);
+  EXPECT_EQ(t.vHi, 1.0f);
+  EXPECT_LE(t.uHiB - t.uLoB, 1.0f);
+  EXPECT_LE(t.uLoB, t.uHiB);
+  EXPECT_LE(t.uLoA, t.uHiA);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The map picture: an equirectangular view of the generated coastlines, links, strategic points and
+// cities, for checking the data by eye.
+#include <cmath>
+#include <cstdio>
+#include <zlib.h>
+
+#include "tools/worldgen/world_files.h"
+
+namespace worldgen {
+
+using namespace geodata;
+
+bool WritePng(const std::string& path, u32 width, u32 height, const std::vector<u8>& rgb, std::string* error) {
+  std::vector<u8> raw;
+  raw.reserve((size_t)(width * 3 + 1) * height);
+  for (u32 y = 0; y < height; ++y) {
+    raw.push_back(0);
+    raw.insert(raw.end(), rgb.begin() + (long)y * width * 3, rgb.begin() + (long)(y + 1) * width * 3);
+  }
+  uLongf zlen = compressBound((uLong)raw.size());
+  std::vector<u8> z(zlen);
+  if (compress2(z.data(), &zlen, raw.data(), (uLong)raw.size(), 6) != Z_OK) {
+    *error = "zlib failed";
+    return false;
+  }
+  z.resize(zlen);
+  std::vector<u8> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  auto be32 = [](std::vector<u8>& v, u32 x) {
+    for (int i = 3; i >= 0; --i) v.push_back((u8)(x >> (8 * i)));
+  };
+  auto chunk = [&](const char* type, const std::vector<u8>& data) {
+    be32(png, (u32)data.size());
+    std::vector<u8> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    be32(png, (u32)crc32(0, body.data(), (uInt)body.size()));
+  };
+  std::vector<u8> ihdr;
+  be32(ihdr, width);
+  be32(ihdr, height);
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+  chunk("IHDR", ihdr);
+  chunk("IDAT", z);
+  chunk("IEND", {});
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || std::fwrite(png.data(), 1, png.size(), f) != png.size()) {
+    if (f) std::fclose(f);
+    *error = "cannot write " + path;
+    return false;
+  }
+  std::fclose(f);
+  return true;
+}
+
+bool WriteMapPicture(const cWorld& w, const std::string& path, std::string* error) {
+  const u32 W = 4096, H = 2048;
+  std::vector<u8> img((size_t)W * H * 3);
+  for (size_t i = 0; i < img.size(); i += 3) {
+    img[i] = 10;
+    img[i + 1] = 20;
+    img[i + 2] = 45;
+  }
+  auto toPx = [&](cGeoVector p, int* x, int* y) {
+    double lat, lon;
+    ToLatLonDegrees(p, &lat, &lon);
+    *x = (int)((lon + 180.0) / 360.0 * W);
+    *y = (int)((90.0 - lat) / 180.0 * H);
+  };
+  auto plot = [&](int x, int y, u8 r, u8 g, u8 b, bool add) {
+    if (x < 0 || y < 0 || x >= (int)W || y >= (int)H) return;
+    u8* px = &img[((size_t)y * W + (size_t)x) * 3];
+    if (add) {
+      px[0] = (u8)std::min(255, px[0] + r);
+      px[1] = (u8)std::min(255, px[1] + g);
+      px[2] = (u8)std::min(255, px[2] + b);
+    } else {
+      px[0] = r;
+      px[1] = g;
+      px[2] = b;
+    }
+  };
+  auto line = [&](cGeoVector a, cGeoVector b, u8 r, u8 g, u8 bl, bool add) {
+    const double ang = AngleBetween(a, b);
+    const int steps = std::max(2, (int)(ang / (M_PI / H) * 1.5));
+    int lx = -1, ly = -1;
+    for (int s = 0; s <= steps; ++s) {
+      const double t = (double)s / steps;
+      const cGeoVector p = Normalise(a * (1 - t) + b * t);
+      int x, y;
+      toPx(p, &x, &y);
+      if (x == lx && y == ly) continue;
+      lx = x;
+      ly = y;
+      plot(x, y, r, g, bl, add);
+    }
+  };
+  auto dot = [&](cGeoVector p, int rad, u8 r, u8 g, u8 b) {
+    int x, y;
+    toPx(p, &x, &y);
+    for (int dy = -rad; dy <= rad; ++dy)
+      for (int dx = -rad; dx <= rad; ++dx)
+        if (dx * dx + dy * dy <= rad * rad) plot(x + dx, y + dy, r, g, b, false);
+  };
+  const cGraph& g = w.m_Graph;
+  for (u32 i = 0; i < g.Size(); ++i) {
+    for (u32 t : g.m_aLinksB[i])
+      if (t > i) line(g.m_aPos[i], g.m_aPos[t], 0, 14, 30, true);
+    for (u32 t : g.m_aLinksA[i])
+      if (t > i) line(g.m_aPos[i], g.m_aPos[t], 0, 28, 0, true);
+  }
+  for (u32 i = 0; i < g.Size(); ++i) line(g.m_aPos[i], g.m_aPos[g.m_aNext[i]], 230, 230, 230, false);
+  for (const auto& b : w.m_aBridges) line(g.m_aPos[b.m_uA], g.m_aPos[b.m_uB], 255, 0, 255, false);
+  for (const auto& c : w.m_aCanals) line(g.m_aPos[c.m_uA], g.m_aPos[c.m_uB], 0, 255, 255, false);
+  for (const auto& r : w.m_aRegions)
+    for (size_t k = 0; k + 1 < r.m_aOutline.size(); ++k) line(r.m_aOutline[k], r.m_aOutline[k + 1], 160, 255, 150, false);
+  for (const auto& p : w.m_aLandPoints) dot(p.m_vPos, 2, 240, 200, 40);
+  for (const auto& p : w.m_aSeaPoints) dot(p.m_vPos, 2, 60, 220, 255);
+  for (const auto& f : w.m_aFacilities)
+    if (f.m_uType == 1) dot(f.m_vPos, 3, 255, 40, 40);
+  return WritePng(path, W, H, img, error);
+}
+
+}  // namespace worldgen

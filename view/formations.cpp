@@ -1,0 +1,4 @@
+#include "view/formations.h"
+
+void InitFormationTables() {}
+void InitTrackPaths() {}

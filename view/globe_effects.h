@@ -1,0 +1,18 @@
+#pragma once
+// Effects drawn on the globe: the nation highlight sweep, bridges, city lights, nuclear explosions
+// and the air-range rings.
+#include "core/types.h"
+
+void ResetNationHighlightQueue();
+void RenderNationHighlightSweep(i32 iThreadSlot);
+// Reads "data//bridges"; a missing or damaged file leaves the table as it was.
+void LoadBridges();
+void RenderBridges(i32 iThreadSlot);
+// Reads "data//cityglow"; a missing file leaves the list empty.
+void LoadCityGlow();
+void RenderCityGlow(i32 iThreadSlot);
+// Draws this frame's explosion list and empties it.
+void DrawNuclearExplosions(i32 iThreadSlot);
+// Swings between white and red every 2048 ms of game time.
+void GetNuclearBlinkColour(f32 out[4]);
+void UpdateAirRangeRings(i32 iThreadSlot);

@@ -1,0 +1,147 @@
+#include "world/calendar.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "campaign/tutorial.h"
+#include "core/clocks.h"
+#include "world/save_codecs.h"
+#include "world/world_links.h"
+
+cGameCalendar g_Calendar;
+i32 g_nCareerStartDay = 0;
+char g_acCalendarText[64] = {};
+
+namespace {
+const i32 kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+}  // namespace
+
+void ResetCalendar() {
+  std::memset(&g_Calendar, 0, sizeof(g_Calendar));
+  g_Calendar.m_fTimeScale = 1.0f;
+  g_Calendar.m_fBaseTimeScale = 1.0f;
+}
+
+void AdvanceCalendar(f32 dt, i32 presses, bool resetFastForward) {
+  cGameCalendar& c = g_Calendar;
+  for (i32 i = 0; i < presses; ++i) {
+    if (c.m_fFastForward < FAST_FORWARD_MAX_LEVEL) {
+      c.m_fFastForward += 1.0f;
+      if (c.m_fFastForward > FAST_FORWARD_MAX_LEVEL) c.m_fFastForward = FAST_FORWARD_MAX_LEVEL;
+      PlayWorldSound(11, 1.0f, 1.0f);
+      NotifyTutorial_TimeFastForward(THREAD_SLOT_MAIN);
+    }
+  }
+  if (resetFastForward) c.m_fFastForward = 0;
+  f32 level = c.m_fFastForward < 4.0f ? c.m_fFastForward : 4.0f;
+  c.m_fTimeScale = g_bTutorialHoldsGameTime ? 0.0f : level * 10.0f + c.m_fBaseTimeScale;
+  f32 h = dt * c.m_fTimeScale * 2.0f;
+  // Only the extra days beyond the normal pace use up fast forward; a slow pace never adds any.
+  f32 extra = h - dt * 2.0f;
+  if (extra > 0) c.m_fFastForward -= extra / 24.0f;
+  if (c.m_fFastForward < 0) c.m_fFastForward = 0;
+  c.m_fPrevHour = c.m_fHour;
+  i32 n = i32(c.m_fHour + h) / 24;
+  c.m_fHour = c.m_fHour + h - 24.0f * f32(n);
+  c.m_nPrevDay = c.m_nDay;
+  c.m_nDay += n;
+  c.m_fHoursLeft -= h;
+  if (c.m_fHoursLeft < 0) {
+    if (c.m_nDaysLeft >= 1) {
+      c.m_nDaysLeft -= 1;
+      c.m_fHoursLeft += 24.0f;
+    } else {
+      c.m_fHoursLeft = 0;
+    }
+  }
+  i32 dd, mm, yy;
+  DayNumberToDate(g_nCareerStartDay + c.m_nDay, &dd, &mm, &yy);
+  std::snprintf(g_acCalendarText, sizeof(g_acCalendarText), "%s %d, %d", GetMonthName(mm), dd, yy);
+  if ((c.m_nDaysLeft > 0 || c.m_fHoursLeft > 0) && (g_GameClock.timeMs & 0x1000)) {
+    if (c.m_nDaysLeft > 0)
+      std::snprintf(g_acCalendarText, sizeof(g_acCalendarText), "%d days left", c.m_nDaysLeft);
+    else if (c.m_fHoursLeft < 1.0f)
+      std::snprintf(g_acCalendarText, sizeof(g_acCalendarText), "%d minutes left", i32(c.m_fHoursLeft * 60.0f));
+    else
+      std::snprintf(g_acCalendarText, sizeof(g_acCalendarText), "%d hours left", i32(c.m_fHoursLeft));
+  }
+}
+
+// The fast-forward presses come from the input layer once it reports them to the world.
+void UpdateCalendar(i32) { AdvanceCalendar(g_GameClock.dtSeconds, 0, false); }
+
+void SetTimeLimit(i32 days, f32 hours) {
+  g_Calendar.m_nDaysLeft = days;
+  g_Calendar.m_fHoursLeft = hours;
+}
+
+bool IsTimeLimitReached() { return g_Calendar.m_nDaysLeft < 1 && g_Calendar.m_fHoursLeft <= 0; }
+
+void DayNumberToDate(i32 day, i32* dayOfMonth, i32* month, i32* year) {
+  if (day < 0) day = 0;
+  *year = 2014 + day / 365;
+  i32 d = day % 365 + 1;
+  i32 m = 0;
+  while (m < 11 && d > kMonthDays[m]) d -= kMonthDays[m++];
+  *dayOfMonth = d;
+  *month = m;
+}
+
+const char* GetMonthName(i32 month) { return (month >= 0 && month < 12) ? kMonthNames[month] : ""; }
+
+void PushCalendar() {
+  g_Calendar.m_Pushed = static_cast<const cCalendarValues&>(g_Calendar);
+  g_Calendar.m_bPushed = 1;
+}
+
+void PopCalendar() {
+  f32 ff = g_Calendar.m_fFastForward;
+  static_cast<cCalendarValues&>(g_Calendar) = g_Calendar.m_Pushed;
+  g_Calendar.m_fFastForward = ff;
+  g_Calendar.m_bPushed = 0;
+}
+
+void EncodeCalendar(u8 out[CALENDAR_SAVE_BYTES]) {
+  const cGameCalendar& c = g_Calendar;
+  PutF32(out + 0, c.m_fTimeScale);
+  PutF32(out + 4, c.m_fFastForward);
+  PutF32(out + 8, c.m_fHour);
+  PutF32(out + 12, c.m_fPrevHour);
+  PutF32(out + 16, c.m_fTimeScale);
+  PutF32(out + 20, c.m_fFastForward);
+  PutF32(out + 24, c.m_fHour);
+  PutU32(out + 28, u32(c.m_nDay));
+  PutU32(out + 32, u32(c.m_nPrevDay));
+  PutF32(out + 36, c.m_fHoursLeft);
+  PutU32(out + 40, u32(c.m_nDaysLeft));
+}
+
+void DecodeCalendar(const u8 in[CALENDAR_SAVE_BYTES]) {
+  cGameCalendar& c = g_Calendar;
+  c.m_fTimeScale = GetF32(in + 0);
+  c.m_fFastForward = GetF32(in + 4);
+  c.m_fHour = GetF32(in + 8);
+  c.m_fPrevHour = GetF32(in + 12);
+  c.m_fTimeScale = GetF32(in + 16);
+  c.m_fFastForward = GetF32(in + 20);
+  c.m_fHour = GetF32(in + 24);
+  c.m_nDay = i32(GetU32(in + 28));
+  c.m_nPrevDay = i32(GetU32(in + 32));
+  c.m_fHoursLeft = GetF32(in + 36);
+  c.m_nDaysLeft = i32(GetU32(in + 40));
+}
+
+void SaveCalendar(FILE* file) {
+  u8 b[CALENDAR_SAVE_BYTES];
+  EncodeCalendar(b);
+  if (file) std::fwrite(b, 1, sizeof(b), file);
+}
+
+bool LoadCalendar(FILE* file) {
+  u8 b[CALENDAR_SAVE_BYTES];
+  if (!file || std::fread(b, 1, sizeof(b), file) != sizeof(b)) return false;
+  DecodeCalendar(b);
+  return true;
+}

@@ -1,0 +1,665 @@
+#include "world/save_codecs.h"
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "world/battles.h"
+#include "world/facilities.h"
+#include "world/players.h"
+#include "world/tasks.h"
+#include "world/unit_types.h"
+#include "world/units.h"
+
+void PutF32(u8* p, f32 v) {
+  u32 b;
+  std::memcpy(&b, &v, 4);
+  PutU32(p, b);
+}
+f32 GetF32(const u8* p) {
+  u32 b = GetU32(p);
+  f32 v;
+  std::memcpy(&v, &b, 4);
+  return v;
+}
+
+namespace {
+// The three passes over a field list. Every field names its documented offset; the sizer checks
+// that the fields follow each other without gaps or overlaps.
+struct cSizer {
+  u32 m_nAt = 0;
+  bool m_bOk = true;
+  void Step(u32 at, u32 width) {
+    if (at != m_nAt) m_bOk = false;
+    m_nAt = at + width;
+  }
+  template <class T> void Field(u32 at, T&) {
+    static_assert(std::is_arithmetic_v<T>);
+    Step(at, sizeof(T));
+  }
+  template <class T, size_t N> void Field(u32 at, T (&)[N]) { Step(at, u32(sizeof(T) * N)); }
+  void Zero(u32 at, u32 n) { Step(at, n); }  // class identity, pointers, padding
+  u32 Size() const { return m_bOk ? m_nAt : 0; }
+};
+
+struct cWriter {
+  u8* m_pOut;
+  template <class T> void Put(u8* p, T v) {
+    if constexpr (std::is_same_v<T, f32>) PutF32(p, v);
+    else if constexpr (sizeof(T) == 1) p[0] = u8(v);
+    else if constexpr (sizeof(T) == 2) PutU16(p, u16(v));
+    else PutU32(p, u32(v));
+  }
+  template <class T> void Field(u32 at, T& v) { Put(m_pOut + at, v); }
+  template <class T, size_t N> void Field(u32 at, T (&a)[N]) {
+    for (size_t i = 0; i < N; ++i) Put(m_pOut + at + i * sizeof(T), a[i]);
+  }
+  void Zero(u32 at, u32 n) { std::memset(m_pOut + at, 0, n); }
+};
+
+struct cReader {
+  const u8* m_pIn;
+  template <class T> T Get(const u8* p) {
+    if constexpr (std::is_same_v<T, f32>) return GetF32(p);
+    else if constexpr (sizeof(T) == 1) return T(p[0]);
+    else if constexpr (sizeof(T) == 2) return T(GetU16(p));
+    else return T(GetU32(p));
+  }
+  template <class T> void Field(u32 at, T& v) { v = Get<T>(m_pIn + at); }
+  template <class T, size_t N> void Field(u32 at, T (&a)[N]) {
+    for (size_t i = 0; i < N; ++i) a[i] = Get<T>(m_pIn + at + i * sizeof(T));
+  }
+  void Zero(u32, u32) {}
+};
+
+template <class V> void VisitEntity(V& v, cEntity& e) {
+  v.Zero(0, 4);
+  v.Field(4, e.m_afPosition);
+  v.Zero(16, 4);
+  v.Field(20, e.m_nSeed);
+  v.Field(22, e.m_iRoutePoint);
+  v.Field(24, e.m_nPoolIndex);
+  v.Field(26, e.m_nLandMassId);
+  v.Field(28, e.m_nReserved);
+  v.Field(32, e.m_nOwner);
+  v.Field(33, e.m_nFlagsA);
+  v.Field(34, e.m_nFlagsB);
+  v.Field(35, e.m_nHighlightKind);
+  v.Field(36, e.m_nObjectiveKind);
+  v.Zero(37, 3);
+}
+
+template <class V> void VisitUnit(V& v, cUnit& u) {
+  VisitEntity(v, u);
+  v.Field(40, u.m_afTargetHeading);
+  v.Field(52, u.m_afShownHeading);
+  v.Field(64, u.m_nType);
+  v.Field(65, u.m_nFlagsC);
+  v.Field(66, u.m_nFlagsD);
+  v.Field(67, u.m_nFlagsE);
+  v.Field(68, u.m_iShippingSlot);
+  v.Zero(69, 3);
+  v.Field(72, u.m_fStrength);
+  v.Field(76, u.m_fCombatFactor);
+  v.Field(80, u.m_fSuppliedStrength);
+  v.Field(84, u.m_iBattle);
+  v.Field(86, u.m_nBattleSlot);
+  v.Field(87, u.m_nStackPosition);
+  v.Field(88, u.m_fStackOffset);
+  v.Field(92, u.m_fTileAlpha);
+  v.Field(96, u.m_fStackFraction);
+  v.Field(100, u.m_fStackKey);
+  v.Field(104, u.m_fIntensity);
+  v.Field(108, u.m_nFlashUntil);
+  v.Field(112, u.m_nLastBusyTime);
+  v.Field(116, u.m_nNewUntil);
+  v.Field(120, u.m_nStackId);
+  v.Field(122, u.m_iAICityCount);
+  v.Field(123, u.m_nStackSize);
+  v.Field(124, u.m_abAIAssignments);
+  v.Field(166, u.m_iFleet);
+  v.Zero(168, 4);
+  v.Field(172, u.m_abModelFrame);
+  v.Field(220, u.m_nModelFrameFlags);
+  v.Zero(221, 3);
+  v.Field(224, u.m_fAICounterDays);
+  v.Field(228, u.m_fAICounterSlowestDays);
+  v.Field(232, u.m_iAIRegion);
+  v.Field(234, u.m_nAIActivity);
+  v.Field(235, u.m_nAIActivityDetail);
+  v.Field(236, u.m_iTask);
+  v.Zero(238, 2);
+  v.Zero(240, 4);
+  v.Zero(244, 4);
+  switch (u.m_nType) {
+    case UNIT_INFANTRY: {
+      cInfantry& i = static_cast<cInfantry&>(u);
+      v.Field(248, i.m_hCarrier);
+      v.Field(252, i.m_afShippingDestination);
+      break;
+    }
+    case UNIT_TRANSPORT:
+      v.Field(248, static_cast<cTransport&>(u).m_hCargo);
+      v.Zero(252, 12);
+      break;
+    case UNIT_FIGHTER:
+    case UNIT_BOMBER: {
+      cPlane& p = static_cast<cPlane&>(u);
+      v.Field(248, p.m_nAirComponent);
+      v.Field(249, p.m_nPlaneFlags);
+      v.Zero(250, 14);
+      break;
+    }
+    default: v.Zero(248, 16); break;
+  }
+}
+
+template <class V> void VisitTaskBase(V& v, cTask& t) {
+  v.Zero(0, 4);
+  v.Field(4, t.m_nType);
+  v.Field(8, t.m_nFlags);
+  v.Field(12, t.m_iNext);
+  v.Zero(14, 2);
+}
+
+template <class V> void VisitRoute(V& v, u32 at, cWorldRoute& r) {
+  v.Field(at, r.m_afDestination);
+  v.Field(at + 12, r.m_anVertices);
+}
+
+template <class V> void VisitTask(V& v, cTask& t) {
+  VisitTaskBase(v, t);
+  u32 end = 16;
+  switch (t.m_nType) {
+    case TASK_FOLLOW_PATH: {
+      cTaskFollowPath& p = static_cast<cTaskFollowPath&>(t);
+      VisitRoute(v, 16, p.m_Route);
+      v.Field(228, p.m_fSpeed);
+      v.Field(232, p.m_fBudget);
+      v.Field(236, p.m_nPurpose);
+      v.Zero(237, 3);
+      end = 240;
+      break;
+    }
+    case TASK_PICKUP_UNIT: {
+      cTaskPickupUnit& p = static_cast<cTaskPickupUnit&>(t);
+      v.Field(16, p.m_iChild);
+      v.Zero(18, 2);
+      v.Field(20, p.m_hPassenger);
+      v.Field(24, p.m_afSeaPoint);
+      v.Field(36, p.m_afOrderedFrom);
+      v.Field(48, p.m_nState);
+      end = 52;
+      break;
+    }
+    case TASK_BE_PICKED_UP: {
+      cTaskBePickedupByUnit& p = static_cast<cTaskBePickedupByUnit&>(t);
+      v.Field(16, p.m_iChild);
+      v.Zero(18, 2);
+      v.Field(20, p.m_hTransport);
+      v.Field(24, p.m_afLandPoint);
+      v.Field(36, p.m_nState);
+      end = 40;
+      break;
+    }
+    case TASK_DROP_OFF_UNIT: {
+      cTaskDropOffUnit& p = static_cast<cTaskDropOffUnit&>(t);
+      v.Field(16, p.m_iChild);
+      v.Zero(18, 2);
+      v.Field(20, p.m_afSeaPoint);
+      v.Field(32, p.m_afLandPoint);
+      v.Field(44, p.m_afFinal);
+      v.Field(56, p.m_nState);
+      end = 60;
+      break;
+    }
+    case TASK_FOLLOW_FLIGHT_PATH: {
+      cTaskFollowFlightPath& p = static_cast<cTaskFollowFlightPath&>(t);
+      v.Field(16, p.m_Path.m_nWaypoints);
+      for (u32 i = 0; i < FLIGHT_PATH_WAYPOINT_CAPACITY; ++i) v.Field(20 + i * 12, p.m_Path.m_aafWaypoints[i]);
+      v.Field(404, p.m_fSpeed);
+      v.Field(408, p.m_nPathFlags);
+      v.Field(410, p.m_nPurpose);
+      v.Zero(411, 1);
+      end = 412;
+      break;
+    }
+    case TASK_ATTACK: {
+      cTaskAttack& p = static_cast<cTaskAttack&>(t);
+      v.Field(16, p.m_iChild);
+      v.Zero(18, 2);
+      v.Field(20, p.m_hTarget);
+      v.Field(24, p.m_afPlannedTarget);
+      v.Field(36, p.m_afPlannedOwn);
+      v.Field(48, p.m_afApproach);
+      v.Field(60, p.m_fStandOff);
+      v.Field(64, p.m_fExtra);
+      v.Field(68, p.m_fSpeed);
+      end = 72;
+      break;
+    }
+    case TASK_BATTLE: {
+      cTaskBattle& p = static_cast<cTaskBattle&>(t);
+      v.Field(16, p.m_nBattle);
+      v.Field(18, p.m_nBattleFlags);
+      v.Zero(19, 1);
+      v.Field(20, p.m_iChild);
+      v.Zero(22, 2);
+      end = 24;
+      break;
+    }
+    case TASK_FOLLOW: {
+      cTaskFollow& p = static_cast<cTaskFollow&>(t);
+      v.Field(16, p.m_iChild);  // the child as a task index, so it survives the save
+      v.Zero(18, 2);
+      v.Field(20, p.m_hTarget);
+      v.Field(24, p.m_afPlannedTarget);
+      v.Field(36, p.m_afPlannedOwn);
+      end = 48;
+      break;
+    }
+    case TASK_REPAIR: {
+      cTaskRepair& p = static_cast<cTaskRepair&>(t);
+      v.Field(16, p.m_iChild);
+      v.Zero(18, 2);
+      v.Field(20, p.m_hShipyard);
+      v.Field(24, p.m_hRepaired);
+      v.Field(28, p.m_nState);
+      end = 32;
+      break;
+    }
+    case TASK_FOLLOW_CLOSELY:
+      v.Field(16, static_cast<cTaskFollowClosely&>(t).m_hTarget);
+      end = 20;
+      break;
+    default: break;
+  }
+  if (end < TASK_SAVE_RECORD_BYTES) v.Zero(end, TASK_SAVE_RECORD_BYTES - end);
+}
+
+template <class V> void VisitFacility(V& v, cFacility& f) {
+  VisitEntity(v, f);
+  v.Field(40, f.m_nType);
+  v.Field(41, f.m_nFacilityFlags);
+  v.Zero(42, 2);
+  v.Field(44, f.m_hParent);
+  v.Field(48, f.m_iMarkerSlot);
+  v.Field(52, f.m_nAIOwner);
+  v.Field(53, f.m_nDefenceState);
+  v.Zero(54, 2);
+  v.Field(56, f.m_nAIWord);
+  v.Field(60, f.m_fAIValue);
+  v.Field(64, f.m_nFlashUntil);
+  v.Zero(68, 4);
+  v.Field(72, f.m_acName);
+  v.Field(104, f.m_nNameHash);
+  u32 end = 108;
+  switch (f.m_nType) {
+    case FACILITY_NONE:
+    case FACILITY_CITY: {
+      cCity& c = static_cast<cCity&>(f);
+      v.Field(108, c.m_nPopulation);
+      v.Field(112, c.m_nHarbours);
+      v.Field(116, c.m_aafHarbours[0]);
+      v.Field(128, c.m_aafHarbours[1]);
+      v.Field(140, c.m_anHarbourPoints);
+      v.Field(144, c.m_anAux);
+      v.Field(160, c.m_aiNeighbours);
+      v.Field(176, c.m_iAIRegion);
+      v.Field(177, c.m_iIncomeBlockedOwner);
+      v.Zero(178, 2);
+      end = 180;
+      break;
+    }
+    case FACILITY_BARRACKS:
+    case FACILITY_SHIPYARD:
+    case FACILITY_AVIATION_FACTORY:
+    case FACILITY_NUCLEAR_BASE: {
+      cConstructionFacility& c = static_cast<cConstructionFacility&>(f);
+      v.Field(108, c.m_iItem);
+      v.Field(112, c.m_fDaysLeft);
+      v.Field(116, c.m_afSpawnPoint);
+      v.Field(128, c.m_aiQueue);
+      end = 136;
+      if (f.m_nType == FACILITY_SHIPYARD) {
+        cShipyard& s = static_cast<cShipyard&>(f);
+        v.Field(136, s.m_ahDocked);
+        v.Field(168, s.m_nSeaPoint);
+        v.Zero(170, 2);
+        v.Field(172, s.m_anAux);
+        end = 180;
+      } else if (f.m_nType == FACILITY_NUCLEAR_BASE) {
+        cNuclearBase& n = static_cast<cNuclearBase&>(f);
+        v.Field(136, n.m_afMissileTarget);
+        v.Field(148, n.m_fFlightProgress);
+        v.Field(152, n.m_nMissileState);
+        v.Zero(153, 3);
+        end = 156;
+      }
+      break;
+    }
+    default: break;
+  }
+  if (end < FACILITY_SAVE_RECORD_BYTES) v.Zero(end, FACILITY_SAVE_RECORD_BYTES - end);
+}
+
+template <class V> void VisitPlayer(V& v, cPlayer& p) {
+  v.Field(0, p.m_fFunds);
+  v.Field(4, p.m_fIncomeFactor);
+  v.Field(8, p.m_fArmyLimitRelative);
+  v.Field(12, p.m_fArmyLimitAbsolute);
+  v.Field(16, p.m_fYearlyIncome);
+  v.Field(20, p.m_afColour);
+  v.Field(36, p.m_fFighterRangeFade);
+  v.Field(40, p.m_fBomberRangeFade);
+  v.Field(44, p.m_fSpare);
+  v.Field(48, p.m_fDonated);
+  v.Field(52, p.m_fReceived);
+  v.Field(56, p.m_iPeer);
+  v.Field(60, p.m_nKind);
+  v.Field(61, p.m_nFlags);
+  v.Zero(62, 2);
+  v.Field(64, p.m_nFlagPicture);
+  v.Field(68, p.m_acName);
+  v.Field(100, p.m_acAdjective);
+  v.Field(132, p.m_anBuilt);
+}
+
+// The documented battle fields leave 20 bytes of the record unnamed: the computer players'
+// estimate takes 260 bytes and the outline corner 12. The record is laid out with the estimate
+// after the flags byte at a 4-byte boundary (3 padding bytes), the naval sides after it, 3 padding
+// bytes before the panel colour and the outline corner last, which fills exactly 8908 bytes.
+template <class V> void VisitBattle(V& v, cBattle& b) {
+  v.Field(0, b.m_ahParticipants);
+  v.Field(8000, b.m_afValueLost);
+  v.Field(8256, b.m_afValueDestroyed);
+  v.Field(8512, b.m_afPosition);
+  v.Field(8524, b.m_nCount);
+  v.Field(8528, b.m_nLastActive);
+  v.Field(8532, b.m_nStartTime);
+  v.Field(8536, b.m_nEffectPeriod);
+  v.Field(8540, b.m_iMarkerSlot);
+  v.Field(8544, b.m_fBlinkPhase);
+  v.Field(8548, b.m_nFlags);
+  v.Zero(8549, 3);
+  v.Field(8552, b.m_abAIEstimate);
+  v.Field(8812, b.m_abNavalSide);
+  v.Field(8876, b.m_nNavalSides);
+  v.Zero(8877, 3);
+  v.Field(8880, b.m_afPanelColour);
+  v.Field(8896, b.m_afOutlineCorner);
+}
+
+alignas(16) unsigned char g_abScratchUnit[UNIT_MEMORY_SLOT_BYTES];
+alignas(16) unsigned char g_abScratchTask[TASK_MEMORY_SLOT_BYTES];
+alignas(16) unsigned char g_abScratchFacility[FACILITY_MEMORY_SLOT_BYTES];
+}  // namespace
+
+u32 MeasureUnitRecord(u8 type) {
+  cUnit* u = ConstructUnitOfType(g_abScratchUnit, type);
+  if (!u) return 0;
+  cSizer s;
+  VisitUnit(s, *u);
+  return s.Size();
+}
+
+u32 MeasureTaskRecord(u32 type) {
+  cTask* t = ConstructTaskOfType(type, g_abScratchTask);
+  if (!t) return 0;
+  cSizer s;
+  VisitTask(s, *t);
+  return s.Size();
+}
+
+static cFacility* ConstructFacilityOfType(u8 type, void* m);
+
+u32 MeasureFacilityRecord(u8 type) {
+  cFacility* f = ConstructFacilityOfType(type, g_abScratchFacility);
+  if (!f) return 0;
+  cSizer s;
+  VisitFacility(s, *f);
+  return s.Size();
+}
+
+u32 MeasurePlayerRecord() {
+  cPlayer p{};
+  cSizer s;
+  VisitPlayer(s, p);
+  return s.Size();
+}
+
+u32 MeasureBattleRecord() {
+  static cBattle b;
+  cSizer s;
+  VisitBattle(s, b);
+  return s.Size();
+}
+
+void EncodeUnitRecord(const cUnit* u, u8 out[UNIT_SAVE_RECORD_BYTES]) {
+  std::memset(out, 0, UNIT_SAVE_RECORD_BYTES);
+  cWriter w{out};
+  VisitUnit(w, const_cast<cUnit&>(*u));
+}
+void DecodeUnitRecord(cUnit* u, const u8 in[UNIT_SAVE_RECORD_BYTES]) {
+  u8 type = u->m_nType;
+  cReader r{in};
+  VisitUnit(r, *u);
+  u->m_nType = type;  // the class decides the type
+  u->m_pMiniRender = nullptr;
+  u->m_pPanelMiniRender = nullptr;
+  u->m_pGridNext = nullptr;
+  u->m_pAIOrderRecord = nullptr;
+}
+
+void EncodeTaskImage(const cTask* t, u8 out[TASK_SAVE_RECORD_BYTES]) {
+  std::memset(out, 0, TASK_SAVE_RECORD_BYTES);
+  cWriter w{out};
+  VisitTask(w, const_cast<cTask&>(*t));
+}
+
+bool IsTaskImageAcceptable(u32 type, const u8 in[TASK_SAVE_RECORD_BYTES]) {
+  if (type == TASK_BATTLE && GetU16(in + 16) >= BATTLE_COUNT) return false;
+  if (type == TASK_FOLLOW_PATH) {
+    u32 limit = GetRouteGraphVertexCount();
+    for (u32 i = 0; i < ROUTE_VERTEX_CAPACITY; ++i) {
+      u16 v = GetU16(in + 28 + i * 2);
+      if (v == ROUTE_VERTEX_END) break;
+      if (v >= limit) return false;
+    }
+  }
+  if (type == TASK_FOLLOW_FLIGHT_PATH) {
+    i32 n = i32(GetU32(in + 16));
+    if (n < 0 || n > i32(FLIGHT_PATH_WAYPOINT_CAPACITY)) return false;
+  }
+  return true;
+}
+
+bool DecodeTaskImage(cTask* t, const u8 in[TASK_SAVE_RECORD_BYTES], bool fromOutside) {
+  u32 type = t->m_nType;
+  if (!IsTaskImageAcceptable(type, in)) return false;
+  cReader r{in};
+  VisitTask(r, *t);
+  t->m_nType = type;
+  t->m_nFlags &= TASK_FLAG_REPLACEABLE;
+  if (fromOutside) {
+    t->m_iNext = TASK_NONE;
+    switch (type) {
+      case TASK_PICKUP_UNIT:
+      case TASK_BE_PICKED_UP:
+      case TASK_DROP_OFF_UNIT:
+      case TASK_ATTACK:
+      case TASK_REPAIR: static_cast<cTaskCompound*>(t)->m_iChild = TASK_NONE; break;
+      case TASK_BATTLE: static_cast<cTaskBattle*>(t)->m_iChild = TASK_NONE; break;
+      case TASK_FOLLOW: static_cast<cTaskFollow*>(t)->m_iChild = TASK_NONE; break;
+      default: break;
+    }
+  }
+  return true;
+}
+
+void EncodeFacilityRecord(const cFacility* f, u8 out[FACILITY_SAVE_RECORD_BYTES]) {
+  std::memset(out, 0, FACILITY_SAVE_RECORD_BYTES);
+  cWriter w{out};
+  VisitFacility(w, const_cast<cFacility&>(*f));
+}
+void DecodeFacilityRecord(cFacility* f, const u8 in[FACILITY_SAVE_RECORD_BYTES]) {
+  u8 type = f->m_nType;
+  cReader r{in};
+  VisitFacility(r, *f);
+  f->m_nType = type;
+  f->m_acName[31] = 0;
+  f->m_pMiniRender = nullptr;
+  f->m_pGridNext = nullptr;
+}
+
+void EncodePlayerRecord(const cPlayer* p, u8 out[PLAYER_SAVE_RECORD_BYTES]) {
+  std::memset(out, 0, PLAYER_SAVE_RECORD_BYTES);
+  cWriter w{out};
+  VisitPlayer(w, const_cast<cPlayer&>(*p));
+}
+void DecodePlayerRecord(cPlayer* p, const u8 in[PLAYER_SAVE_RECORD_BYTES]) {
+  cReader r{in};
+  VisitPlayer(r, *p);
+  p->m_acName[31] = 0;
+  p->m_acAdjective[31] = 0;
+}
+
+void EncodeBattleRecord(const cBattle* b, u8 out[BATTLE_SAVE_RECORD_BYTES]) {
+  std::memset(out, 0, BATTLE_SAVE_RECORD_BYTES);
+  cWriter w{out};
+  VisitBattle(w, const_cast<cBattle&>(*b));
+}
+void DecodeBattleRecord(cBattle* b, const u8 in[BATTLE_SAVE_RECORD_BYTES]) {
+  cReader r{in};
+  VisitBattle(r, *b);
+  if (b->m_nCount < 0) b->m_nCount = 0;
+  if (b->m_nCount > i32(BATTLE_PARTICIPANT_CAPACITY)) b->m_nCount = i32(BATTLE_PARTICIPANT_CAPACITY);
+}
+
+// --- pool images ------------------------------------------------------------------------------
+
+static cFacility* ConstructFacilityOfType(u8 type, void* m) {
+  if (!m) return nullptr;
+  switch (type) {
+    case FACILITY_NONE: return ::new (m) cCity(FACILITY_NONE);
+    case FACILITY_CITY: return ::new (m) cCity();
+    case FACILITY_AIRBASE: return ::new (m) cAirstrip();
+    case FACILITY_BARRACKS: return ::new (m) cBarracks();
+    case FACILITY_SHIPYARD: return ::new (m) cShipyard();
+    case FACILITY_AVIATION_FACTORY: return ::new (m) cAviationFactory();
+    case FACILITY_NUCLEAR_BASE: return ::new (m) cNuclearBase();
+    default: return nullptr;
+  }
+}
+
+namespace {
+template <class Pool>
+void EncodeSlotWords(const Pool& pool, u8* out, u32 n, u32 recordBytes) {
+  u8* w = out + n * recordBytes;
+  for (u32 i = 0; i < n; ++i) PutU32(w + i * 4, pool.m_anSlotWords[i]);
+  PutU32(w + n * 4, pool.m_nLiveCount);
+  PutU32(w + n * 4 + 4, u32(pool.m_iHighestIndex));
+  PutU32(w + n * 4 + 8, 0);
+}
+
+// Slot words of an image: only the in-use bit and the generation mean anything; a live slot with
+// generation 0 is damage.
+bool ReadSlotWords(const u8* in, u32 n, u32 recordBytes, std::vector<u32>& words) {
+  words.resize(n);
+  const u8* w = in + n * recordBytes;
+  for (u32 i = 0; i < n; ++i) {
+    words[i] = GetU32(w + i * 4) & ((POOL_GENERATION_MASK << 1) | POOL_SLOT_IN_USE);
+    if ((words[i] & POOL_SLOT_IN_USE) && SlotWordGeneration(words[i]) == 0) return false;
+  }
+  return true;
+}
+}  // namespace
+
+void EncodeUnitPoolImage(u8* out) {
+  std::memset(out, 0, UNIT_POOL_IMAGE_BYTES);
+  for (u32 i = 0; i < UNIT_POOL_COUNT; ++i)
+    if (cUnit* u = g_UnitPool.GetByIndex(i32(i))) EncodeUnitRecord(u, out + i * UNIT_SAVE_RECORD_BYTES);
+  EncodeSlotWords(g_UnitPool, out, UNIT_POOL_COUNT, UNIT_SAVE_RECORD_BYTES);
+}
+
+bool DecodeUnitPoolImage(const u8* in, u32 size) {
+  if (size != UNIT_POOL_IMAGE_BYTES) return false;
+  std::vector<u32> words;
+  if (!ReadSlotWords(in, UNIT_POOL_COUNT, UNIT_SAVE_RECORD_BYTES, words)) return false;
+  for (u32 i = 0; i < UNIT_POOL_COUNT; ++i)
+    if ((words[i] & 1) && !IsValidUnitType(in[i * UNIT_SAVE_RECORD_BYTES + 64])) return false;
+  g_UnitPool.Clear();
+  for (u32 i = 0; i < UNIT_POOL_COUNT; ++i) {
+    if (!(words[i] & 1)) continue;
+    const u8* rec = in + i * UNIT_SAVE_RECORD_BYTES;
+    void* m = g_UnitPool.AllocateAtHandle(MakeHandle(i, SlotWordGeneration(words[i])));
+    cUnit* u = ConstructUnitOfType(m, rec[64]);
+    DecodeUnitRecord(u, rec);
+    u->m_nPoolIndex = u16(i);
+  }
+  // Generations of free slots are kept so that handles taken before the save stay stale.
+  for (u32 i = 0; i < UNIT_POOL_COUNT; ++i)
+    if (!(words[i] & 1)) g_UnitPool.m_anSlotWords[i] = words[i];
+  g_UnitPool.RecountFromSlotWords();
+  return true;
+}
+
+void EncodeTaskPoolImage(u8* out) {
+  std::memset(out, 0, TASK_POOL_IMAGE_BYTES);
+  for (u32 i = 0; i < TASK_POOL_COUNT; ++i)
+    if (cTask* t = g_TaskPool.GetByIndex(i32(i))) EncodeTaskImage(t, out + i * TASK_SAVE_RECORD_BYTES);
+  EncodeSlotWords(g_TaskPool, out, TASK_POOL_COUNT, TASK_SAVE_RECORD_BYTES);
+}
+
+bool DecodeTaskPoolImage(const u8* in, u32 size) {
+  if (size != TASK_POOL_IMAGE_BYTES) return false;
+  std::vector<u32> words;
+  if (!ReadSlotWords(in, TASK_POOL_COUNT, TASK_SAVE_RECORD_BYTES, words)) return false;
+  for (u32 i = 0; i < TASK_POOL_COUNT; ++i) {
+    if (!(words[i] & 1)) continue;
+    const u8* rec = in + i * TASK_SAVE_RECORD_BYTES;
+    u32 type = GetU32(rec + 4);
+    if (type < 1 || type > 12 || type == 11 || !IsTaskImageAcceptable(type, rec)) return false;
+  }
+  g_TaskPool.Clear();  // tasks run no destructors here: the armies' links are about to be restored
+  for (u32 i = 0; i < TASK_POOL_COUNT; ++i) {
+    if (!(words[i] & 1)) continue;
+    const u8* rec = in + i * TASK_SAVE_RECORD_BYTES;
+    void* m = g_TaskPool.AllocateAtHandle(MakeHandle(i, SlotWordGeneration(words[i])));
+    cTask* t = ConstructTaskOfType(GetU32(rec + 4), m);
+    DecodeTaskImage(t, rec, false);
+  }
+  for (u32 i = 0; i < TASK_POOL_COUNT; ++i)
+    if (!(words[i] & 1)) g_TaskPool.m_anSlotWords[i] = words[i];
+  g_TaskPool.RecountFromSlotWords();
+  return true;
+}
+
+void EncodeFacilityPoolImage(u8* out) {
+  std::memset(out, 0, FACILITY_POOL_IMAGE_BYTES);
+  for (u32 i = 0; i < FACILITY_POOL_COUNT; ++i)
+    if (cFacility* f = g_FacilityPool.GetByIndex(i32(i))) EncodeFacilityRecord(f, out + i * FACILITY_SAVE_RECORD_BYTES);
+  EncodeSlotWords(g_FacilityPool, out, FACILITY_POOL_COUNT, FACILITY_SAVE_RECORD_BYTES);
+}
+
+bool DecodeFacilityPoolImage(const u8* in, u32 size) {
+  if (size != FACILITY_POOL_IMAGE_BYTES) return false;
+  std::vector<u32> words;
+  if (!ReadSlotWords(in, FACILITY_POOL_COUNT, FACILITY_SAVE_RECORD_BYTES, words)) return false;
+  for (u32 i = 0; i < FACILITY_POOL_COUNT; ++i)
+    if ((words[i] & 1) && in[i * FACILITY_SAVE_RECORD_BYTES + 40] > FACILITY_NUCLEAR_BASE) return false;
+  g_FacilityPool.Clear();
+  for (u32 i = 0; i < FACILITY_POOL_COUNT; ++i) {
+    if (!(words[i] & 1)) continue;
+    const u8* rec = in + i * FACILITY_SAVE_RECORD_BYTES;
+    cFacility* f = CreateFacilityAtHandle(rec[40], MakeHandle(i, SlotWordGeneration(words[i])));
+    if (f) DecodeFacilityRecord(f, rec);
+  }
+  for (u32 i = 0; i < FACILITY_POOL_COUNT; ++i)
+    if (!(words[i] & 1)) g_FacilityPool.m_anSlotWords[i] = words[i];
+  g_FacilityPool.RecountFromSlotWords();
+  return true;
+}
+
+cFacility* ConstructFacilityForPool(u8 type, void* m) { return ConstructFacilityOfType(type, m); }

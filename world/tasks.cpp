@@ -1,0 +1,504 @@
+#include "world/tasks.h"
+
+#include <cmath>
+#include <new>
+
+#include "core/clocks.h"
+#include "core/globe_geometry.h"
+#include "world/battles.h"
+#include "world/calendar.h"
+#include "world/save_codecs.h"
+#include "world/unit_types.h"
+#include "world/units.h"
+#include "world/vec3_local.h"
+
+static_assert(sizeof(cTaskFollowFlightPath) <= TASK_MEMORY_SLOT_BYTES, "task slot too small");
+static_assert(sizeof(cTaskFollowPath) <= TASK_MEMORY_SLOT_BYTES, "task slot too small");
+
+void* cTask::operator new(std::size_t) noexcept { return g_TaskPool.Allocate(); }
+void* cTask::operator new(std::size_t, PoolHandle h) noexcept { return g_TaskPool.AllocateAtHandle(h); }
+void cTask::operator delete(void* p) noexcept { g_TaskPool.Free(p); }
+
+cTask::~cTask() { DeleteTaskIndex(&m_iNext); }
+
+cTask* GetTaskByIndex(i32 index) { return g_TaskPool.GetByIndex(index); }
+
+i16 GetTaskIndex(const cTask* t) { return i16(g_TaskPool.GetIndex(t)); }
+
+void DeleteTaskIndex(i16* index) {
+  i16 i = *index;
+  *index = TASK_NONE;
+  if (cTask* t = GetTaskByIndex(i)) delete t;
+}
+
+u32 GetTaskSize(u32 type) {
+  static const u32 kSizes[13] = {16, 16, 240, 52, 40, 60, 412, 72, 24, 48, 32, 20, 20};
+  return type <= 12 ? kSizes[type] : 0;
+}
+
+cTask* ConstructTaskOfType(u32 type, void* m) {
+  if (!m) return nullptr;
+  switch (type) {
+    case TASK_WAIT: return ::new (m) cTaskWait();
+    case TASK_FOLLOW_PATH: return ::new (m) cTaskFollowPath();
+    case TASK_PICKUP_UNIT: return ::new (m) cTaskPickupUnit();
+    case TASK_BE_PICKED_UP: return ::new (m) cTaskBePickedupByUnit();
+    case TASK_DROP_OFF_UNIT: return ::new (m) cTaskDropOffUnit();
+    case TASK_FOLLOW_FLIGHT_PATH: return ::new (m) cTaskFollowFlightPath();
+    case TASK_ATTACK: return ::new (m) cTaskAttack();
+    case TASK_BATTLE: return ::new (m) cTaskBattle();
+    case TASK_FOLLOW: return ::new (m) cTaskFollow();
+    case TASK_REPAIR: return ::new (m) cTaskRepair();
+    case TASK_FOLLOW_CLOSELY: return ::new (m) cTaskFollowClosely();
+    default: return nullptr;
+  }
+}
+
+static bool IsTaskTypeWithClass(u32 type) { return type >= 1 && type <= 12 && type != 11; }
+
+cTask* CreateTask(u32 type) {
+  if (!IsTaskTypeWithClass(type)) return nullptr;
+  void* m = g_TaskPool.Allocate();
+  if (!m) return nullptr;
+  return ConstructTaskOfType(type, m);
+}
+
+static cTask* FinishCopy(cTask* t, const cTaskImage* source, bool fromOutside) {
+  if (!t || !source) return t;
+  if (!DecodeTaskImage(t, source->m_abBytes, fromOutside)) {
+    t->m_iNext = TASK_NONE;
+    delete t;
+    return nullptr;
+  }
+  return t;
+}
+
+cTask* CreateTaskCopy(u32 type, const cTaskImage* source) {
+  if (!IsTaskTypeWithClass(type)) return nullptr;
+  if (source && !IsTaskImageAcceptable(type, source->m_abBytes)) return nullptr;
+  return FinishCopy(CreateTask(type), source, true);
+}
+
+cTask* CreateTaskAtHandle(u32 type, PoolHandle h, const cTaskImage* source) {
+  if (!IsTaskTypeWithClass(type)) return nullptr;
+  if (source && !IsTaskImageAcceptable(type, source->m_abBytes)) return nullptr;
+  void* m = g_TaskPool.AllocateAtHandle(h);
+  if (!m) return nullptr;
+  cTask* t = ConstructTaskOfType(type, m);
+  // A save keeps its links: the whole pool image is rebuilt slot by slot.
+  if (t && source && !DecodeTaskImage(t, source->m_abBytes, false)) {
+    t->m_iNext = TASK_NONE;
+    delete t;
+    return nullptr;
+  }
+  return t;
+}
+
+void GiveTaskWait(cUnit* u) {
+  if (u) u->SetTaskWait(THREAD_SLOT_MAIN);
+}
+
+void SetOrAppendUnitTask(cUnit* u, cTask* task, bool append) {
+  if (!append) {
+    u32 oldType = u->GetTaskType();
+    i16 old = u->m_iTask;
+    u->m_iTask = GetTaskIndex(task);
+    DeleteTaskIndex(&old);
+    if (task) u->NoteTaskStarted(oldType, task->m_nType);
+    return;
+  }
+  cTask* t = u->GetTask();
+  if (!t) {
+    u->m_iTask = GetTaskIndex(task);
+    return;
+  }
+  while (cTask* n = GetTaskByIndex(t->m_iNext)) t = n;
+  t->m_iNext = GetTaskIndex(task);
+}
+
+void StepUnitTask(i32 slot, cUnit* u) {
+  cTask* t = u->GetTask();
+  if (!t) {
+    // An army left without a task (the pool was full) waits as soon as a slot frees.
+    u->m_iTask = GetTaskIndex(CreateTask(TASK_WAIT));
+    return;
+  }
+  if (t->m_nType != TASK_WAIT) u->m_nLastBusyTime = g_GameClock.timeMs;
+  cTask* replacement = nullptr;
+  if (!t->Process(slot, u, &replacement)) return;
+  u32 oldType = t->m_nType;
+  if (replacement) {
+    replacement->m_iNext = t->m_iNext;
+    t->m_iNext = TASK_NONE;
+    u->m_iTask = GetTaskIndex(replacement);
+    delete t;
+  } else {
+    cTask* next = GetTaskByIndex(t->m_iNext);
+    if (next) {
+      t->m_iNext = TASK_NONE;
+      u->m_iTask = GetTaskIndex(next);
+      delete t;
+    } else {
+      // The wait is made before the finished task goes, so the army never holds no task when a
+      // slot can be had; with the pool full it keeps the finished task, which finishes again.
+      cTask* w = CreateTask(TASK_WAIT);
+      if (!w) return;
+      u->m_iTask = GetTaskIndex(w);
+      delete t;
+    }
+  }
+  cTask* now = u->GetTask();
+  if (now) {
+    u->NoteTaskStarted(oldType, now->m_nType);
+    u->NoteTaskChanged(oldType, now->m_nType);
+  }
+}
+
+f32 ComputeUnitStep(f32 speed) {
+  return g_GameClock.dtSeconds * g_Calendar.m_fTimeScale * 2.0f * speed * KM_RAD;
+}
+
+// --- movement ---------------------------------------------------------------------------------
+
+static void RemoveRadial(f32 d[3], const f32 p[3]) {
+  f32 k = Dot3(p, d);
+  for (i32 i = 0; i < 3; ++i) d[i] -= p[i] * k;
+}
+
+bool cTaskFollowPath::Process(i32, cUnit* u, cTask**) {
+  u->m_nModelFrameFlags &= ~1;
+  f32 p0[3];
+  Copy3(p0, u->m_afPosition);
+  f32* p = u->m_afPosition;
+  const f32 full = ComputeUnitStep(m_fSpeed);
+  f32 s = full;
+  bool sea = IsValidUnitType(u->m_nType) && g_aUnitTypes[u->m_nType].m_nMoveClass == MOVE_SEA;
+  f32 w[3], d[3];
+  m_Route.GetCurrentWaypoint(sea, w);
+  Sub3(d, w, p);
+  RemoveRadial(d, p);
+  f32 l = Len3(d);
+  bool stopped = false;
+  if (s > 0) {
+    while (s >= l) {
+      Copy3(p, w);
+      s -= l;
+      if (!m_Route.PopWaypoint()) {
+        Normalise3(p);
+        return true;
+      }
+      m_Route.GetCurrentWaypoint(sea, w);
+      Sub3(d, w, p);
+      l = Len3(d);
+      if (s <= 0) {
+        stopped = true;
+        break;
+      }
+    }
+    if (!stopped && l > 0) {
+      for (i32 i = 0; i < 3; ++i) p[i] += s * d[i] / l;
+    }
+  }
+  m_fBudget -= full;
+  if (m_fBudget < 0) {
+    Normalise3(p);
+    return true;
+  }
+  Normalise3(p);
+  f32 h[3];
+  Sub3(h, w, p0);
+  RemoveRadial(h, p);
+  // A zero-length heading keeps the old one.
+  if (Normalise3(h)) Copy3(u->m_afTargetHeading, h);
+  return false;
+}
+
+bool cTaskFollowFlightPath::Process(i32, cUnit* u, cTask**) {
+  u->m_nModelFrameFlags &= ~1;
+  f32* p = u->m_afPosition;
+  f32 s = ComputeUnitStep(m_fSpeed);
+  i32 n = m_Path.m_nWaypoints;
+  if (n <= 0 || n > i32(FLIGHT_PATH_WAYPOINT_CAPACITY)) return true;
+  if (!(s > 0)) return false;
+  while (m_Path.m_nWaypoints > 0) {
+    f32* w = m_Path.m_aafWaypoints[0];
+    f32 d[3];
+    Sub3(d, w, p);
+    f32 l = Len3(d);
+    if (s >= l) {
+      Copy3(p, w);
+      s -= l;
+      for (i32 i = 0; i + 1 < m_Path.m_nWaypoints; ++i) Copy3(m_Path.m_aafWaypoints[i], m_Path.m_aafWaypoints[i + 1]);
+      --m_Path.m_nWaypoints;
+      if (s <= 0) break;
+      continue;
+    }
+    for (i32 i = 0; i < 3; ++i) p[i] += s * d[i] / l;
+    RemoveRadial(d, p);
+    if (Normalise3(d)) Copy3(u->m_afTargetHeading, d);
+    break;
+  }
+  Normalise3(p);
+  return m_Path.m_nWaypoints == 0;
+}
+
+static cTask* NewPathTask(const cWorldRoute& r, f32 speed) {
+  cTaskFollowPath* t = static_cast<cTaskFollowPath*>(CreateTask(TASK_FOLLOW_PATH));
+  if (!t) return nullptr;
+  t->m_Route = r;
+  t->m_fSpeed = speed;
+  return t;
+}
+
+static cTask* NewFlightTask(const cFlightPath& path, f32 speed) {
+  cTaskFollowFlightPath* t = static_cast<cTaskFollowFlightPath*>(CreateTask(TASK_FOLLOW_FLIGHT_PATH));
+  if (!t) return nullptr;
+  t->m_Path = path;
+  t->m_fSpeed = speed;
+  return t;
+}
+
+cTask* MakePathTaskToPoint(cUnit* u, const f32 dest[3], f32 limit, bool queued, bool* ready, i32 slot) {
+  *ready = true;
+  if (!IsValidUnitType(u->m_nType)) return nullptr;
+  const cUnitType& ty = g_aUnitTypes[u->m_nType];
+  f32 speed = limit < ty.m_fSpeed ? limit : ty.m_fSpeed;
+  if (ty.m_nMoveClass == MOVE_AIR) {
+    cFlightPath path;
+    if (!PlanWorldFlightPath(u->m_nOwner, u->m_afPosition, dest, &path, u->m_nType == UNIT_BOMBER, false, slot))
+      return nullptr;
+    return NewFlightTask(path, speed);
+  }
+  cWorldRoute r;
+  bool sea = ty.m_nMoveClass == MOVE_SEA;
+  if (!queued) {
+    if (!FindWorldRoute(u->m_afPosition, dest, &r, sea, -1.0f, THREAD_SLOT_MAIN)) return nullptr;
+    return NewPathTask(r, speed);
+  }
+  i32 answer = RequestWorldRoute(u->m_afPosition, dest, &r, sea, 0x7c08u | u32(slot), u);
+  if (answer == 0) {
+    *ready = false;
+    return nullptr;
+  }
+  if (answer != 1) return nullptr;
+  return NewPathTask(r, speed);
+}
+
+cTask* MakeDirectPathTask(cUnit* u, const f32 dest[3], i32 slot) {
+  if (!IsValidUnitType(u->m_nType)) return nullptr;
+  const cUnitType& ty = g_aUnitTypes[u->m_nType];
+  if (ty.m_nMoveClass == MOVE_AIR) {
+    cFlightPath path;
+    if (!PlanWorldFlightPath(u->m_nOwner, u->m_afPosition, dest, &path, u->m_nType == UNIT_BOMBER, false, slot))
+      return nullptr;
+    return NewFlightTask(path, ty.m_fSpeed);
+  }
+  cWorldRoute r;
+  Copy3(r.m_afDestination, dest);
+  f32 cross[3];
+  if (FindWorldCoastCrossing(u->m_afPosition, dest, cross))
+    StepTowardOnSphere(cross[0], cross[1], cross[2], u->m_afPosition[0], u->m_afPosition[1], u->m_afPosition[2],
+                       KM_RAD, r.m_afDestination);
+  return NewPathTask(r, ty.m_fSpeed);
+}
+
+void GiveUnitMoveTaskOrWait(i32 slot, cUnit* u, const f32 dest[3], bool append) {
+  cTask* t = MakeDirectPathTask(u, dest, slot);
+  if (!t) t = CreateTask(TASK_WAIT);
+  if (!t) return;  // nothing to give; the army keeps what it has
+  SetOrAppendUnitTask(u, t, append);
+}
+
+bool cTaskFollow::Process(i32 slot, cUnit* u, cTask**) {
+  cUnit* target = g_UnitPool.GetByHandle(m_hTarget);
+  if (!target) return true;
+  f32 d = Dist3(u->m_afPosition, target->m_afPosition);
+  if (d < 0.0007853982f) {
+    DeleteTaskIndex(&m_iChild);
+    return false;
+  }
+  if (d > 0.0031415927f) {
+    if (cTask* c = GetTaskByIndex(m_iChild)) {
+      f32 a = Dist3(m_afPlannedTarget, m_afPlannedOwn);
+      f32 b = Dist3(target->m_afPosition, m_afPlannedTarget);
+      f32 cc = Dist3(u->m_afPosition, m_afPlannedOwn);
+      cTask* unused = nullptr;
+      if (c->Process(slot, u, &unused) || b + cc > 0.15f * a) DeleteTaskIndex(&m_iChild);
+    }
+    if (m_iChild == TASK_NONE) {
+      Copy3(m_afPlannedTarget, target->m_afPosition);
+      Copy3(m_afPlannedOwn, u->m_afPosition);
+      bool ready = true;
+      m_iChild = GetTaskIndex(MakePathTaskToPoint(u, target->m_afPosition, 9999.9f, false, &ready, slot));
+    }
+  }
+  return false;
+}
+
+bool cTaskFollowClosely::Process(i32, cUnit* u, cTask**) {
+  cUnit* o = g_UnitPool.GetByHandle(m_hTarget);
+  if (!o) return true;
+  f32 d = Dist3(u->m_afPosition, o->m_afPosition);
+  f32 s = IsValidUnitType(u->m_nType) ? ComputeUnitStep(g_aUnitTypes[u->m_nType].m_fSpeed) : 0.0f;
+  f32 mv[3];
+  Sub3(mv, o->m_afPosition, u->m_afPosition);
+  if (s <= d) {
+    // A zero step (paused clock) keeps position and heading.
+    if (s > 0 && d > 0) {
+      for (i32 i = 0; i < 3; ++i) u->m_afPosition[i] += mv[i] * s / d;
+      Normalise3(u->m_afPosition);
+      if (Normalise3(mv)) Copy3(u->m_afTargetHeading, mv);
+      u->m_nModelFrameFlags &= ~1;
+    }
+  } else {
+    if (d > 1e-6f && Normalise3(mv)) Copy3(u->m_afTargetHeading, mv);
+    Copy3(u->m_afPosition, o->m_afPosition);
+    u->m_nModelFrameFlags &= ~1;
+  }
+  return false;
+}
+
+// --- attack and battle ------------------------------------------------------------------------
+
+void cTaskAttack::SetTargetFromPosition(const cUnit* a, const cUnit* target, PoolHandle h, f32 speed, f32 standOff,
+                                        f32 extra) {
+  m_hTarget = h;
+  m_fSpeed = speed;
+  m_fStandOff = standOff;
+  m_fExtra = extra;
+  if (a && target) {
+    Sub3(m_afApproach, target->m_afPosition, a->m_afPosition);
+    if (Len3(m_afApproach) > 5e-5f) Normalise3(m_afApproach);
+  }
+}
+
+void cTaskAttack::SetTargetWithDirection(const f32 dir[3], PoolHandle h, f32 speed, f32 standOff, f32 extra) {
+  m_hTarget = h;
+  m_fSpeed = speed;
+  m_fStandOff = standOff;
+  m_fExtra = extra;
+  Copy3(m_afApproach, dir);
+  Normalise3(m_afApproach);
+}
+
+bool cTaskAttack::Process(i32 slot, cUnit* u, cTask**) {
+  cUnit* target = g_UnitPool.GetByHandle(m_hTarget);
+  if (!target) return true;
+  // Switching to the strongest army of a nearly beaten target's side.
+  if (u->m_iBattle < 0 && target->m_fStrength < 0.1f && target->m_iBattle >= 0 && target->m_iBattle < i32(BATTLE_COUNT)) {
+    const cBattle& b = g_aBattles[target->m_iBattle];
+    cUnit* choice = target;
+    i32 cls = IsValidUnitType(target->m_nType) ? g_aUnitTypes[target->m_nType].m_nMoveClass : 0;
+    for (i32 i = 0; i < b.m_nCount; ++i) {
+      cUnit* p = g_UnitPool.GetByHandle(b.m_ahParticipants[i]);
+      if (!p || p == target || p->m_nOwner != target->m_nOwner) continue;
+      if (g_aUnitTypes[p->m_nType].m_nMoveClass != cls) continue;
+      if (p->m_fStrength > choice->m_fStrength) choice = p;
+    }
+    if (choice != target) {
+      m_hTarget = g_UnitPool.GetHandle(choice);
+      target = choice;
+    }
+  }
+  const cUnitType& ty = g_aUnitTypes[u->m_nType];
+  if (target->m_iBattle >= 0 && BattleHasPlayerUnit(slot, u->m_nOwner, target->m_iBattle) && ty.m_fSpeed > m_fSpeed) {
+    m_fSpeed = ty.m_fSpeed;
+    DeleteTaskIndex(&m_iChild);
+  }
+  f32 d = Dist3(u->m_afPosition, target->m_afPosition);
+  if (d < 0.0009817478f) {
+    DeleteTaskIndex(&m_iChild);
+    return false;
+  }
+  if (d <= 0.0029452431f) return false;
+  if (cTask* c = GetTaskByIndex(m_iChild)) {
+    f32 a = Dist3(m_afPlannedTarget, m_afPlannedOwn);
+    f32 b = Dist3(target->m_afPosition, m_afPlannedTarget);
+    f32 cc = Dist3(u->m_afPosition, m_afPlannedOwn);
+    cTask* unused = nullptr;
+    if (c->Process(slot, u, &unused) || b + cc > 0.15f * a) DeleteTaskIndex(&m_iChild);
+    if (m_iChild != TASK_NONE) return false;
+  }
+  // Planning.
+  f32 aim[3];
+  Copy3(aim, target->m_afPosition);
+  Copy3(m_afPlannedTarget, target->m_afPosition);
+  Copy3(m_afPlannedOwn, u->m_afPosition);
+  bool attackerAir = ty.m_nMoveClass == MOVE_AIR;
+  bool targetAir = g_aUnitTypes[target->m_nType].m_nMoveClass == MOVE_AIR;
+  if (!(attackerAir && !targetAir)) {
+    f32 e = Dist3(aim, u->m_afPosition);
+    if (e < m_fStandOff) return false;
+    f32 aim2[3];
+    for (i32 i = 0; i < 3; ++i) aim2[i] = aim[i] - m_afApproach[i] * (e * 0.5f);
+    f32 cross[3];
+    if (attackerAir || !FindWorldCoastCrossing(aim, aim2, cross)) {
+      Copy3(aim, aim2);
+    } else {
+      f32 t[3];
+      StepTowardOnSphere(aim[0], aim[1], aim[2], u->m_afPosition[0], u->m_afPosition[1], u->m_afPosition[2],
+                         0.0007853982f, t);
+      Copy3(aim, t);
+    }
+  }
+  bool ready = true;
+  cTask* child = MakePathTaskToPoint(u, aim, m_fSpeed, true, &ready, slot);
+  if (!ready) return false;
+  if (!child) return true;
+  m_iChild = GetTaskIndex(child);
+  return false;
+}
+
+bool cTaskBattle::Process(i32 slot, cUnit* u, cTask**) {
+  if (!(m_nBattleFlags & BATTLE_TASK_RENEWED)) return true;
+  if (u->m_iBattle < 0 || u->m_iBattle >= i32(BATTLE_COUNT)) return true;
+  m_nBattleFlags &= ~BATTLE_TASK_RENEWED;
+  const cBattle& b = g_aBattles[u->m_iBattle];
+  if (m_iChild == TASK_NONE && !(m_nBattleFlags & BATTLE_TASK_ARRIVED) && Dist3(u->m_afPosition, b.m_afPosition) > KM_RAD)
+    m_iChild = GetTaskIndex(MakeDirectPathTask(u, b.m_afPosition, slot));
+  cTask* c = GetTaskByIndex(m_iChild);
+  if (!c) return false;
+  cTask* unused = nullptr;
+  if (c->Process(slot, u, &unused)) {
+    DeleteTaskIndex(&m_iChild);
+    m_nBattleFlags |= BATTLE_TASK_ARRIVED;
+  }
+  return false;
+}
+
+void GiveTaskBattle(i32, cUnit* u, u16 battle, bool spareIdleFliers) {
+  u32 type = u->GetTaskType();
+  if (type == TASK_WAIT && (g_aUnitTypes[u->m_nType].m_nFlags & UNIT_TYPE_FLAG_AIR_GROUP) && spareIdleFliers) return;
+  cTaskBattle* t = nullptr;
+  if (type != TASK_BATTLE) {
+    t = static_cast<cTaskBattle*>(CreateTask(TASK_BATTLE));
+    if (!t) return;
+    if (u->IsPlane()) t->m_nFlags |= TASK_FLAG_REPLACEABLE;
+    SetOrAppendUnitTask(u, t, false);
+  } else {
+    t = static_cast<cTaskBattle*>(u->GetTask());
+  }
+  t->m_nBattleFlags |= BATTLE_TASK_RENEWED;
+  t->m_nBattle = battle;
+}
+
+// --- transport and repair: the least behaviour until those orders are built -----------------
+
+bool cTaskPickupUnit::Process(i32, cUnit* u, cTask**) {
+  // A transport that already carries an army finishes without boarding another.
+  if (u->GetCargoUnit(THREAD_SLOT_MAIN)) return true;
+  return true;
+}
+
+bool cTaskBePickedupByUnit::Process(i32, cUnit*, cTask**) {
+  cUnit* t = g_UnitPool.GetByHandle(m_hTransport);
+  if (!t || t->GetCargoUnit(THREAD_SLOT_MAIN)) return true;  // gone or already full: no boarding
+  return true;
+}
+
+bool cTaskDropOffUnit::Process(i32, cUnit*, cTask**) { return true; }
+
+bool cTaskRepair::Process(i32, cUnit*, cTask**) {
+  // A shipyard that no longer resolves ends the order; docking comes with the repair rules.
+  return true;
+}

@@ -1,0 +1,48 @@
+#include "world/world_tick.h"
+
+#include "core/math_random.h"
+#include "world/air_bases.h"
+#include "world/army_manager.h"
+#include "world/battles.h"
+#include "world/calendar.h"
+#include "world/diplomacy.h"
+#include "world/facilities.h"
+#include "world/nuclear_bases.h"
+#include "world/players.h"
+#include "world/pools.h"
+#include "world/spatial_grids.h"
+#include "world/unit_types.h"
+
+void InitWorldOnce() {
+  BuildRandomPermutations();
+  InitUnitTypes();
+  InitFacilityTypes();
+  InitNationTable();
+  InitSpatialGrids();
+  ResetChosenNation();
+}
+
+void StartWorldLevel() {
+  ClearFacilityPool();
+  ClearUnitPoolAtLevelEnd();
+  ClearTaskPool();
+  ResetPlayers();
+  ResetDiplomacy();
+  ResetCalendar();
+  ResetBattles();
+  ResetNuclearExplosions();
+  StartLevelUnits(THREAD_SLOT_MAIN);
+}
+
+void RunWorldTick(i32 slot) {
+  RebuildUnitGrid();
+  RebuildFacilityGrid();
+  UpdateDiplomacy();
+  BuildAirBaseLists();
+  UpdateUnitStacks(slot);
+  UpdateUnitTasks(slot);
+  UpdateFacilities(slot);
+  UpdatePlayerFunds();
+  UpdateBattles(slot);
+  UpdateCalendar(slot);
+}
