@@ -53,7 +53,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string run = TELVARO_RUN_DIR;
-  const std::string source = run + "/..";
   struct cSize {
     i32 w, h;
   } sizes[] = {{1024, 768}, {1600, 900}};
@@ -90,7 +89,7 @@ int main(int argc, char** argv) {
           {"start_europe", 45.4, 7.7, 2.0f, 20.0},
           {"coast_close", 43.3, 5.4, -1.0f, 10.0},
           {"night_lights", 48.0, 5.0, 2.0f, -150.0},
-          {"sun_and_stars", 10.0, -40.0, 5.0f, 40.0},
+          {"sun_and_stars", 10.0, -40.0, 5.0f, 118.0},
           {"terminator", 35.0, 60.0, 3.0f, 0.0},
       };
       for (const cShot& v : views) {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/device_callbacks.h"
+#include "core/shell.h"
 #include "render/buffer_rings.h"
-#include "render/device_inputs_local.h"
 #include "render/render_states.h"
 #include "render/shader_binders.h"
 

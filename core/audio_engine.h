@@ -2,7 +2,7 @@
 // The game's sounds: the 41 sounds of the sound table, each loaded whole at initialisation from its
 // scrambled twin file, each with up to ten voices sounding at once; fire-and-forget playback by id,
 // eight slots of sounds delayed on the game clock; music and the ambient loops (core/music.h) use the
-// same records.
+// same records. Main thread only; a missing device or sound makes every call a quiet no-op.
 #include <atomic>
 #include <cstdio>
 

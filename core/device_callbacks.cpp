@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/debug.h"
+#include "core/game.h"
 #include "platform/sys/sys.h"
 #include "render/buffer_rings.h"
-#include "render/device_inputs_local.h"
 #include "render/render_states.h"
 #include "render/sky.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 // The first gamepad, read once per frame: button edges, holds and taps on the game clock, sticks and
 // triggers through their dead zones, the continue test, the input lock, the timed block and the
-// connection notices. While no pad is connected a worker thread probes for one.
+// connection notices. While no pad is connected a worker thread probes for one. Main thread only,
+// but for g_bPadFound, the one byte the probe thread writes.
 #include <atomic>
 #include <cstdio>
 

@@ -2,6 +2,7 @@
 // Keyboard and raw mouse input: the event handlers write raw accumulators as events arrive;
 // UpdateMouse (early in the tick) and UpdateKeyboard (last in the tick) turn them into the frame's
 // lockable and unlocked states, with edge, hold and tap tests, Ctrl-drag zoom and the shake detector.
+// Main thread only: the events arrive between ticks.
 #include <cstdio>
 
 #include "core/types.h"

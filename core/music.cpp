@@ -158,6 +158,7 @@ void GatherAmbientLevels(i32 iThreadSlot, f32 afLevels[AMBIENT_LOOP_COUNT]) {
 }  // namespace
 
 void cAmbientLoop::Start(i32 soundId) {
+  AudioDestroyVoice(m_pVoice);
   m_nSoundId = soundId;
   m_fLevel = 0.0f;
   m_pVoice = nullptr;

@@ -14,7 +14,23 @@ void cAbbreviatedName::MeasureWidths() {
   width[2] = MeasureTextWidth(brief, 0, 1, true);
 }
 
-const char* GetText(i32) { return ""; }
+namespace {
+// The entries of the text table that exist so far (both input wordings are equal for these).
+struct sTextEntry {
+  i32 id;
+  const char* text;
+};
+const sTextEntry kTexts[] = {
+    {189, "Controller detected."},
+    {190, "Connection to controller lost."},
+};
+}  // namespace
+
+const char* GetText(i32 textId) {
+  for (const sTextEntry& e : kTexts)
+    if (e.id == textId) return e.text;
+  return "";
+}
 void FillMissingMouseWordings() {}
 
 void ResetTextSystem() {

@@ -4,7 +4,15 @@
 #include <cstring>
 
 #include "core/debug.h"
+#include <cstdio>
+
 #include "core/globe_geometry.h"
+#include "core/keyboard_mouse.h"
+#include "core/math_random.h"
+#include "interface/player_controls.h"
+#include "interface/texts.h"
+#include "render/cameras.h"
+#include "render/line_batches.h"
 #include "navigation/distance_tables.h"
 #include "navigation/nav_local.h"
 
@@ -124,6 +132,94 @@ i32 FindNearestAIMeshPoint(const f32 pos[3]) {
   return best;
 }
 
-// The editor has no switch in the game; its drawing waits for the thin-line batches.
-void UpdateAIMeshEditor(i32) {}
-void DrawAIMesh(i32) {}
+namespace {
+i32 g_iAIMeshSelected = -1;
+
+// Removes a point with every link to and from it; later points and link targets move down.
+void DeleteAIMeshPoint(u32 point) {
+  cAIMesh& m = g_AIMesh;
+  if (point >= m.m_nPoints) return;
+  for (u32 i = 0; i < m.m_nPoints; ++i) {
+    for (u32 k = m.m_anLinkCount[i]; k-- > 0;) {
+      const u32 link = u32(m.m_anFirstLink[i]) + k;
+      if (i == point || m.m_anLinkTargets[link] == point) {
+        RemoveAIMeshLink(link);
+        --m.m_anLinkCount[i];
+      }
+    }
+  }
+  for (u32 i = point; i + 1 < m.m_nPoints; ++i) {
+    nav::Copy(m.m_aafPos[i + 1], m.m_aafPos[i]);
+    m.m_anFirstLink[i] = m.m_anFirstLink[i + 1];
+    m.m_anLinkCount[i] = m.m_anLinkCount[i + 1];
+  }
+  --m.m_nPoints;
+  for (u32 l = 0; l < m.m_nLinks; ++l)
+    if (m.m_anLinkTargets[l] > point) --m.m_anLinkTargets[l];
+}
+
+bool AreLinked(u32 a, u32 b) {
+  for (u32 k = 0; k < g_AIMesh.m_anLinkCount[a]; ++k)
+    if (g_AIMesh.m_anLinkTargets[g_AIMesh.m_anFirstLink[a] + k] == b) return true;
+  return false;
+}
+}  // namespace
+
+// The editor (no switch sets g_bAIMeshEditorOn in the game): P places a point at the globe cursor,
+// L selects and then links, D deletes the nearest point, S saves, X leaves; B does nothing.
+void UpdateAIMeshEditor(i32 layer) {
+  if (!g_bAIMeshEditorOn) return;
+  static const f32 kWhite[4] = {1, 1, 1, 1};
+  char line[64];
+  QueueScreenText("Editing AIMesh", 0, 20, 20, 1000, kWhite, 0, 1.0f);
+  std::snprintf(line, sizeof(line), "nodes:%d links:%d", i32(g_AIMesh.m_nPoints), i32(g_AIMesh.m_nLinks));
+  QueueScreenText(line, 0, 20, 40, 1000, kWhite, 0, 1.0f);
+  const char* legend[] = {"P  Place meshpoint", "L  Place Link", "D  Delete meshpoint", "B  Break link", "S  Save",
+                          "X  Leave editor"};
+  for (u32 i = 0; i < 6; ++i) QueueScreenText(legend[i], 0, 20, 70 + 18.0f * f32(i), 1000, kWhite, 0, 1.0f);
+  if (WasKeyPressed('P') && g_AIMesh.m_nPoints < AIMESH_POINT_CAPACITY) {
+    const u32 i = g_AIMesh.m_nPoints++;
+    nav::Copy(g_vGlobeCursor, g_AIMesh.m_aafPos[i]);
+    g_AIMesh.m_anLinkCount[i] = 0;
+    g_AIMesh.m_anFirstLink[i] = u16(g_AIMesh.m_nLinks);
+  }
+  if (WasKeyPressed('L')) {
+    const i32 nearest = FindNearestAIMeshPoint(g_vGlobeCursor);
+    if (g_iAIMeshSelected < 0) {
+      g_iAIMeshSelected = nearest;
+    } else {
+      if (nearest >= 0 && nearest != g_iAIMeshSelected && !AreLinked(u32(g_iAIMeshSelected), u32(nearest))) {
+        AddAIMeshLink(u32(g_iAIMeshSelected), u16(nearest));
+        AddAIMeshLink(u32(nearest), u16(g_iAIMeshSelected));
+      }
+      g_iAIMeshSelected = -1;
+    }
+  }
+  if (WasKeyPressed('D')) {
+    const i32 nearest = FindNearestAIMeshPoint(g_vGlobeCursor);
+    if (nearest >= 0) DeleteAIMeshPoint(u32(nearest));
+    g_iAIMeshSelected = -1;
+  }
+  if (WasKeyPressed('S')) SaveAIMesh();
+  if (WasKeyPressed('X')) g_bAIMeshEditorOn = false;
+  DrawAIMesh(layer);
+}
+
+void DrawAIMesh(i32 layer) {
+  static const f32 kPoint[4] = {1.0f, 0.9f, 0.2f, 1.0f};
+  static const f32 kLink[4] = {0.3f, 0.9f, 1.0f, 1.0f};
+  const f32* eye = g_pGlobeCam ? g_pGlobeCam->eye : nullptr;
+  for (u32 i = 0; i < g_AIMesh.m_nPoints; ++i) {
+    const f32* p = g_AIMesh.m_aafPos[i];
+    if (eye && nav::Dot(p, eye) <= 0.0f) continue;
+    if (i32(i) == g_iAIMeshSelected && RandomBool()) continue;  // the selection blinks
+    AddThinLine3D(p[0] * 400, p[1] * 400, p[2] * 400, p[0] * 404, p[1] * 404, p[2] * 404, kPoint, kPoint, layer);
+    AddThinCross3D(p[0] * 402, p[1] * 402, p[2] * 402, 1.0f, kPoint, layer);
+    for (u32 k = 0; k < g_AIMesh.m_anLinkCount[i]; ++k) {
+      const u32 t = g_AIMesh.m_anLinkTargets[g_AIMesh.m_anFirstLink[i] + k];
+      if (t >= g_AIMesh.m_nPoints) continue;
+      const f32* q = g_AIMesh.m_aafPos[t];
+      AddThinLine3D(p[0] * 400, p[1] * 400, p[2] * 400, q[0] * 400, q[1] * 400, q[2] * 400, kLink, kLink, layer);
+    }
+  }
+}

@@ -1,7 +1,7 @@
 #include "navigation/group_orders.h"
 
 #include "world/battles.h"
-#include "world/route_fallback.h"
+#include "world/routes.h"
 #include "world/tasks.h"
 #include "world/unit_types.h"
 #include "world/units.h"

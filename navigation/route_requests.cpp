@@ -79,7 +79,7 @@ bool RequestRoute(cRouteRequest* request) {
   return false;
 }
 
-u32 AnswerRouteRequests() {
+u32 AnswerRouteRequests(void (*afterSearch)()) {
   u32 answered = 0;
   g_hRouteQueueMutex.Lock();
   for (u32 i = 0; i < g_nRouteQueueCount; ++i) {
@@ -90,6 +90,7 @@ u32 AnswerRouteRequests() {
                               copy.m_fLimit, THREAD_SLOT_ROUTE)
                         ? 1
                         : 0;
+    if (afterSearch) afterSearch();
     g_hRouteQueueMutex.Lock();
     const i32 at = FindQueued(copy.m_nKey1, copy.m_nKey2);
     // A request dropped by the sweep or by a level change is not written back.

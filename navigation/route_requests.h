@@ -40,8 +40,8 @@ bool RequestRoute(cRouteRequest* request);
 // The route thread's body: answers queued requests until the worker threads stop.
 void RouteThreadMain();
 // One pass of the route thread over the queue (tests drive it directly). Returns the number of
-// requests answered.
-u32 AnswerRouteRequests();
+// answers written back. afterSearch, when given, runs after each search with the mutex released.
+u32 AnswerRouteRequests(void (*afterSearch)() = nullptr);
 // Frame tick: drops requests not polled since the last sweep.
 void SweepRouteRequests();
 // Level start: the queue is emptied and the epoch advanced (under the mutex).

@@ -79,8 +79,12 @@ bool LoadCloudPlacement() {
   u8 bytes[CLOUD_PLACEMENT_FILE_BYTES];
   const size_t got = std::fread(bytes, 1, sizeof(bytes), f);
   std::fclose(f);
+  return ApplyCloudPlacement(bytes, got);
+}
+
+bool ApplyCloudPlacement(const u8* bytes, size_t size) {
   // Clouds the file does not cover (or with non-finite values) keep their provisional places.
-  const i32 records = i32(got / 8);
+  const i32 records = i32((size < size_t(CLOUD_PLACEMENT_FILE_BYTES) ? size : size_t(CLOUD_PLACEMENT_FILE_BYTES)) / 8);
   for (i32 i = 0; i < records; ++i) {
     f32 xy[2];
     for (int k = 0; k < 2; ++k) {

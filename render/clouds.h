@@ -1,6 +1,8 @@
 #pragma once
 // The clouds: 700 sprites moved, turned and faded by the wind field and painted into one of two cloud
 // targets while the other is shown; half of them each frame.
+#include <cstddef>
+
 #include "core/types.h"
 
 enum : i32 {
@@ -28,6 +30,8 @@ extern cCloudBlast g_CloudBlast;
 
 void PlaceClouds();
 bool LoadCloudPlacement();
+// Places the clouds from the file's bytes; false when it does not hold all 700.
+bool ApplyCloudPlacement(const u8* bytes, size_t size);
 void UpdateClouds();
 void GetCloudTextureParity(i32* shown, i32* drawn, i32* first, i32* last);
 void GetCloudTextureParityForFrame(u32 frame, i32* shown, i32* drawn, i32* first, i32* last);

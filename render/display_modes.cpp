@@ -5,7 +5,8 @@
 
 #include <cstdlib>
 
-#include "render/device_inputs_local.h"
+#include "campaign/settings.h"
+#include "core/shell.h"
 
 sDisplayMode g_aDisplayModes[DISPLAY_MODE_CAPACITY];
 i32 g_nDisplayModeCount = 0;

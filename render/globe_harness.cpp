@@ -161,6 +161,10 @@ bool cGlobeHarness::Create(i32 width, i32 height, const std::string& shaderFolde
   LoadCloudField();
   PlaceClouds();
   if (g_pGlobeCam == nullptr) InitGlobeCamera();
+  // The size may differ from the one the camera was made for: rebuild its lens as a resize does.
+  g_pGlobeCam->aspect = f32(width) / f32(height);
+  BuildPerspectiveMatrix(g_pGlobeCam->projection, g_pGlobeCam->fov, g_pGlobeCam->aspect, g_pGlobeCam->nearZ,
+                         g_pGlobeCam->farZ);
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include "interface/player_controls.h"
 #include "interface/texts.h"
 #include "view/globe_effects.h"
+#include "world/calendar.h"
 
 namespace render_inputs {
 
@@ -54,14 +55,9 @@ f32 RealDeltaSeconds() { return Fixed() ? s_Fixed.realDeltaSeconds : g_RealClock
 u32 RealTimeMs() { return Fixed() ? s_Fixed.realTimeMs : g_RealClock.timeMs; }
 u32 RealFrameCount() { return Fixed() ? s_Fixed.realFrameCount : g_RealClock.frameCount; }
 f32 SmoothedFrameSeconds() { return Fixed() ? s_Fixed.smoothedFrameSeconds : g_fSmoothedFrameTime; }
-// The calendar at its base pace: two game hours a second of game clock.
-f32 CalendarTimeScale() { return Fixed() ? s_Fixed.timeScale : 1.0f; }
-f32 CalendarHourOfDay() {
-  return Fixed() ? s_Fixed.hourOfDay : f32(std::fmod(f64(g_GameClock.timeMs) * 0.002, 24.0));
-}
-f32 CalendarPreviousHour() {
-  return Fixed() ? s_Fixed.previousHour : f32(std::fmod(f64(g_GameClock.prevTimeMs) * 0.002, 24.0));
-}
+f32 CalendarTimeScale() { return Fixed() ? s_Fixed.timeScale : g_Calendar.m_fTimeScale; }
+f32 CalendarHourOfDay() { return Fixed() ? s_Fixed.hourOfDay : g_Calendar.m_fHour; }
+f32 CalendarPreviousHour() { return Fixed() ? s_Fixed.previousHour : g_Calendar.m_fPrevHour; }
 f32 TutorialMaskLevel() { return Fixed() ? s_Fixed.tutorialMaskLevel : g_fTutorialMaskLevel; }
 f32 TutorialMaskFade() { return Fixed() ? s_Fixed.tutorialMaskFade : g_fTutorialMaskFade; }
 bool TutorialShowsZoomSkill() { return Fixed() ? s_Fixed.tutorialZoomSkill : g_nCurrentSkill == SKILL_ZOOM_IN_AND_OUT; }

@@ -11,7 +11,6 @@
 #include "interface/hud.h"
 #include "platform/gpu/texture_loader.h"
 #include "render/cameras.h"
-#include "render/device_inputs_local.h"
 #include "view/mini_renders.h"
 
 cRenderStates g_RenderStates;

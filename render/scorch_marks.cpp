@@ -94,9 +94,7 @@ void ReloadWorldTextureIfScorched() {
     cRenderStates::m_apRTViews[kTextureWorld] = nullptr;
     cRenderStates::m_apSRViews[kTextureWorld] = nullptr;
     cRenderStates::m_apTextures[kTextureWorld] = nullptr;
-    char path[1024];
-    MakeDeviceDataPath(g_apszTextureFiles[kTextureWorld], path, sizeof(path));
-    if (!GpuFailed(LoadTextureFromFile(path, &cRenderStates::m_apTextures[kTextureWorld],
+    if (!GpuFailed(LoadTextureFromFile(g_apszTextureFiles[kTextureWorld], &cRenderStates::m_apTextures[kTextureWorld],
                                        &cRenderStates::m_apSRViews[kTextureWorld], true, true, false, false)) &&
         cRenderStates::m_apTextures[kTextureWorld] != nullptr)
       dev->CreateRenderTargetView(cRenderStates::m_apTextures[kTextureWorld], &cRenderStates::m_apRTViews[kTextureWorld]);

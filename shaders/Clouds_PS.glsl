@@ -15,9 +15,11 @@ layout(location = 0) out vec4 outColour;
 
 void main() {
   vec2 coord = vTexCoord;
-  float c = texture(g_tClouds_PS0, coord).r;
+  float c = smoothstep(0.22, 0.85, texture(g_tClouds_PS0, coord).r);
   float detail = texture(g_tCloudDetail_PS1, coord * 7.0).r;
-  c *= mix(1.0, 0.45 + detail * 1.1, clamp(g_vCloudOpacity.x, 0.0, 1.0));
+  float near = clamp(g_vCloudOpacity.x, 0.0, 1.0);
+  c *= mix(1.0, smoothstep(0.15, 0.75, detail) * 1.2, near);
+  c = mix(c, smoothstep(0.25, 0.7, c), near);
   vec3 n = normalize(vNormal);
   vec3 s = normalize(vSun);
   float ndl = dot(n, s);
@@ -26,6 +28,6 @@ void main() {
   float dusk = clamp(1.0 - abs(ndl - 0.04) * 5.0, 0.0, 1.0);
   colour = mix(colour, vec3(1.0, 0.62, 0.38) * max(light, 0.25), dusk * 0.45);
   float facing = clamp(dot(n, -normalize(vView)), 0.0, 1.0);
-  float alpha = clamp(c * 1.35, 0.0, 1.0) * vOpacity * (0.75 + 0.25 * facing);
+  float alpha = clamp(c * 1.15, 0.0, 1.0) * vOpacity * (0.75 + 0.25 * facing);
   outColour = vec4(colour, alpha);
 }

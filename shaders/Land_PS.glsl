@@ -38,13 +38,13 @@ void main() {
   east = dot(east, east) > 1e-8 ? normalize(east) : vec3(0.0, 1.0, 0.0);
   vec3 north = cross(east, n);
   vec4 relief = texture(g_tNormalMap_PS0, vTexCoord);
-  float bump = clamp(vMountainMult, 0.0, 1.0) * 1.6;
+  float bump = clamp(vMountainMult, 0.0, 1.0) * 0.7;
   vec3 bn = normalize(n * max(relief.z, 0.2) + (east * relief.x + north * relief.y) * bump);
 
   vec3 s = normalize(vSun);
   float ndl = dot(n, s);
   float day = smoothstep(-0.1, 0.2, ndl);
-  float diffuse = clamp(dot(bn, s) * 0.9 + 0.1, 0.0, 1.0) * day;
+  float diffuse = clamp(mix(max(ndl, 0.0), dot(bn, s), 0.6) * 0.9 + 0.1, 0.0, 1.0) * day;
 
   vec3 albedo = texture(g_tWorld_PS1, vTexCoord).rgb;
   float cloud = texture(g_tClouds_PS7, CloudCoord(normalize(n - s * 0.006))).r;
@@ -54,7 +54,7 @@ void main() {
   float night = 1.0 - smoothstep(-0.22, 0.04, ndl);
   vec3 urban = texture(g_tUrban_PS4, vTexCoord).rgb;
   float glow = texture(g_tGeo_PS2, vTexCoord).g;
-  vec3 lights = (urban * 1.7 + vec3(1.0, 0.72, 0.38) * glow * 0.4) * night * (1.0 - cloud * 0.5);
+  vec3 lights = (urban * 1.7 + vec3(1.0, 0.72, 0.38) * glow * 0.12) * night * (1.0 - cloud * 0.5);
 
   float facing = clamp(dot(n, -normalize(vView)), 0.0, 1.0);
   vec3 haze = vec3(0.32, 0.52, 0.95) * pow(1.0 - facing, 3.0) * 0.45 * day;

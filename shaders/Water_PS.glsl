@@ -41,23 +41,24 @@ void main() {
   float day = smoothstep(-0.1, 0.2, ndl);
 
   float depth = clamp(-coast * 5.0, 0.0, 1.0);
-  vec3 shallow = vec3(0.06, 0.30, 0.40);
+  vec3 shallow = vec3(0.07, 0.24, 0.33);
   vec3 deep = vec3(0.012, 0.055, 0.17);
   vec3 base = mix(shallow, deep, sqrt(depth));
   base = mix(base, texture(g_tWorld_PS1, vTexCoord).rgb * 0.9, 0.3);
 
-  vec2 waveCoord = vTexCoord * vec2(96.0, 48.0);
-  vec2 w = texture(g_tCloudDetail_PS8, waveCoord).rg + texture(g_tCloudDetail_PS8, waveCoord * 2.3 + 0.37).rg;
-  vec3 wn = normalize(n + (east * (w.x - 0.6) + north * (w.y - 0.6)) * 0.06);
+  // Waves: the relief normals far out at sea are flat, so the ridge noise of the mountains is borrowed
+  // at a small scale from another part of the map.
+  vec3 w = texture(g_tNormalMap_PS0, vTexCoord * vec2(9.0, 9.0) + vec2(0.43, 0.61)).xyz;
+  vec3 wn = normalize(n + (east * w.x + north * w.y) * 0.35);
   vec3 v = -normalize(vView);
   vec3 h = normalize(s + v);
-  float glint = pow(max(dot(wn, h), 0.0), 160.0) * 1.6 + pow(max(dot(n, h), 0.0), 10.0) * 0.12;
+  float glint = pow(max(dot(wn, h), 0.0), 90.0) * 0.9 + pow(max(dot(n, h), 0.0), 12.0) * 0.15;
 
   float cloud = texture(g_tClouds_PS7, CloudCoord(normalize(n - s * 0.006))).r;
   float shadow = 1.0 - clamp(cloud * g_vSurfaceParams.z * 4.0, 0.0, 0.6);
   float diffuse = clamp(ndl, 0.0, 1.0) * 0.8 + 0.2 * day;
   vec3 colour = base * diffuse * shadow + vec3(1.0, 0.95, 0.85) * glint * day * shadow;
-  colour += base * 0.04;
+  colour += base * 0.06 + vec3(0.002, 0.004, 0.012);
   float facing = clamp(dot(n, v), 0.0, 1.0);
   colour += vec3(0.3, 0.5, 0.95) * pow(1.0 - facing, 3.0) * 0.5 * day;
   outColour = vec4(colour, 1.0) * g_vChannelMask;

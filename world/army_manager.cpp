@@ -9,7 +9,7 @@
 #include "world/battles.h"
 #include "world/facilities.h"
 #include "world/placement.h"
-#include "world/route_fallback.h"
+#include "world/routes.h"
 #include "world/spatial_grids.h"
 #include "world/tasks.h"
 #include "world/unit_types.h"

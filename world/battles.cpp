@@ -14,7 +14,7 @@
 #include "world/diplomacy.h"
 #include "world/facilities.h"
 #include "world/players.h"
-#include "world/route_fallback.h"
+#include "world/routes.h"
 #include "world/spatial_grids.h"
 #include "world/tasks.h"
 #include "world/unit_types.h"
@@ -25,7 +25,7 @@
 cBattle g_aBattles[BATTLE_COUNT];
 u32 g_nPlayerBattleTime = 0;
 u32 g_nPlayerFirstAirBattleTime = 0;
-i32 g_nBattlesStartedByPlayer[64];
+i32 g_nBattlesFoughtByPlayer[64];
 i32 g_nBattlesWonByPlayer[64];
 i32 g_nCapturesByPlayer[64];
 
@@ -60,7 +60,9 @@ void PlayBattleEndSound() {
 
 void cBattle::AddUnit(i32 slot, cUnit* u) {
   if (m_nCount >= i32(BATTLE_PARTICIPANT_CAPACITY)) return;
-  if (i32(u->m_nOwner) == g_iLocalPlayer && !HasPlayerUnit(slot, g_iLocalPlayer)) PlayBattleStartSound();
+  bool first = !HasPlayerUnit(slot, u->m_nOwner);
+  if (i32(u->m_nOwner) == g_iLocalPlayer && first) PlayBattleStartSound();
+  if (first && u->m_nOwner < 64) ++g_nBattlesFoughtByPlayer[u->m_nOwner];
   m_ahParticipants[m_nCount++] = g_UnitPool.GetHandle(u);
   u->m_nFlagsC &= ~UNIT_C_JOINED_ALONE;
   u->m_iBattle = i16(Index());
@@ -326,8 +328,6 @@ void StartBattle(i32 slot, cUnit* a, cUnit* b) {
   std::memset(n.m_afValueDestroyed, 0, sizeof(n.m_afValueDestroyed));
   const cUnit* slower = g_aUnitTypes[a->m_nType].m_fSpeed < g_aUnitTypes[b->m_nType].m_fSpeed ? a : b;
   Copy3(n.m_afPosition, slower->m_afPosition);
-  if (a->m_nOwner < 64) ++g_nBattlesStartedByPlayer[a->m_nOwner];
-  if (b->m_nOwner < 64) ++g_nBattlesStartedByPlayer[b->m_nOwner];
   if (i32(a->m_nOwner) == g_iLocalPlayer || i32(b->m_nOwner) == g_iLocalPlayer) PlayBattleStartSound();
 }
 
@@ -613,7 +613,7 @@ void ResetBattles() {
   }
   g_nPlayerBattleTime = 0;
   g_nPlayerFirstAirBattleTime = 0;
-  std::memset(g_nBattlesStartedByPlayer, 0, sizeof(g_nBattlesStartedByPlayer));
+  std::memset(g_nBattlesFoughtByPlayer, 0, sizeof(g_nBattlesFoughtByPlayer));
   std::memset(g_nBattlesWonByPlayer, 0, sizeof(g_nBattlesWonByPlayer));
   std::memset(g_nCapturesByPlayer, 0, sizeof(g_nCapturesByPlayer));
   g_nNextMarker = 0;

@@ -44,7 +44,7 @@ struct cBattle {
 extern cBattle g_aBattles[BATTLE_COUNT];
 extern u32 g_nPlayerBattleTime;
 extern u32 g_nPlayerFirstAirBattleTime;
-extern i32 g_nBattlesStartedByPlayer[64];  // tallies for the simulator's report
+extern i32 g_nBattlesFoughtByPlayer[64];  // tallies for the simulator's report
 extern i32 g_nBattlesWonByPlayer[64];
 extern i32 g_nCapturesByPlayer[64];
 

@@ -10,7 +10,7 @@
 #include "core/math_random.h"
 #include "world/army_manager.h"
 #include "world/facilities.h"
-#include "world/route_fallback.h"
+#include "world/routes.h"
 #include "world/save_codecs.h"
 #include "world/tasks.h"
 #include "world/units.h"

@@ -163,7 +163,7 @@ template <class V> void VisitTaskBase(V& v, cTask& t) {
   v.Zero(14, 2);
 }
 
-template <class V> void VisitRoute(V& v, u32 at, cWorldRoute& r) {
+template <class V> void VisitRoute(V& v, u32 at, cRoute& r) {
   v.Field(at, r.m_afDestination);
   v.Field(at + 12, r.m_anVertices);
 }

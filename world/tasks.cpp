@@ -5,6 +5,7 @@
 
 #include "core/clocks.h"
 #include "core/globe_geometry.h"
+#include "navigation/map_graph.h"
 #include "world/battles.h"
 #include "world/calendar.h"
 #include "world/save_codecs.h"
@@ -174,7 +175,7 @@ bool cTaskFollowPath::Process(i32, cUnit* u, cTask**) {
   f32 s = full;
   bool sea = IsValidUnitType(u->m_nType) && g_aUnitTypes[u->m_nType].m_nMoveClass == MOVE_SEA;
   f32 w[3], d[3];
-  m_Route.GetCurrentWaypoint(sea, w);
+  m_Route.GetCurrentWaypoint(w, sea);
   Sub3(d, w, p);
   RemoveRadial(d, p);
   f32 l = Len3(d);
@@ -187,7 +188,7 @@ bool cTaskFollowPath::Process(i32, cUnit* u, cTask**) {
         Normalise3(p);
         return true;
       }
-      m_Route.GetCurrentWaypoint(sea, w);
+      m_Route.GetCurrentWaypoint(w, sea);
       Sub3(d, w, p);
       l = Len3(d);
       if (s <= 0) {
@@ -242,10 +243,10 @@ bool cTaskFollowFlightPath::Process(i32, cUnit* u, cTask**) {
   return m_Path.m_nWaypoints == 0;
 }
 
-static cTask* NewPathTask(const cWorldRoute& r, f32 speed) {
+static cTask* NewPathTask(const cRoute& r, f32 speed) {
   cTaskFollowPath* t = static_cast<cTaskFollowPath*>(CreateTask(TASK_FOLLOW_PATH));
   if (!t) return nullptr;
-  t->m_Route = r;
+  static_cast<cRoute&>(t->m_Route) = r;
   t->m_fSpeed = speed;
   return t;
 }
@@ -275,7 +276,7 @@ cTask* MakePathTaskToPoint(cUnit* u, const f32 dest[3], f32 limit, bool queued, 
     if (!FindWorldRoute(u->m_afPosition, dest, &r, sea, -1.0f, THREAD_SLOT_MAIN)) return nullptr;
     return NewPathTask(r, speed);
   }
-  i32 answer = RequestWorldRoute(u->m_afPosition, dest, &r, sea, 0x7c08u | u32(slot), u);
+  i32 answer = RequestWorldRoute(u, u->m_afPosition, dest, &r, sea, slot);
   if (answer == 0) {
     *ready = false;
     return nullptr;
@@ -296,7 +297,7 @@ cTask* MakeDirectPathTask(cUnit* u, const f32 dest[3], i32 slot) {
   cWorldRoute r;
   Copy3(r.m_afDestination, dest);
   f32 cross[3];
-  if (FindWorldCoastCrossing(u->m_afPosition, dest, cross))
+  if (FindWorldCoastCrossing(u->m_afPosition, dest, cross, slot))
     StepTowardOnSphere(cross[0], cross[1], cross[2], u->m_afPosition[0], u->m_afPosition[1], u->m_afPosition[2],
                        KM_RAD, r.m_afDestination);
   return NewPathTask(r, ty.m_fSpeed);
@@ -424,6 +425,17 @@ bool cTaskAttack::Process(i32 slot, cUnit* u, cTask**) {
   Copy3(aim, target->m_afPosition);
   Copy3(m_afPlannedTarget, target->m_afPosition);
   Copy3(m_afPlannedOwn, u->m_afPosition);
+  if (ty.m_nMoveClass == MOVE_LAND && g_aUnitTypes[target->m_nType].m_nMoveClass == MOVE_SEA) {
+    // A land army against a ship goes for the shore beyond when that is the shorter way.
+    f32 alt[3];
+    if (CheckCoastSideBeyondNearestShore(aim, alt, false) >= 2) {
+      cWorldRoute ra, rb;
+      if (FindWorldRoute(u->m_afPosition, aim, &ra, false, -1.0f, THREAD_SLOT_MAIN) &&
+          FindWorldRoute(u->m_afPosition, alt, &rb, false, -1.0f, THREAD_SLOT_MAIN) &&
+          ra.GetLength(u->m_afPosition) > rb.GetLength(u->m_afPosition))
+        Copy3(aim, alt);
+    }
+  }
   bool attackerAir = ty.m_nMoveClass == MOVE_AIR;
   bool targetAir = g_aUnitTypes[target->m_nType].m_nMoveClass == MOVE_AIR;
   if (!(attackerAir && !targetAir)) {
@@ -432,7 +444,7 @@ bool cTaskAttack::Process(i32 slot, cUnit* u, cTask**) {
     f32 aim2[3];
     for (i32 i = 0; i < 3; ++i) aim2[i] = aim[i] - m_afApproach[i] * (e * 0.5f);
     f32 cross[3];
-    if (attackerAir || !FindWorldCoastCrossing(aim, aim2, cross)) {
+    if (attackerAir || !FindWorldCoastCrossing(aim, aim2, cross, slot)) {
       Copy3(aim, aim2);
     } else {
       f32 t[3];

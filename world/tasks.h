@@ -4,7 +4,7 @@
 
 #include "core/types.h"
 #include "world/pools.h"
-#include "world/route_fallback.h"
+#include "world/routes.h"
 
 enum : u32 {
   TASK_WAIT = 1, TASK_FOLLOW_PATH = 2, TASK_PICKUP_UNIT = 3, TASK_BE_PICKED_UP = 4, TASK_DROP_OFF_UNIT = 5,

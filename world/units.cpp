@@ -8,7 +8,7 @@
 #include "core/math_random.h"
 #include "world/army_manager.h"
 #include "world/battles.h"
-#include "world/route_fallback.h"
+#include "world/routes.h"
 #include "world/tasks.h"
 #include "world/unit_types.h"
 #include "world/vec3_local.h"
@@ -204,10 +204,10 @@ bool ReplaceUnitTask(cUnit* u, cTask* t) {
 
 bool cUnit::SetTaskWait(i32) { return ReplaceUnitTask(this, CreateTask(TASK_WAIT)); }
 
-bool cUnit::SetTaskFollowPath(i32, const cWorldRoute& route, f32 speed, u8 purpose) {
+bool cUnit::SetTaskFollowPath(i32, const cRoute& route, f32 speed, u8 purpose) {
   cTaskFollowPath* t = static_cast<cTaskFollowPath*>(CreateTask(TASK_FOLLOW_PATH));
   if (!t) return false;
-  t->m_Route = route;
+  static_cast<cRoute&>(t->m_Route) = route;
   t->m_fSpeed = speed;
   t->m_nPurpose = purpose;
   return ReplaceUnitTask(this, t);

@@ -87,7 +87,7 @@ class cUnit : public cEntity {
   // Replacing the current task; the new task is made before the old one goes, so a full task
   // pool leaves the army with the task it had.
   bool SetTaskWait(i32 iThreadSlot);
-  bool SetTaskFollowPath(i32 iThreadSlot, const struct cWorldRoute& route, f32 speed, u8 purpose);
+  bool SetTaskFollowPath(i32 iThreadSlot, const struct cRoute& route, f32 speed, u8 purpose);
   bool SetTaskFollowFlightPath(i32 iThreadSlot, const struct cFlightPath& path, f32 speed, u8 purpose);
 
   f32 m_afTargetHeading[3];

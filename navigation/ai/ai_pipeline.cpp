@@ -4,6 +4,7 @@
 
 #include "core/clocks.h"
 #include "core/worker_threads.h"
+#include "navigation/route_finder.h"
 #include "platform/sys/sys.h"
 
 u8 g_bAIDisabled = 0;
@@ -31,6 +32,7 @@ void ResetAIThreadState() {
 
 void ResetAIForLevel() {
   g_nAISnapshotTimeMs = g_GameClock.timeMs;
+  SetRouteCacheTime(THREAD_SLOT_AI, g_nAISnapshotTimeMs);
   g_nAIPassCounter = 0;
   std::memset(g_aAIProductionHistory, 0, sizeof(g_aAIProductionHistory));
 }
@@ -48,6 +50,8 @@ void UpdateAIScheduler(i32) {
   if (g_bAIDisabled) return;
   g_nAILastStartMs = now;
   g_nAISnapshotTimeMs = now;
+  // The pass works on the snapshot: its route cache is stamped with the snapshot's time.
+  SetRouteCacheTime(THREAD_SLOT_AI, g_nAISnapshotTimeMs);
   g_bAIDone.store(0);
   g_bAIRunning.store(1, std::memory_order_release);
   g_hAIPassEvent.Set();

@@ -359,6 +359,12 @@ cGpuDevice* GpuCreateDevice(eGpuBackend backend) {
     GLint fb = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fb);
     p.m_nBackBufferFramebuffer = (u32)fb;
+    // Nothing is known to be bound yet.
+    for (u32& b : p.m_anBoundUniformBuffers) b = ~0u;
+    for (u32& t : p.m_anBoundTextures) t = ~0u;
+    for (u32& t : p.m_anBoundSamplers) t = ~0u;
+    p.m_nAppliedVertexBuffer = ~0u;
+    p.m_nAppliedIndexBuffer = ~0u;
   }
   d->ClearState();
   return d;
@@ -526,6 +532,7 @@ GpuResult cGpuDevice::CreateTexture2D(const sGpuTexture2DDesc& desc, const sGpuS
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, (GLint)mips - 1);
     if (depth) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
     glBindTexture(GL_TEXTURE_2D, 0);
+    for (u32& bound : p.m_anBoundTextures) bound = ~0u;  // the active unit's binding changed
     CheckGl(p, "CreateTexture2D");
   }
   *out = t;
@@ -1028,6 +1035,26 @@ void cGpuDevice::OnObjectFreed(cGpuObject* o) {
     p.m_bAppliedValid = false;
   }
   if (p.m_eBackend != GPU_BACKEND_GL) return;
+  // The GL recycles names: no cached binding may outlive its object.
+  if (o == p.m_pAppliedLayout) p.m_pAppliedLayout = nullptr, p.m_nAppliedVertexBuffer = ~0u;
+  if (o->m_nGlName != 0) {
+    const u32 name = o->m_nGlName;
+    if (o->Kind() == GPU_OBJECT_BUFFER) {
+      for (u32& b : p.m_anBoundUniformBuffers) {
+        if (b == name) b = ~0u;
+      }
+      if (p.m_nAppliedVertexBuffer == name) p.m_nAppliedVertexBuffer = ~0u;
+      if (p.m_nAppliedIndexBuffer == name) p.m_nAppliedIndexBuffer = ~0u;
+    } else if (o->Kind() == GPU_OBJECT_TEXTURE2D) {
+      for (u32& t : p.m_anBoundTextures) {
+        if (t == name) t = ~0u;
+      }
+    } else if (o->Kind() == GPU_OBJECT_SAMPLER_STATE) {
+      for (u32& t : p.m_anBoundSamplers) {
+        if (t == name) t = ~0u;
+      }
+    }
+  }
   // Linked programs and framebuffers that used the object go with it.
   u32 serial = 0;
   if (o->Kind() == GPU_OBJECT_VERTEX_SHADER) serial = static_cast<cGpuVertexShader*>(o)->m_nSerial;
@@ -1345,8 +1372,12 @@ static void GlDraw(sGpuDeviceInternals& p, bool indexed, u32 count, u32 start, i
   if (fbo == 0 && !(s.m_apRenderTargets[0] && s.m_apRenderTargets[0]->m_bBackBuffer)) return;
   BindFramebuffer(p, fbo);
   const sGpuViewport& v = s.m_Viewport;
-  glViewport((GLint)v.m_fTopLeftX, (GLint)v.m_fTopLeftY, (GLsizei)v.m_fWidth, (GLsizei)v.m_fHeight);
-  glDepthRangef(v.m_fMinDepth, v.m_fMaxDepth);
+  if (!p.m_bViewportValid || std::memcmp(&v, &p.m_AppliedViewport, sizeof(v)) != 0) {
+    glViewport((GLint)v.m_fTopLeftX, (GLint)v.m_fTopLeftY, (GLsizei)v.m_fWidth, (GLsizei)v.m_fHeight);
+    glDepthRangef(v.m_fMinDepth, v.m_fMaxDepth);
+    p.m_AppliedViewport = v;
+    p.m_bViewportValid = true;
+  }
   ApplyRaster(p, s.m_pRasterizerState);
   ApplyDepth(p, s.m_pDepthStencilState, s.m_pDepthStencil != nullptr, s.m_nStencilRef);
   ApplyBlend(p, s.m_pBlendState, s.m_afBlendFactor);
@@ -1360,37 +1391,62 @@ static void GlDraw(sGpuDeviceInternals& p, bool indexed, u32 count, u32 start, i
     if (p.m_bValidation && (cb == nullptr || cb->m_Desc.m_nByteWidth < b.m_nBytes)) {
       Report(p, GPU_ERROR_CONSTANT_BUFFER_SMALL, s.m_pVS->DebugName());
     }
-    glBindBufferBase(GL_UNIFORM_BUFFER, b.m_eStage == GPU_STAGE_VERTEX ? b.m_nSlot : 14 + b.m_nSlot, cb ? cb->m_nGlName : 0);
+    const u32 point = b.m_eStage == GPU_STAGE_VERTEX ? b.m_nSlot : 14 + b.m_nSlot;
+    const u32 name = cb ? cb->m_nGlName : 0;
+    if (p.m_anBoundUniformBuffers[point] != name) {
+      glBindBufferBase(GL_UNIFORM_BUFFER, point, name);
+      p.m_anBoundUniformBuffers[point] = name;
+    }
   }
   for (const sGpuProgramSampler& sm : prog->m_aSamplers) {
     const bool pixel = sm.m_eStage == GPU_STAGE_PIXEL;
     const cGpuShaderResourceView* view = pixel ? s.m_apPSResources[sm.m_nSlot] : s.m_apVSResources[sm.m_nSlot];
     const cGpuSamplerState* sampler = pixel ? s.m_apPSSamplers[0] : s.m_apVSSamplers[0];
-    glActiveTexture(GL_TEXTURE0 + sm.m_nUnit);
-    glBindTexture(GL_TEXTURE_2D, (view && view->m_pTexture) ? view->m_pTexture->m_nGlName : p.m_nBlackTexture);
-    glBindSampler(sm.m_nUnit, sampler ? sampler->m_nGlName : p.m_nDefaultSampler);
-  }
-  // The layout is applied from (layout, vertex buffer, stride) at every draw.
-  u32 enabled = 0;
-  const cGpuInputLayout* l = s.m_pInputLayout;
-  const cGpuBuffer* vb = s.m_apVertexBuffers[0];
-  if (l && vb) {
-    glBindBuffer(GL_ARRAY_BUFFER, vb->m_nGlName);
-    for (const sGpuLayoutElement& e : l->m_aElements) {
-      glVertexAttribPointer((GLuint)e.m_nLocation, (GLint)e.m_nComponents, GL_FLOAT, GL_FALSE, (GLsizei)s.m_anStrides[0],
-                            (const void*)(uintptr_t)(s.m_anOffsets[0] + e.m_nByteOffset));
-      enabled |= 1u << e.m_nLocation;
+    const u32 texture = (view && view->m_pTexture) ? view->m_pTexture->m_nGlName : p.m_nBlackTexture;
+    const u32 samplerName = sampler ? sampler->m_nGlName : p.m_nDefaultSampler;
+    if (p.m_anBoundTextures[sm.m_nUnit] != texture) {
+      glActiveTexture(GL_TEXTURE0 + sm.m_nUnit);
+      glBindTexture(GL_TEXTURE_2D, texture);
+      p.m_anBoundTextures[sm.m_nUnit] = texture;
+    }
+    if (p.m_anBoundSamplers[sm.m_nUnit] != samplerName) {
+      glBindSampler(sm.m_nUnit, samplerName);
+      p.m_anBoundSamplers[sm.m_nUnit] = samplerName;
     }
   }
-  for (u32 loc = 0; loc < GPU_SEMANTIC_COUNT; ++loc) {
-    const u32 bit = 1u << loc;
-    if ((enabled & bit) && !(p.m_nEnabledAttributes & bit)) glEnableVertexAttribArray(loc);
-    if (!(enabled & bit) && (p.m_nEnabledAttributes & bit)) glDisableVertexAttribArray(loc);
+  // The layout is applied from (layout, vertex buffer, stride) at every draw.
+  const cGpuInputLayout* l = s.m_pInputLayout;
+  const cGpuBuffer* vb = s.m_apVertexBuffers[0];
+  const cGpuInputLayout* useLayout = vb ? l : nullptr;
+  const u32 vbName = (useLayout && vb) ? vb->m_nGlName : 0;
+  if (useLayout != p.m_pAppliedLayout || vbName != p.m_nAppliedVertexBuffer || s.m_anStrides[0] != p.m_nAppliedStride ||
+      s.m_anOffsets[0] != p.m_nAppliedOffset) {
+    u32 enabled = 0;
+    if (useLayout) {
+      glBindBuffer(GL_ARRAY_BUFFER, vbName);
+      for (const sGpuLayoutElement& e : useLayout->m_aElements) {
+        glVertexAttribPointer((GLuint)e.m_nLocation, (GLint)e.m_nComponents, GL_FLOAT, GL_FALSE,
+                              (GLsizei)s.m_anStrides[0], (const void*)(uintptr_t)(s.m_anOffsets[0] + e.m_nByteOffset));
+        enabled |= 1u << e.m_nLocation;
+      }
+    }
+    for (u32 loc = 0; loc < GPU_SEMANTIC_COUNT; ++loc) {
+      const u32 bit = 1u << loc;
+      if ((enabled & bit) && !(p.m_nEnabledAttributes & bit)) glEnableVertexAttribArray(loc);
+      if (!(enabled & bit) && (p.m_nEnabledAttributes & bit)) glDisableVertexAttribArray(loc);
+    }
+    p.m_nEnabledAttributes = enabled;
+    p.m_pAppliedLayout = useLayout;
+    p.m_nAppliedVertexBuffer = vbName;
+    p.m_nAppliedStride = s.m_anStrides[0];
+    p.m_nAppliedOffset = s.m_anOffsets[0];
   }
-  p.m_nEnabledAttributes = enabled;
   const GLenum mode = GlTopology(s.m_eTopology);
   if (indexed) {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.m_pIndexBuffer->m_nGlName);
+    if (p.m_nAppliedIndexBuffer != s.m_pIndexBuffer->m_nGlName) {
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.m_pIndexBuffer->m_nGlName);
+      p.m_nAppliedIndexBuffer = s.m_pIndexBuffer->m_nGlName;
+    }
     const u32 size = GpuFormatBytes(s.m_eIndexFormat);
     glDrawElementsBaseVertex(mode, (GLsizei)count, size == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                              (const void*)(uintptr_t)(s.m_nIndexOffset + start * size), baseVertex);

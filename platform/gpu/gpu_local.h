@@ -69,4 +69,12 @@ struct sGpuDeviceInternals {
   u32 m_nAppliedFramebuffer = ~0u;
   u32 m_nAppliedProgram = ~0u;
   u32 m_nEnabledAttributes = 0;  // bit per attribute location
+  bool m_bViewportValid = false;
+  sGpuViewport m_AppliedViewport;
+  u32 m_anBoundUniformBuffers[28] = {};  // GL buffer per uniform binding point
+  u32 m_anBoundTextures[32] = {};        // GL texture per unit
+  u32 m_anBoundSamplers[32] = {};        // GL sampler per unit
+  const cGpuInputLayout* m_pAppliedLayout = nullptr;
+  u32 m_nAppliedVertexBuffer = 0, m_nAppliedStride = 0, m_nAppliedOffset = 0;
+  u32 m_nAppliedIndexBuffer = 0;
 };

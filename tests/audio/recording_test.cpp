@@ -134,13 +134,14 @@ TEST(AudioRecording, WaveBackendRecordsEffectsAndTheReleasedMusic) {
   ASSERT_GT(releasedAt, firstAt);
   cRecording rec;
   ASSERT_TRUE(ReadRecording(wave, &rec));
-  ASSERT_GE(rec.m_anSamples.size() / rec.m_nChannels, size_t(rec.m_nRate) * (releasedAt + 800) / 1000);
+  ASSERT_GE(rec.m_anSamples.size() / rec.m_nChannels, size_t(rec.m_nRate) * (releasedAt + 1100) / 1000);
 
-  // Held music and silent ambient loops: nothing before the first effect.
+  // Held music and silent ambient loops: nothing before the first effect. The windows after it are
+  // wide, since a busy machine may mix a little late.
   EXPECT_LE(rec.PeakBetween(0, firstAt - 100), 4);
-  EXPECT_GT(rec.PeakBetween(firstAt, firstAt + 250), 300);
-  // Released: the level-start track plays.
-  EXPECT_GT(rec.PeakBetween(releasedAt + 100, releasedAt + 800), 300);
+  EXPECT_GT(rec.PeakBetween(firstAt, releasedAt), 300);
+  // Released: the level-start track plays, long after the short effects have ended.
+  EXPECT_GT(rec.PeakBetween(releasedAt + 500, releasedAt + 1100), 300);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,12 @@ int RunAndSignal(int signalNumber, unsigned seconds) {
   if (pid == 0) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("TELVARO_NO_MESSAGE_BOX", "1", 1);
+    // Under AddressSanitizer the system GL driver leaves a few allocations behind once SDL has
+    // unloaded it, where they cannot be told apart from ours: leak checking stays with the unit
+    // tests; every other check stays on.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
     execl(exe.c_str(), exe.c_str(), "/windowed", static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -240,8 +240,11 @@ TEST(RenderStateTables, AspectAndScaleFollowTheBackBuffer) {
   }
 }
 
+// Without the screen targets (a failed resize) the game's render is skipped: the frame is the clears
+// and the frame constants alone.
 TEST_F(RecordingDeviceTest, FrameRenderResetsRingsClearsAndBindsTheFrameConstants) {
   ASSERT_TRUE(m_Objects.Create(m_pDevice, TempFolder("none"), 64, 48));
+  cRenderStates::OnD3D10DestroyDevice(true);
   g_cbObjectRing.GetNext();
   g_vbLargeRing.GetNext();
   g_vSunDirection[0] = 0.6f;
@@ -252,7 +255,7 @@ TEST_F(RecordingDeviceTest, FrameRenderResetsRingsClearsAndBindsTheFrameConstant
   EXPECT_EQ(g_cbObjectRing.m_nNext, 0u);
   EXPECT_EQ(g_vbLargeRing.m_nNext, 0u);
   const std::vector<sGpuRecordedCall>& calls = m_pDevice->RecordedCalls();
-  ASSERT_GE(calls.size(), 2u);
+  ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].m_eKind, GPU_CALL_CLEAR_RENDER_TARGET);
   EXPECT_EQ(calls[0].m_pClearTarget, m_pDevice->BackBufferRenderTargetView());
   for (f32 c : calls[0].m_afClearColour) EXPECT_EQ(c, 0.0f);
@@ -382,4 +385,51 @@ TEST_F(RecordingDeviceTest, ReleasedObjectsLeaveEveryBindingAndOutliveTheirDevic
   srv->Release();
   rtv->Release();
   EXPECT_EQ(m_pDevice->LiveObjectCount(), 0u);
+}
+
+// What later drawing tests read: each draw keeps the state, the vertices it drew and the bytes of
+// every bound constant buffer as they were at that draw.
+TEST_F(RecordingDeviceTest, DrawRecordsKeepStateVertexBytesAndConstantsOfTheirMoment) {
+  ASSERT_TRUE(m_Objects.Create(m_pDevice, TempFolder("none"), 64, 48));
+  m_pDevice->OMSetRenderTargets(1, &cRenderStates::m_pRTView_Main_Screen, cRenderStates::m_pDSV_Main_Screen);
+  const u32 stride = SetShader_Sprites3d();
+  cGpuBuffer* cb = g_cbViewProjection.GetNext();
+  cGpuBuffer* vb = g_vbQuadRing.GetNext();
+  m_pDevice->VSSetConstantBuffers(0, 1, &cb);
+  const u32 offset = 0;
+  m_pDevice->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+  m_pDevice->IASetPrimitiveTopology(GPU_TOPOLOGY_TRIANGLE_LIST);
+  m_pDevice->ClearRecordedCalls();
+  for (int draw = 0; draw < 2; ++draw) {
+    f32* m = (f32*)MapRingBuffer(cb);
+    ASSERT_NE(m, nullptr);
+    for (int i = 0; i < 16; ++i) m[i] = (f32)(draw * 100 + i);
+    UnmapRingBuffer(cb);
+    f32* v = (f32*)MapRingBuffer(vb);
+    ASSERT_NE(v, nullptr);
+    for (int i = 0; i < 60; ++i) v[i] = (f32)(draw * 1000 + i);
+    UnmapRingBuffer(vb);
+    m_pDevice->Draw(3, 1);  // vertices 1 to 3
+  }
+  const std::vector<sGpuRecordedCall>& calls = m_pDevice->RecordedCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  for (int draw = 0; draw < 2; ++draw) {
+    const sGpuRecordedCall& c = calls[draw];
+    EXPECT_EQ(c.m_eKind, GPU_CALL_DRAW);
+    EXPECT_EQ(c.m_nCount, 3u);
+    EXPECT_EQ(c.m_State.m_pVS, cRenderStates::m_apVertexShaders[VS_SPRITES3D]);
+    EXPECT_EQ(c.m_State.m_eTopology, GPU_TOPOLOGY_TRIANGLE_LIST);
+    ASSERT_EQ(c.m_aVertexBytes.size(), 3u * 40u);
+    f32 first;
+    std::memcpy(&first, c.m_aVertexBytes.data(), 4);
+    EXPECT_EQ(first, (f32)(draw * 1000 + 10));  // vertex 1 starts at float 10
+    ASSERT_EQ(c.m_aConstants.size(), 1u);
+    EXPECT_EQ(c.m_aConstants[0].m_eStage, GPU_STAGE_VERTEX);
+    EXPECT_EQ(c.m_aConstants[0].m_nSlot, 0u);
+    ASSERT_EQ(c.m_aConstants[0].m_aBytes.size(), 64u);
+    f32 m15;
+    std::memcpy(&m15, c.m_aConstants[0].m_aBytes.data() + 60, 4);
+    EXPECT_EQ(m15, (f32)(draw * 100 + 15));
+  }
+  EXPECT_EQ(m_pDevice->TotalErrorCount(), 0u) << GpuErrorName(m_pDevice->LastError());
 }

@@ -3,7 +3,8 @@
 
 #include <vector>
 
-#include "render/device_inputs_local.h"
+#include "campaign/settings.h"
+#include "core/shell.h"
 #include "render/display_modes.h"
 
 namespace {

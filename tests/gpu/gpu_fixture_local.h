@@ -16,7 +16,7 @@
 #include "core/device_callbacks.h"
 #include "platform/gpu/gpu.h"
 #include "render/buffer_rings.h"
-#include "render/device_inputs_local.h"
+#include "core/shell.h"
 #include "render/render_states.h"
 #include "render/shader_binders.h"
 

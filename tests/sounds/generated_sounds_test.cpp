@@ -59,14 +59,15 @@ f64 LoudestWindowDb(const std::vector<f64>& s, size_t window) {
 
 class GeneratedSounds : public testing::Test {
  protected:
+  // Skipped only when the build generated no sounds at all; one missing file is a failure.
   void SetUp() override {
     for (i32 id = 0; id < SOUND_COUNT; ++id) {
       if (std::FILE* f = std::fopen(RunFile(g_aSoundTable[id].m_pszFile).c_str(), "rb")) {
         std::fclose(f);
-      } else {
-        GTEST_SKIP() << "the run folder holds no generated sounds";
+        return;
       }
     }
+    GTEST_SKIP() << "the run folder holds no generated sounds";
   }
 };
 

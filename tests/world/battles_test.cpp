@@ -12,11 +12,13 @@ void PlaceApart(cUnit* a, cUnit* b, f32 d) {
   while (Dist3(a->m_afPosition, b->m_afPosition) > d) b->m_afPosition[1] = std::nextafter(b->m_afPosition[1], 0.0f);
 }
 
+// One battle update, then the route thread's answers to the reach questions it asked.
 void RunBattles(u32 ms) {
   g_GameClock.Advance(ms);
   RebuildUnitGrid();
   RebuildFacilityGrid();
   UpdateBattles(0);
+  AnswerRouteRequests();
 }
 }  // namespace
 
@@ -26,8 +28,11 @@ TEST_F(WorldTest, BattleStartsStrictlyInsideTwentyKm) {
   PlaceApart(a, b, BATTLE_START_DISTANCE);
   ASSERT_EQ(Dist3(a->m_afPosition, b->m_afPosition), BATTLE_START_DISTANCE);
   RunBattles(16);
+  RunBattles(16);
   EXPECT_FALSE(IsAnyBattleActive());
   PlaceApart(a, b, 19.9f * kKm);
+  RunBattles(16);
+  EXPECT_FALSE(IsAnyBattleActive());  // the reach answer is still out
   RunBattles(16);
   EXPECT_TRUE(IsAnyBattleActive());
   EXPECT_EQ(a->m_iBattle, b->m_iBattle);
@@ -56,6 +61,8 @@ TEST_F(WorldTest, WhoFightsWhom) {
     cUnit* a = Army(c.typeA, 1, 0, 0);
     cUnit* b = Army(c.typeB, 2, 5, 0);
     if (c.regionB) b->m_nFlagsC |= UNIT_C_IN_REGION;
+    ClearReachabilityCaches();
+    RunBattles(16);
     RunBattles(16);
     EXPECT_EQ(IsAnyBattleActive(), c.fights) << int(c.typeA) << " vs " << int(c.typeB);
   }
@@ -103,8 +110,8 @@ TEST_F(WorldTest, CityFactorSlowBattlesAndBooking) {
   Facility(FACILITY_CITY, 1, 1, -10, 0);
   RebuildUnitGrid();
   RebuildFacilityGrid();
-  g_GameClock.Advance(16);
-  UpdateBattles(0);  // computes the factors and starts the battle
+  RunBattles(16);
+  RunBattles(16);  // computes the factors and starts the battle
   ASSERT_GE(inf->m_iBattle, 0);
   EXPECT_EQ(inf->m_fCombatFactor, 3.0f);
   EXPECT_NE(inf->m_nFlagsC & UNIT_C_NEAR_FRIENDLY_CITY, 0);
@@ -113,6 +120,7 @@ TEST_F(WorldTest, CityFactorSlowBattlesAndBooking) {
   foe->m_fStrength = 1;
   cBattle& b = g_aBattles[inf->m_iBattle];
   std::memset(b.m_afValueLost, 0, sizeof(b.m_afValueLost));
+  std::memset(b.m_afValueDestroyed, 0, sizeof(b.m_afValueDestroyed));
   cUnit* list[2] = {inf, foe};
   ResolveBattleDamage(&b, 0, list, 2, false, 7.0f);
   EXPECT_NEAR(1 - foe->m_fStrength, 3.0f, 1e-4f);       // deals three times its strength
@@ -182,6 +190,7 @@ TEST_F(WorldTest, EndedBattleSlotReuseFollowsMarker) {
   cUnit* a = Army(UNIT_INFANTRY, 1, 0, 0);
   cUnit* b = Army(UNIT_INFANTRY, 2, 1, 0);
   RunBattles(16);
+  RunBattles(16);
   ASSERT_EQ(a->m_iBattle, 0);
   g_aBattles[0].m_iMarkerSlot = 2;
   g_aBattles[0].m_afValueLost[1] = 1500;  // between 1000 and 3000: 5 s
@@ -191,11 +200,13 @@ TEST_F(WorldTest, EndedBattleSlotReuseFollowsMarker) {
   EXPECT_EQ(g_aBattles[0].m_nEffectPeriod, 5000u);
   cUnit* c = Army(UNIT_INFANTRY, 2, 1, 0);
   RunBattles(16);
+  RunBattles(16);
   EXPECT_EQ(c->m_iBattle, 1);  // slot 0 is still reserved for its marker
   for (int i = 0; i < 400; ++i) g_GameClock.Advance(16);
   c->m_fStrength = 0;
   RunBattles(16);
   cUnit* d = Army(UNIT_INFANTRY, 2, 1, 0);
+  RunBattles(16);
   RunBattles(16);
   EXPECT_EQ(d->m_iBattle, 0);
 }
@@ -207,6 +218,9 @@ TEST_F(WorldTest, AttackBandsAndTargetSwitch) {
   t->SetTargetFromPosition(att, tgt, g_UnitPool.GetHandle(tgt), 20, 0, 0);
   SetOrAppendUnitTask(att, t, false);
   Step(100);
+  StepUnitTask(0, att);
+  EXPECT_EQ(t->m_iChild, TASK_NONE);  // the route is asked for first
+  AnswerRouteRequests();
   StepUnitTask(0, att);
   EXPECT_NE(t->m_iChild, TASK_NONE);  // far: plans and moves
   struct cBand {

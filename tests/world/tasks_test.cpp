@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "navigation/map_graph.h"
 #include "world/save_codecs.h"
 #include "world_fixture.h"
 
@@ -106,14 +107,15 @@ TEST_F(WorldTest, TaskCopyFromOutsideIsChecked) {
   EXPECT_EQ(g_TaskPool.m_nLiveCount, live);
 
   cTaskFollowPath* path = static_cast<cTaskFollowPath*>(CreateTask(TASK_FOLLOW_PATH));
-  SetRouteGraphVertexCountForWorld(100);
+  u32 nodes = g_nMapNodes;
+  g_nMapNodes = 100;  // a route graph of 100 vertices
   path->m_Route.m_anVertices[0] = 99;
   EncodeTaskImage(path, img.m_abBytes);
   EXPECT_NE(CreateTaskCopy(TASK_FOLLOW_PATH, &img), nullptr);
   path->m_Route.m_anVertices[1] = 100;
   EncodeTaskImage(path, img.m_abBytes);
   EXPECT_EQ(CreateTaskCopy(TASK_FOLLOW_PATH, &img), nullptr);
-  SetRouteGraphVertexCountForWorld(0xFFFF);
+  g_nMapNodes = nodes;
 }
 
 TEST_F(WorldTest, TaskNamesAndPathTasks) {

@@ -9,6 +9,7 @@
 #include "campaign/tutorial.h"
 #include "core/clocks.h"
 #include "multiplayer/net_game.h"
+#include "navigation/route_requests.h"
 #include "world/army_manager.h"
 #include "world/battles.h"
 #include "world/calendar.h"
@@ -43,6 +44,8 @@ class WorldTest : public ::testing::Test {
     g_bTutorialHoldsGameTime = 0;
     g_acCurrentOperationStem[0] = 0;
     StartWorldLevel();
+    ClearRouteRequests();
+    ClearReachabilityCaches();
     ClearWorldNotices();
     g_GameClock = cClock{};
     g_GameClock.timeMs = 100000;
@@ -69,10 +72,12 @@ class WorldTest : public ::testing::Test {
     return f;
   }
 
-  // Advances the game clock and runs the world's part of one tick.
+  // Advances the game clock and runs the world's part of one tick; the route thread's work is
+  // done right after it, as if that thread had answered between two ticks.
   void Tick(u32 ms) {
     g_GameClock.Advance(ms);
     RunWorldTick(THREAD_SLOT_MAIN);
+    AnswerRouteRequests();
   }
   void Step(u32 ms) { g_GameClock.Advance(ms); }
 };

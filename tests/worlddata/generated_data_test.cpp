@@ -130,6 +130,60 @@ TEST_F(GeneratedWorld, BspAgreesWithBruteForce) {
   }
 }
 
+TEST_F(GeneratedWorld, FacilitiesLoadAndPointWhereTheyShould) {
+  ASSERT_TRUE(LoadStaticDistanceDataFrom((kData + "/staticdistancedata").c_str()));
+  std::ifstream in(kData + "/placement/world.fac", std::ios::binary);
+  std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), {});
+  const auto recs = ReadFacilities();
+  i32 used = 0;
+  for (const auto& r : recs) used += (r.m_nSlotWord & 1) && r.m_nType != 0;
+  g_nPlacementRecordsRefused = 0;
+  EXPECT_EQ(ApplyFacilityPlacementBytes(bytes.data(), (u32)bytes.size()), used);
+  EXPECT_EQ(g_nPlacementRecordsRefused, 0u);
+  f32 mid[3];
+  ToF3(30.0, -40.0, mid);
+  u32 atlantic = STRATEGIC_SEA_FIRST;
+  for (u32 j = STRATEGIC_SEA_FIRST; j < STRATEGIC_SEA_FIRST + g_nStaticSeaPoints; ++j)
+    if (AngleF(g_aStrategicPoints[j].m_afPos, mid) < AngleF(g_aStrategicPoints[atlantic].m_afPos, mid)) atlantic = j;
+  for (size_t i = 0; i < recs.size(); ++i) {
+    const auto& r = recs[i];
+    if (!(r.m_nSlotWord & 1)) continue;
+    const std::string name(r.m_acName, strnlen(r.m_acName, 32));
+    ASSERT_LT(r.m_nRoutePoint, g_nStaticLandPoints) << name;
+    if (r.m_nType == 1) {
+      ASSERT_EQ(r.m_hParent, 0u) << name;
+      ASSERT_LE(r.m_nHarbours, 2u) << name;
+      if (r.m_nHarbours > 0) {
+        EXPECT_GE(r.m_nWordC, STRATEGIC_SEA_FIRST) << name;
+        EXPECT_LT(r.m_nWordC, STRATEGIC_SEA_FIRST + g_nStaticSeaPoints) << name;
+        f32 h[3] = {r.m_afPointA[0], r.m_afPointA[1], r.m_afPointA[2]};
+        u16 v;
+        u8 near;
+        EXPECT_TRUE(CheckCoastSide(h, true, &v, &near, THREAD_SLOT_MAIN)) << name << " harbour";
+        EXPECT_GE(AngleF(r.m_afPointA, r.m_afPosition) * 6366.2, 10.0) << name << " harbour";
+      }
+      continue;
+    }
+    const u32 parent = r.m_hParent & 0xFFF;
+    ASSERT_LT(parent, recs.size()) << name;
+    EXPECT_EQ(recs[parent].m_nType, 1) << name << " has no city as parent";
+    EXPECT_EQ(r.m_nOwner, recs[parent].m_nOwner) << name;
+    if (r.m_nType == 3 || r.m_nType == 4 || r.m_nType == 5) {
+      f32 spawn[3] = {r.m_afPointA[0], r.m_afPointA[1], r.m_afPointA[2]};
+      u16 v;
+      u8 near;
+      EXPECT_TRUE(CheckCoastSide(spawn, r.m_nType == 4, &v, &near, THREAD_SLOT_MAIN)) << name << " spawn point";
+    }
+    if (r.m_nType == 4) {
+      // A shipyard's sea point reaches the open ocean (the sea point nearest the mid-Atlantic).
+      EXPECT_GE(r.m_nWordC, STRATEGIC_SEA_FIRST) << name;
+      EXPECT_TRUE(r.m_nWordC == atlantic ||
+                  GetStoredStrategicPointDistance(r.m_nWordC, atlantic) < ROUTE_COST_UNREACHABLE)
+          << name << " is cut off from the ocean";
+    }
+  }
+}
+
 TEST_F(GeneratedWorld, NamedCitiesExistWithUniqueNamesAndHashes) {
   std::set<std::string> names;
   std::set<u32> hashes;
@@ -144,6 +198,20 @@ TEST_F(GeneratedWorld, NamedCitiesExistWithUniqueNamesAndHashes) {
   }
   for (u32 i = 0; i < worldgen::kRequiredCityCount; ++i)
     EXPECT_TRUE(names.count(worldgen::kRequiredCities[i].name)) << worldgen::kRequiredCities[i].name;
+}
+
+TEST_F(GeneratedWorld, EveryNationThatIsACountryHoldsCities) {
+  std::vector<u32> cities(64, 0);
+  for (const auto& r : ReadFacilities())
+    if ((r.m_nSlotWord & 1) && r.m_nType == 1 && r.m_nOwner < 64) ++cities[r.m_nOwner];
+  for (u32 n = 1; n < 62; ++n) {
+    const bool territoryless = n == 2 || n == 11 || n == 61;  // The South, United Arab Nations, rogue
+    if (territoryless) EXPECT_EQ(cities[n], 0u) << "nation " << n;
+    else EXPECT_GE(cities[n], 1u) << "nation " << n;
+  }
+  EXPECT_GE(cities[1], 10u);   // the USA
+  EXPECT_GE(cities[12], 5u);   // Russia
+  EXPECT_GT(cities[0], 20u);   // the countries outside the table stay neutral
 }
 
 TEST_F(GeneratedWorld, RealRoutesExistOrNotWithRealLengths) {

@@ -9,11 +9,13 @@ using namespace geodata;
 
 namespace {
 
-cGeoRing Square(double lat0, double lon0, double lat1, double lon1, bool ccw) {
+// A ring counterclockwise on a map (east to the right) when mapCcw is set. The globe mapping mirrors
+// east and west (y = -cos(lat) sin(lon)), so seen from outside the globe that ring runs clockwise.
+cGeoRing Square(double lat0, double lon0, double lat1, double lon1, bool mapCcw) {
   cGeoRing r;
   r.m_aPoints = {FromLatLonDegrees(lat0, lon0), FromLatLonDegrees(lat0, lon1), FromLatLonDegrees(lat1, lon1),
                  FromLatLonDegrees(lat1, lon0)};
-  if (!ccw) std::reverse(r.m_aPoints.begin(), r.m_aPoints.end());
+  if (!mapCcw) std::reverse(r.m_aPoints.begin(), r.m_aPoints.end());
   return r;
 }
 
@@ -82,10 +84,11 @@ TEST(GeoRings, StitchJoinsRingsCutAtTheAntimeridianAndDropsAntarcticCuts) {
 }
 
 TEST(GeoRings, AreaOrientationAndCleaning) {
-  const cGeoRing ccw = Square(0, 0, 1, 1, true);
+  const cGeoRing ccw = Square(0, 0, 1, 1, false);
   EXPECT_GT(SphericalSignedArea(ccw), 0.0);
+  EXPECT_NEAR(SphericalSignedArea(Square(0, 0, 1, 1, true)), -SphericalSignedArea(ccw), 1e-15);
   EXPECT_NEAR(RingAreaKm2(ccw), 12364.0, 100.0);  // one degree square at the equator
-  std::vector<cGeoRing> rings = {ccw, Square(0, 0, 1, 1, true)};
+  std::vector<cGeoRing> rings = {ccw, Square(0, 0, 1, 1, false)};
   rings[1].m_bHole = true;
   rings[0].m_aPoints.insert(rings[0].m_aPoints.begin() + 1, rings[0].m_aPoints[1]);   // duplicate
   rings[0].m_aPoints.insert(rings[0].m_aPoints.begin() + 2, FromLatLonDegrees(0, 3));  // spike out and back

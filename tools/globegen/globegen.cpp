@@ -301,7 +301,7 @@ int main(int argc, char** argv) {
   coast.w = image.m_nWidth;
   coast.h = image.m_nHeight;
   coast.px.resize(size_t(coast.w) * coast.h);
-  for (size_t i = 0; i < coast.px.size(); ++i) coast.px[i] = float(int8_t(image.m_aMips[0][i])) / 127.0f * 32.0f;
+  for (size_t i = 0; i < coast.px.size(); ++i) coast.px[i] = float(int8_t(image.m_aMips[0][i])) / 127.0f * 64.0f;
 
   const std::string dir = argv[2];
   uint64_t totals[3][2] = {};

@@ -39,6 +39,30 @@ bool BuildLandRaster(const std::string& topoJsonPath, uint32_t width, uint32_t h
     });
   for (std::thread& t : pool) t.join();
   ComputeSignedDistance(out);
+  // Near the coast the raster's distance follows its pixel steps; the exact distance to the coast
+  // polygons there gives a smooth shore line between the pixels.
+  geodata::cEdgeIndex edges(0.01);
+  edges.Build(rings);
+  const double pxPerRadian = width / (2.0 * 3.14159265358979323846);
+  std::vector<std::thread> exact;
+  for (unsigned t = 0; t < threads; ++t)
+    exact.emplace_back([&, t] {
+      for (uint32_t y = t; y < height; y += threads) {
+        const double lat = 90.0 - (y + 0.5) * 180.0 / height;
+        for (uint32_t x = 0; x < width; ++x) {
+          float& d = out->distancePx[size_t(y) * width + x];
+          if (std::fabs(d) > 4.0f) continue;
+          const double lon = -180.0 + (x + 0.5) * 360.0 / width;
+          const geodata::cGeoVector p = geodata::FromLatLonDegrees(lat, lon);
+          uint32_t ring, index;
+          geodata::cGeoVector nearest;
+          if (!edges.FindNearestEdge(p, 8.0 / pxPerRadian, &ring, &index, &nearest)) continue;
+          const float exactPx = float(geodata::AngleBetween(p, nearest) * pxPerRadian);
+          d = out->land[size_t(y) * width + x] ? exactPx : -exactPx;
+        }
+      }
+    });
+  for (std::thread& t : exact) t.join();
   return true;
 }
 

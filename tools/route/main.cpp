@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -91,6 +92,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: telvaro-route [--data <folder>] <city name | lat,lon> <city name | lat,lon>\n");
     return 2;
   }
+  // A relative folder is taken from the current folder, else from beside the program.
+  std::error_code ec;
+  if (std::filesystem::path(data).is_relative() && !std::filesystem::exists(data, ec)) {
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) data = (exe.parent_path() / data).string();
+  }
+  data = std::filesystem::absolute(data, ec).lexically_normal().string();
   if (!LoadWorldMapFrom(data.c_str())) {
     std::fprintf(stderr, "telvaro-route: the world map in %s could not be loaded (run the data generation)\n",
                  data.c_str());

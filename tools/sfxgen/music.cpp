@@ -3,8 +3,6 @@
 // ten tracks themselves as data at the end of this file.
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 
 #include "core/sound_table.h"
 #include "tools/sfxgen/instruments.h"
@@ -165,7 +163,7 @@ struct cNote {
   eBus m_eBus;
 };
 
-enum eDrum : i32 { D_KICK, D_SNARE, D_HAT, D_OPENHAT, D_TOM_LOW, D_TOM_HIGH, D_CRASH, D_SHAKER, D_RIM, D_COUNT };
+enum eDrum : i32 { D_KICK, D_SNARE, D_HAT, D_TOM_LOW, D_TOM_HIGH, D_CRASH, D_SHAKER, D_RIM, D_COUNT };
 
 struct cHit {
   f64 m_fTime;
@@ -369,7 +367,8 @@ struct cScore {
   std::vector<cNote> m_aNotes;
   std::vector<cHit> m_aHits;
   std::vector<cTimpani> m_aTimpani;
-  f64 m_fLength = 0.0;  // seconds of music before the tail
+  f64 m_fLength = 0.0;      // seconds of music before the tail
+  f64 m_fFinalStart = 0.0;  // where the closing chord of a track that ends begins
 };
 
 void ArrangeChord(const cTrack& tr, const cSection& s, const cChord& c, f64 t0, f64 beatS, std::array<i32, 4>& voicing,
@@ -553,6 +552,7 @@ cScore Arrange(const cTrack& tr) {
   }
   if (!tr.m_bLoop) {
     // The closing chord: pad, high pad, bass and a timpani stroke, held and left to ring.
+    score.m_fFinalStart = t;
     cSection fin{{tr.m_cFinal}, 1, L_PAD | L_HIGHPAD | L_BASS | L_TIMPANI, 0.8, 0, false};
     fin.m_aChords[0].m_fBeats = tr.m_fFinalBeats;
     cTrack held = tr;
@@ -599,7 +599,6 @@ void RenderTrack(const cTrack& tr, cBuffer& out) {
     kit[D_RIM].push_back(MakeSnare(R, 0.6, 1.0, 400 + k));
   }
   kit[D_KICK].push_back(MakeKick(R, 1.0, 52.0, 0.45));
-  kit[D_OPENHAT].push_back(MakeHat(R, 0.7, true, 250));
   kit[D_TOM_LOW].push_back(MakeTom(R, 0.6, 82.0, 500));
   kit[D_TOM_HIGH].push_back(MakeTom(R, 0.55, 123.0, 501));
   kit[D_CRASH].push_back(MakeCrash(R, 0.7, 600));
@@ -614,6 +613,17 @@ void RenderTrack(const cTrack& tr, cBuffer& out) {
 
   for (cBuffer& b : buses) b.resize(length, 0.0f);
 
+  if (!tr.m_bLoop) {
+    // The closing chord dies away before its notes let go; the room keeps ringing after it.
+    const f64 from = score.m_fFinalStart + 0.2 * (score.m_fLength - score.m_fFinalStart);
+    const f64 to = score.m_fLength + 0.5;
+    for (cBuffer& b : buses)
+      for (size_t i = (size_t)(from * R); i < length; ++i) {
+        const f64 x = std::min(1.0, ((f64)i / R - from) / (to - from));
+        b[i] = (f32)(b[i] * std::pow(1.0 - x, 1.6));
+      }
+  }
+
   // Melody echo on the dotted eighth.
   {
     cDelay echo(R, 0.75 * 60.0 / tr.m_fBpm, 0.3, 3500.0);
@@ -625,11 +635,6 @@ void RenderTrack(const cTrack& tr, cBuffer& out) {
     }
   }
 
-  if (std::getenv("SFXGEN_BUSES")) {
-    std::fprintf(stderr, "%-18s", tr.m_pszTitle);
-    for (i32 b = 0; b < B_COUNT; ++b) std::fprintf(stderr, " %6.1f", 20.0 * std::log10(1e-9 + Rms(buses[(size_t)b]) * kBusGain[b]));
-    std::fprintf(stderr, "\n");
-  }
   cBuffer send(length, 0.0f);
   out.assign(length, 0.0f);
   for (i32 b = 0; b < B_COUNT; ++b) {

@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "texgen: %s\n", err.c_str());
     return 1;
   }
-  const uint32_t W = 2048, H = 1024;
+  const uint32_t W = 4096, H = 2048;
   landraster::cLandRaster land;
   const auto t0 = std::chrono::steady_clock::now();
   if (!landraster::BuildLandRaster(argv[4], W, H, &land, &err)) {
@@ -136,49 +136,69 @@ int main(int argc, char** argv) {
               std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   auto distAt = [&](float u, float v) {
     const int x = std::clamp(int(u * W), 0, int(W) - 1), y = std::clamp(int(v * H), 0, int(H) - 1);
-    return land.distancePx[size_t(y) * W + x];
+    return land.distancePx[size_t(y) * W + x] * 0.5f;  // in pixels of a 2048-wide map
   };
 
-  // land.dds: the signed distance to the coast, ±1 at 32 pixels (about 600 km at the equator).
+  // land.dds: the signed distance to the coast, ±1 at 64 pixels (about 600 km at the equator).
   {
     std::vector<uint8_t> t(size_t(W) * H);
-    for (size_t i = 0; i < t.size(); ++i) t[i] = ToSnorm(land.distancePx[i] / 32.0f);
+    for (size_t i = 0; i < t.size(); ++i) t[i] = ToSnorm(land.distancePx[i] / 64.0f);
     Emit("land.dds", W, H, DDS_R8_SNORM, t);
   }
 
   // world.bmp: the day imagery, a little richer in contrast.
+  const uint32_t IW = 2048, IH = 1024;
   {
-    std::vector<uint8_t> rgb(size_t(W) * H * 3);
-    for (uint32_t y = 0; y < H; ++y)
-      for (uint32_t x = 0; x < W; ++x) {
-        const float u = (x + 0.5f) / W, v = (y + 0.5f) / H;
+    std::vector<uint8_t> rgb(size_t(IW) * IH * 3);
+    for (uint32_t y = 0; y < IH; ++y)
+      for (uint32_t x = 0; x < IW; ++x) {
+        const float u = (x + 0.5f) / IW, v = (y + 0.5f) / IH;
         for (int c = 0; c < 3; ++c) {
           const float s = day.Sample(u, v, c);
-          rgb[(size_t(y) * W + x) * 3 + c] = ToUnorm(std::pow(s, 1.1f) * 1.08f);
+          rgb[(size_t(y) * IW + x) * 3 + c] = ToUnorm(std::pow(s, 1.1f) * 1.08f);
         }
       }
-    EmitBmp("world.bmp", W, H, rgb);
+    EmitBmp("world.bmp", IW, IH, rgb);
   }
 
-  // urban.dds: the city lights of the night imagery on land (and within a few pixels of it).
-  std::vector<float> lights(size_t(W) * H);
+  // urban.dds: the city lights of the night imagery on land (and within a few pixels of it), softened
+  // so that single lights show as round glows rather than texel squares.
+  const uint32_t LW = 4096, LH = 2048;
+  std::vector<float> lights(size_t(LW) * LH);
   {
-    std::vector<uint8_t> t(size_t(W) * H * 4);
-    for (uint32_t y = 0; y < H; ++y)
-      for (uint32_t x = 0; x < W; ++x) {
-        const float u = (x + 0.5f) / W, v = (y + 0.5f) / H;
+    std::vector<float> raw(size_t(LW) * LH);
+    for (uint32_t y = 0; y < LH; ++y)
+      for (uint32_t x = 0; x < LW; ++x) {
+        const float u = (x + 0.5f) / LW, v = (y + 0.5f) / LH;
         const float n = Luma(night, u, v);
-        const float onLand = std::clamp((land.distancePx[size_t(y) * W + x] + 3.0f) / 3.0f, 0.0f, 1.0f);
-        float l = std::clamp((n - 0.12f) * 1.6f, 0.0f, 1.0f) * onLand;
-        l = std::pow(l, 0.8f);
-        lights[size_t(y) * W + x] = l;
-        uint8_t* p = &t[(size_t(y) * W + x) * 4];
+        const float onLand = std::clamp((distAt(u, v) + 6.0f) / 6.0f, 0.0f, 1.0f);
+        raw[size_t(y) * LW + x] = std::clamp((n - 0.14f) * 1.7f, 0.0f, 1.0f) * onLand;
+      }
+    const float kw[5] = {0.06f, 0.24f, 0.4f, 0.24f, 0.06f};
+    std::vector<float> tmp(raw.size());
+    for (uint32_t y = 0; y < LH; ++y)
+      for (uint32_t x = 0; x < LW; ++x) {
+        float a = 0;
+        for (int k = -2; k <= 2; ++k) a += kw[k + 2] * raw[size_t(y) * LW + (x + LW + k) % LW];
+        tmp[size_t(y) * LW + x] = a;
+      }
+    for (uint32_t y = 0; y < LH; ++y)
+      for (uint32_t x = 0; x < LW; ++x) {
+        float a = 0;
+        for (int k = -2; k <= 2; ++k) a += kw[k + 2] * tmp[size_t(std::clamp(int(y) + k, 0, int(LH) - 1)) * LW + x];
+        lights[size_t(y) * LW + x] = std::pow(std::clamp(a * 1.3f, 0.0f, 1.0f), 0.85f);
+      }
+    std::vector<uint8_t> t(size_t(LW) * LH * 4);
+    for (uint32_t y = 0; y < LH; ++y)
+      for (uint32_t x = 0; x < LW; ++x) {
+        const float l = lights[size_t(y) * LW + x];
+        uint8_t* p = &t[(size_t(y) * LW + x) * 4];
         p[0] = ToUnorm(l);
         p[1] = ToUnorm(l * 0.78f);
         p[2] = ToUnorm(l * 0.45f);
         p[3] = ToUnorm(l);
       }
-    Emit("urban.dds", W, H, DDS_RGBA8_UNORM, t);
+    Emit("urban.dds", LW, LH, DDS_RGBA8_UNORM, t);
   }
 
   // geo.dds: r soft land mask, g glow around the lights, b vegetation, a terrain roughness.
@@ -192,9 +212,9 @@ int main(int argc, char** argv) {
         float glow = 0.0f;
         for (int dy = -3; dy <= 3; ++dy)
           for (int dx = -3; dx <= 3; ++dx) {
-            const int sx = ((int(u * W) + dx * 2) % int(W) + int(W)) % int(W);
-            const int sy = std::clamp(int(v * H) + dy * 2, 0, int(H) - 1);
-            glow += lights[size_t(sy) * W + sx];
+            const int sx = ((int(u * LW) + dx * 4) % int(LW) + int(LW)) % int(LW);
+            const int sy = std::clamp(int(v * LH) + dy * 4, 0, int(LH) - 1);
+            glow += lights[size_t(sy) * LW + sx];
           }
         glow /= 49.0f;
         const float r = day.Sample(u, v, 0), g = day.Sample(u, v, 1);

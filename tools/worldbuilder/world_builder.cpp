@@ -38,7 +38,7 @@ f64 Dot(cVec a, cVec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 cVec CrossV(cVec a, cVec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 
 // The outline as unit vectors, with long edges subdivided along their great circles.
-std::vector<cVec> Densify(const cWorldOutline& o, f64 maxEdgeKm) {
+std::vector<cVec> Densify(const cWorldOutline& o, f64 maxEdgeKm, f64 jaggedKm) {
   std::vector<cVec> out;
   const size_t n = o.points.size();
   for (size_t i = 0; i < n; ++i) {
@@ -50,7 +50,10 @@ std::vector<cVec> Densify(const cWorldOutline& o, f64 maxEdgeKm) {
     const int steps = int(std::ceil(ang * 6366.1978 / maxEdgeKm));
     for (int s = 1; s < steps; ++s) {
       const f64 t = f64(s) / steps;
-      out.push_back(Norm({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t}));
+      cVec m = Norm({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t});
+      const cVec side = Norm(CrossV(a, b));
+      const f64 off = (s & 1 ? 1.0 : -1.0) * jaggedKm / 6366.1978;
+      out.push_back(Norm({m.x + side.x * off, m.y + side.y * off, m.z + side.z * off}));
     }
   }
   return out;
@@ -91,7 +94,7 @@ cWorldBuildResult BuildWorld(const cWorldSpec& spec, const std::string& folder) 
   ClearMapGraph();
   u32 n = 0;
   auto addChain = [&](const cWorldOutline& o, bool lake) {
-    std::vector<cVec> pts = Densify(o, spec.maxEdgeKm);
+    std::vector<cVec> pts = Densify(o, spec.maxEdgeKm, spec.jaggedKm);
     // Land runs clockwise (sea on the left of the walk), a lake anticlockwise.
     const f64 w = Winding(pts);
     if ((w > 0) != lake) std::reverse(pts.begin(), pts.end());
@@ -152,6 +155,9 @@ cWorldBuildResult BuildWorld(const cWorldSpec& spec, const std::string& folder) 
         f32 pw[3];
         if (sea) GetCoastVertexSeaPoint(w, pw);
         else GetCoastVertexLandPoint(w, pw);
+        if (spec.maxLinkKm > 0 &&
+            AngleBetweenUnitVectors(g_aMapNodes[v].m_afPos, g_aMapNodes[w].m_afPos) * 6366.1978 > spec.maxLinkKm)
+          continue;
         if (IsSegmentBlockedByCoast(pv, pw, 0)) continue;
         pairs[set].insert({u16(std::min(v, w)), u16(std::max(v, w))});
       }
@@ -312,10 +318,12 @@ cWorldSpec MakeBayWorld() {
 }
 
 cWorldSpec MakeStraitWorld() {
+  // Two islands, each with an arm reaching for the other; the arms' tips face each other across a
+  // strait 0.2 degrees wide, and the bridge joins their southern corners.
   cWorldSpec s;
-  s.land.push_back(Box(-3, -6, 3, -0.1));
-  s.land.push_back(Box(-3, 0.1, 3, 6));
-  s.bridges.push_back({{0, -0.1}, {0, 0.1}});
+  s.land.push_back({{{-3, -6}, {-3, -2}, {2, -2}, {2, -0.1}, {2.5, -0.1}, {2.5, -2}, {3, -2}, {3, -6}}});
+  s.land.push_back({{{-3, 6}, {3, 6}, {3, 2}, {2.5, 2}, {2.5, 0.1}, {2, 0.1}, {2, 2}, {-3, 2}}});
+  s.bridges.push_back({{2, -0.1}, {2, 0.1}});
   s.maxEdgeKm = 150;
   s.landPoints = {{0, -3}, {0, 3}, {2, -5}};
   s.seaPoints = {{5, 0}, {-5, 0}, {0, 0}};
@@ -367,5 +375,6 @@ cWorldSpec MakeArchipelagoWorld(u32 seed, u32 islands, u32 verticesPerIsland) {
   for (size_t i = 0; i < discs.size() && i < 300; ++i)
     s.seaPoints.push_back({discs[i].lat + discs[i].r + 0.3, discs[i].lon});
   s.meshPoints = {{0, 0}};
+  s.maxLinkKm = 700;
   return s;
 }

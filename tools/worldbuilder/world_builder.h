@@ -40,6 +40,12 @@ struct cWorldSpec {
   std::vector<cLatLon> meshPoints;  // AI mesh points (linked in a chain)
   // Outline edges longer than this are subdivided (0: as given).
   f64 maxEdgeKm = 0.0;
+  // The subdivision points alternate this far to either side of the edge, so that the coast has
+  // the small bays and capes every viewpoint sees corners on (0: on the edge).
+  f64 jaggedKm = 6.0;
+  // Links longer than this are left out (0: every visible corner is linked), which keeps large
+  // open-sea worlds within the link table.
+  f64 maxLinkKm = 0.0;
 };
 
 struct cWorldBuildResult {

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <thread>
 
+#include "core/globe_geometry.h"
+#include "navigation/map_graph.h"
+#include "navigation/route_finder.h"
+#include "navigation/visibility.h"
 #include "tools/worldgen/worldgen.h"
 #include "tools/worldgen/worldgen_tables.h"
 
@@ -21,6 +25,12 @@ namespace {
 
 constexpr size_t kVisibleListMax = 48;  // nearest visible corners kept per static point
 constexpr u32 kMaxStaticLand = 520, kMaxStaticSea = 360;
+
+void ToF3(cGeoVector p, f32 out[3]) {
+  out[0] = (f32)p.x;
+  out[1] = (f32)p.y;
+  out[2] = (f32)p.z;
+}
 
 cGeoVector Move(cGeoVector p, double bearingRad, double km) {
   const cGeoVector k = std::fabs(p.z) < 0.99 ? cGeoVector{0, 0, 1} : cGeoVector{1, 0, 0};
@@ -139,8 +149,29 @@ bool PlaceFacilities(cWorld* world, std::string* error) {
   // cities, and barracks for the other cities of a million people while slots remain.
   for (size_t i : bySize)
     if (nukesLeft[fac[i].m_uOwner] > 0 && add(i, 6, "Nuclear Base", 150.0, 3)) --nukesLeft[fac[i].m_uOwner];
+  // Ships built in a shipyard must reach the oceans: its harbour must see sea corners that a flood
+  // from the mid-Atlantic reaches (the Caspian's harbours do not).
+  std::vector<u32> ocean(g_nMapNodes, kUnreachable);
+  {
+    f32 mid[3];
+    ToF3(FromLatLonDegrees(30.0, -40.0), mid);
+    FloodRouteCosts(mid, true, THREAD_SLOT_MAIN, nullptr, 0, false);
+    const cRouteVertexState* st = GetRouteVertexStates(THREAD_SLOT_MAIN);
+    for (u32 v = 0; v < g_nMapNodes; ++v) ocean[v] = st[v].m_nCost;
+  }
+  auto reachesOcean = [&](cGeoVector h) {
+    f32 p[3];
+    ToF3(h, p);
+    u16 buf[512];
+    u32 count = 0;
+    FindVisibleCoastVertices(p, buf, 512, &count, true, nullptr, 0, nullptr, nullptr, THREAD_SLOT_MAIN);
+    for (u32 k = 0; k < count; ++k)
+      if (ocean[buf[k]] < kUnreachable) return true;
+    return false;
+  };
   for (size_t i : bySize)
-    if (fac[i].m_iPopulation >= 6000 && fac[i].m_uHarbours > 0) add(i, 4, "Shipyard", 0.0, 0);
+    if (fac[i].m_iPopulation >= 6000 && fac[i].m_uHarbours > 0 && reachesOcean(fac[i].m_vPointA))
+      add(i, 4, "Shipyard", 0.0, 0);
   std::vector<u8> hasBarracks(fac.size(), 0), nationServed(64, 0);
   for (size_t i : bySize)  // every nation's largest city first
     if (fac[i].m_uOwner > 0 && fac[i].m_uOwner < 64 && !nationServed[fac[i].m_uOwner] && add(i, 3, "Barracks", 25.0, 0))
@@ -165,6 +196,28 @@ bool PlaceFacilities(cWorld* world, std::string* error) {
   return true;
 }
 
+namespace {
+
+// The game's cost of a straight leg: max(1, truncate(angle x 20000)) in single precision.
+u32 StraightUnits(const f32 a[3], const f32 b[3]) {
+  const u32 u = (u32)(AngleBetweenUnitVectors(a, b) * 20000.0f);
+  return u < 1 ? 1 : u;
+}
+
+// The game's side test: true when the point lies on the requested side of the nearest coast
+// (moved onto it when it was just off); points that fail are not used.
+bool OnSide(cGeoVector* p, bool sea) {
+  f32 f[3];
+  ToF3(*p, f);
+  u16 vertex;
+  u8 near;
+  if (!CheckCoastSide(f, sea, &vertex, &near, THREAD_SLOT_MAIN)) return false;
+  *p = Normalise({f[0], f[1], f[2]});
+  return true;
+}
+
+}  // namespace
+
 bool BuildStrategicPoints(cWorld* world, std::string* error) {
   cContext c;
   c.rings = RingsOfGraph(world->m_Graph);
@@ -177,25 +230,43 @@ bool BuildStrategicPoints(cWorld* world, std::string* error) {
   auto& fac = world->m_aFacilities;
   // Cities' route points; their facilities share the city's point (they stand within 150 km).
   std::vector<u16> cityPoint(fac.size(), 0xFFFF);
+  u32 dropped = 0;
   for (size_t i = 0; i < fac.size(); ++i) {
     if (fac[i].m_uType != 1) continue;
+    cGeoVector pos = fac[i].m_vPos;
+    if (!OnSide(&pos, false)) {
+      *error = "city off the land by the coast-side test: " + fac[i].m_sName;
+      return false;
+    }
     cityPoint[i] = (u16)land.size();
-    land.push_back({fac[i].m_vPos, 1, {}, fac[i].m_sName});
-    if (fac[i].m_uHarbours > 0 && sea.size() < kMaxStaticSea) {
+    land.push_back({pos, 1, {}, fac[i].m_sName});
+    cGeoVector h = fac[i].m_vPointA;
+    if (fac[i].m_uHarbours > 0 && sea.size() < kMaxStaticSea && OnSide(&h, true)) {
+      fac[i].m_vPointA = h;
       fac[i].m_uWordC = (u16)(kLandPoints + sea.size());
-      sea.push_back({fac[i].m_vPointA, 2, {}, fac[i].m_sName + " harbour"});
+      sea.push_back({h, 2, {}, fac[i].m_sName + " harbour"});
     } else {
+      if (fac[i].m_uHarbours > 0) ++dropped;
       fac[i].m_uHarbours = 0;
+      fac[i].m_vPointA = {0, 0, 0};
     }
   }
   for (size_t i = 0; i < fac.size(); ++i) {
     fac[i].m_uRoutePoint = fac[i].m_uType == 1 ? cityPoint[i] : cityPoint[(size_t)fac[i].m_iParent];
-    if (fac[i].m_uType == 4) fac[i].m_uWordC = fac[(size_t)fac[i].m_iParent].m_uWordC;
+    if (fac[i].m_uType == 4) {
+      const cFacility& city = fac[(size_t)fac[i].m_iParent];
+      fac[i].m_uWordC = city.m_uWordC;
+      if (city.m_uHarbours == 0) {
+        *error = "shipyard without a harbour: " + fac[i].m_sName;
+        return false;
+      }
+      fac[i].m_vPointA = city.m_vPointA;
+    }
   }
   // Inland points spread over the continents, and open-sea points for patrols and staging.
   for (double lat = -56; lat <= 72; lat += 6.0)
     for (double lon = -180; lon < 180; lon += 6.0 / std::max(0.3, std::cos(lat * M_PI / 180))) {
-      const cGeoVector p = FromLatLonDegrees(lat, lon);
+      cGeoVector p = FromLatLonDegrees(lat, lon);
       u32 r, i;
       cGeoVector q;
       if (c.land.Contains(p)) {
@@ -203,26 +274,37 @@ bool BuildStrategicPoints(cWorld* world, std::string* error) {
         bool nearCity = false;
         for (const auto& lp : land)
           if (AngleBetween(lp.m_vPos, p) < 350.0 * kKm) nearCity = true;
-        if (!nearCity && !c.index.FindNearestEdge(p, 30.0 * kKm, &r, &i, &q))
+        if (!nearCity && !c.index.FindNearestEdge(p, 30.0 * kKm, &r, &i, &q) && OnSide(&p, false))
           land.push_back({p, 1, {}, "inland"});
       } else if (lat > -60 && lat < 70 && std::fmod(lat + 56, 12.0) == 0.0) {
         if (sea.size() >= kMaxStaticSea) continue;
-        if (!c.index.FindNearestEdge(p, 150.0 * kKm, &r, &i, &q)) sea.push_back({p, 2, {}, "open sea"});
+        if (!c.index.FindNearestEdge(p, 150.0 * kKm, &r, &i, &q) && OnSide(&p, true))
+          sea.push_back({p, 2, {}, "open sea"});
       }
     }
-  // Visible corners of every point.
+  // Visible corners of every point by the game's sweep; the static list keeps the nearest ones.
   std::vector<cStrategicPoint*> all;
   for (auto& p : land) all.push_back(&p);
   for (auto& p : sea) all.push_back(&p);
   std::atomic<size_t> next{0};
-  auto visible = [&]() {
-    for (size_t k; (k = next.fetch_add(1)) < all.size();)
-      all[k]->m_aVertices = FindVisibleCorners(world->m_Graph, c.index, all[k]->m_vPos, all[k]->m_uKind == 2,
-                                               kVisibleListMax);
+  auto visible = [&](i32 slot) {
+    std::vector<u16> buf(512);
+    for (size_t k; (k = next.fetch_add(1)) < all.size();) {
+      f32 pos[3];
+      ToF3(all[k]->m_vPos, pos);
+      u32 count = 0;
+      FindVisibleCoastVertices(pos, buf.data(), 512, &count, all[k]->m_uKind == 2, nullptr, 0, nullptr, nullptr, slot);
+      std::vector<std::pair<f32, u16>> byAngle;
+      for (u32 j = 0; j < count; ++j) byAngle.push_back({AngleBetweenUnitVectors(pos, g_aMapNodes[buf[j]].m_afPos), buf[j]});
+      std::sort(byAngle.begin(), byAngle.end());
+      if (byAngle.size() > kVisibleListMax) byAngle.resize(kVisibleListMax);
+      all[k]->m_aVertices.clear();
+      for (const auto& v : byAngle) all[k]->m_aVertices.push_back(v.second);
+      std::sort(all[k]->m_aVertices.begin(), all[k]->m_aVertices.end());
+    }
   };
   std::vector<std::thread> threads;
-  const unsigned nt = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
-  for (unsigned t = 0; t < nt; ++t) threads.emplace_back(visible);
+  for (i32 slot = 0; slot < THREAD_SLOT_COUNT; ++slot) threads.emplace_back(visible, slot);
   for (auto& t : threads) t.join();
   threads.clear();
   size_t listTotal = 0;
@@ -231,41 +313,38 @@ bool BuildStrategicPoints(cWorld* world, std::string* error) {
     *error = "static vertex lists overflow";
     return false;
   }
-  // Tables: a flood from each point's corners, then each other point by its best corner.
+  // Tables: the game's flood from each point's corners; the entry [i][j] (i the larger) is the best
+  // flooded corner of j plus its straight leg, as the game fills the row of a new point.
   auto fill = [&](std::vector<cStrategicPoint>& pts, bool isSea, std::vector<u32>* table) {
     const size_t n = pts.size();
     table->assign(n * n, kUnreachable);
     std::atomic<size_t> job{0};
-    auto work = [&]() {
-      std::vector<u32> cost;
+    auto work = [&](i32 slot) {
       for (size_t i; (i = job.fetch_add(1)) < n;) {
-        std::vector<std::pair<u32, u32>> seeds;
-        for (u16 v : pts[i].m_aVertices) seeds.push_back({v, RouteUnits(world->m_Graph.m_aPos[v], pts[i].m_vPos)});
-        FloodGraph(world->m_Graph, isSea, seeds, &cost);
-        for (size_t j = 0; j < n; ++j) {
-          if (j == i) {
-            (*table)[i * n + j] = 0;
-            continue;
-          }
+        f32 pi[3];
+        ToF3(pts[i].m_vPos, pi);
+        FloodRouteCosts(pi, isSea, slot, pts[i].m_aVertices.data(), (u32)pts[i].m_aVertices.size(), false);
+        const cRouteVertexState* st = GetRouteVertexStates(slot);
+        (*table)[i * n + i] = 0;
+        for (size_t j = 0; j < i; ++j) {
+          f32 pj[3];
+          ToF3(pts[j].m_vPos, pj);
           u32 best = kUnreachable;
-          if (!c.index.IsSegmentBlocked(pts[i].m_vPos, pts[j].m_vPos)) best = RouteUnits(pts[i].m_vPos, pts[j].m_vPos);
           for (u16 v : pts[j].m_aVertices)
-            if (cost[v] < kUnreachable)
-              best = std::min(best, cost[v] + RouteUnits(world->m_Graph.m_aPos[v], pts[j].m_vPos));
-          (*table)[i * n + j] = best;
+            if (st[v].m_nCost < kUnreachable)
+              best = std::min(best, st[v].m_nCost + StraightUnits(g_aMapNodes[v].m_afPos, pj));
+          (*table)[i * n + j] = (*table)[j * n + i] = best;
         }
       }
     };
-    for (unsigned t = 0; t < nt; ++t) threads.emplace_back(work);
+    for (i32 slot = 0; slot < THREAD_SLOT_COUNT; ++slot) threads.emplace_back(work, slot);
     for (auto& t : threads) t.join();
     threads.clear();
-    // The game reads [larger][smaller]; make the pair one value.
-    for (size_t i = 0; i < n; ++i)
-      for (size_t j = 0; j < i; ++j) (*table)[j * n + i] = (*table)[i * n + j];
   };
   fill(land, false, &world->m_aLandTable);
   fill(sea, true, &world->m_aSeaTable);
-  Progress("strategic points: %zu land, %zu sea, %zu listed corners", land.size(), sea.size(), listTotal);
+  Progress("strategic points: %zu land, %zu sea, %zu listed corners, %u harbours failed the side test", land.size(),
+           sea.size(), listTotal, dropped);
   return true;
 }
 

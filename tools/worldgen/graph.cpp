@@ -13,10 +13,10 @@ using namespace geodata;
 
 namespace {
 
-constexpr int kSectors = 12;
+constexpr int kSectors = 24;  // nearest visible corner per sector: routes stay within about 1% of the full graph
 constexpr double kMaxSeaLink = 0.9;   // rad, about 5700 km: ocean crossings between corners
 constexpr double kMaxLandLink = 0.5;  // rad, about 3200 km
-constexpr int kGiveUpPerSector = 24;  // blocked candidates tried per sector before giving up
+constexpr int kGiveUpPerSector = 48;  // blocked candidates tried per sector before giving up
 
 struct cFrame {
   cGeoVector e1, e2;

@@ -2,6 +2,7 @@
 // Usage: telvaro-worldgen <tools/node_modules> <cities.tsv> <output data folder> [map picture.png]
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tools/worldgen/world_files.h"
@@ -12,7 +13,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: telvaro-worldgen <node_modules> <cities.tsv> <data folder> [picture.png]\n");
     return 2;
   }
-  const std::string modules = argv[1], cities = argv[2], out = argv[3];
+  // The game's file layer resolves relative paths beside the program: give it absolute ones.
+  const std::string modules = argv[1], cities = argv[2];
+  const std::string out = std::filesystem::absolute(argv[3]).lexically_normal().string();
   const auto t0 = std::chrono::steady_clock::now();
   worldgen::cWorld world;
   std::string error;

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "tools/worldgen/world_files.h"
+#include "tools/worldgen/worldgen.h"
 
 namespace worldgen {
 
@@ -59,6 +60,23 @@ bool WriteMapPicture(const cWorld& w, const std::string& path, std::string* erro
     img[i] = 10;
     img[i + 1] = 20;
     img[i + 2] = 45;
+  }
+  // Land tinted, tested on a grid of 4 x 4 pixel blocks.
+  {
+    const std::vector<cGeoRing> rings = RingsOfGraph(w.m_Graph);
+    const cPointInRings land(rings);
+    for (u32 by = 0; by < H / 4; ++by)
+      for (u32 bx = 0; bx < W / 4; ++bx) {
+        const double lat = 90.0 - (by * 4 + 2) * 180.0 / H, lon = (bx * 4 + 2) * 360.0 / W - 180.0;
+        if (!land.Contains(FromLatLonDegrees(lat, lon))) continue;
+        for (u32 y = by * 4; y < by * 4 + 4; ++y)
+          for (u32 x = bx * 4; x < bx * 4 + 4; ++x) {
+            u8* px = &img[((size_t)y * W + x) * 3];
+            px[0] = 34;
+            px[1] = 40;
+            px[2] = 30;
+          }
+      }
   }
   auto toPx = [&](cGeoVector p, int* x, int* y) {
     double lat, lon;

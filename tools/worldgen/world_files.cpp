@@ -8,8 +8,10 @@
 #include <random>
 
 #include "core/math_random.h"
+#include "navigation/ai_mesh.h"
 #include "navigation/bridges.h"
 #include "navigation/coast_bsp.h"
+#include "navigation/distance_tables.h"
 #include "navigation/map_graph.h"
 #include "navigation/regions.h"
 #include "navigation/route_finder.h"
@@ -237,40 +239,47 @@ cOut CityGlowFile(const cWorld& w) {
   return o;
 }
 
-cOut DistanceFile(const cWorld& w) {
-  cOut o;
+// The game's strategic point tables from the generated points.
+bool FillDistanceTables(const cWorld& w, std::string* error) {
   const u32 nl = (u32)w.m_aLandPoints.size(), ns = (u32)w.m_aSeaPoints.size();
-  for (u32 v : {kLandPoints, kSeaPoints, kAirPoints, kStaticListSize, kStrategicPointBytes, w.m_Graph.Size(), 0u})
-    o.U32(v);
-  o.U32(nl);
-  o.U32(ns);
-  o.U32(0);
-  for (u32 i = 0; i < kLandPoints; ++i)
-    for (u32 j = 0; j < kLandPoints; ++j)
-      o.U32(i < nl && j < nl ? w.m_aLandTable[i * nl + j] : kUnreachable);
-  for (u32 i = 0; i < kSeaPoints; ++i)
-    for (u32 j = 0; j < kSeaPoints; ++j)
-      o.U32(i < ns && j < ns ? w.m_aSeaTable[i * ns + j] : kUnreachable);
-  std::vector<u16> list;
-  auto point = [&](const cStrategicPoint* p) {
-    if (!p) {
-      o.Zero(20);
-      o.U8(0x10);  // a free dynamic point
-      o.Zero(3);
-      return;
+  if (nl > STRATEGIC_LAND_POINTS || ns > STRATEGIC_SEA_POINTS) {
+    *error = "too many strategic points";
+    return false;
+  }
+  ClearDistanceTables();
+  u32 list = 0;
+  auto place = [&](u32 index, const cStrategicPoint& p) {
+    ::cStrategicPoint& g = g_aStrategicPoints[index];
+    std::memset(&g, 0, sizeof(g));
+    F3(p.m_vPos, g.m_afPos);
+    g.m_nFirstVertex = list;
+    g.m_nVertices = (i32)p.m_aVertices.size();
+    g.m_nFlags = (u8)(p.m_uKind | STRATEGIC_FLAG_STATIC_LIST);
+    for (u16 v : p.m_aVertices) {
+      if (list >= STRATEGIC_STATIC_VERTEX_CAPACITY) return false;
+      g_anStaticPointVertices[list++] = v;
     }
-    o.Vec(p->m_vPos);
-    o.U32((u32)list.size());
-    o.U32((u32)p->m_aVertices.size());
-    o.U8(p->m_uKind | 0x08);
-    o.Zero(3);
-    list.insert(list.end(), p->m_aVertices.begin(), p->m_aVertices.end());
+    return true;
   };
-  for (u32 i = 0; i < kLandPoints; ++i) point(i < nl ? &w.m_aLandPoints[i] : nullptr);
-  for (u32 i = 0; i < kSeaPoints; ++i) point(i < ns ? &w.m_aSeaPoints[i] : nullptr);
-  for (u32 i = 0; i < kAirPoints; ++i) point(nullptr);
-  for (u32 i = 0; i < kStaticListSize; ++i) o.U16(i < list.size() ? list[i] : 0);
-  return o;
+  for (u32 i = 0; i < nl; ++i)
+    if (!place(i, w.m_aLandPoints[i])) {
+      *error = "static vertex list overflow";
+      return false;
+    }
+  for (u32 i = 0; i < ns; ++i)
+    if (!place(STRATEGIC_SEA_FIRST + i, w.m_aSeaPoints[i])) {
+      *error = "static vertex list overflow";
+      return false;
+    }
+  g_nStaticLandPoints = nl;
+  g_nStaticSeaPoints = ns;
+  for (u32 i = 0; i < nl; ++i)
+    for (u32 j = 0; j < i; ++j) SetStrategicPointDistance(i, j, w.m_aLandTable[(size_t)i * nl + j]);
+  for (u32 i = 0; i < ns; ++i)
+    for (u32 j = 0; j < i; ++j)
+      SetStrategicPointDistance(STRATEGIC_SEA_FIRST + i, STRATEGIC_SEA_FIRST + j, w.m_aSeaTable[(size_t)i * ns + j]);
+  g_nAIMeshPointCountForTables = 0;  // the AI mesh is empty
+  return true;
 }
 
 }  // namespace
@@ -323,12 +332,11 @@ bool WriteWorldFiles(const cWorld& world, const std::string& dir, std::string* e
   if (!written(WriteBridges((dir + "/bridges").c_str(), bridges.data(), (u32)bridges.size()), "bridges")) return false;
   if (!FillRegions(world, error)) return false;
   if (!written(WriteMapRegions((dir + "/regions").c_str()), "regions")) return false;
-  cOut aimesh;  // the AI mesh is empty: no point, no link
-  aimesh.U32(0);
-  aimesh.U32(0);
-  return Save(dir + "/staticdistancedata", DistanceFile(world), error) && Save(dir + "/aimesh", aimesh, error) &&
-         Save(dir + "/cityglow", CityGlowFile(world), error) &&
-         WriteFacilities(world, dir + "/placement/world.fac", error);
+  if (!FillDistanceTables(world, error)) return false;
+  if (!written(WriteStaticDistanceData((dir + "/staticdistancedata").c_str()), "staticdistancedata")) return false;
+  // The AI mesh is empty (no point, no link): the tool never loads one, so the game's tables are.
+  if (g_AIMesh.m_nPoints != 0 || !written(SaveAIMesh((dir + "/aimesh").c_str()), "aimesh")) return false;
+  return Save(dir + "/cityglow", CityGlowFile(world), error) && WriteFacilities(world, dir + "/placement/world.fac", error);
 }
 
 bool GraphFromLoadedMap(cGraph* g) {
@@ -367,21 +375,6 @@ bool GraphFromLoadedMap(cGraph* g) {
       g->m_aRing[v] = ring;
     }
   return true;
-}
-
-bool ReadStaticPointCounts(const std::string& path, u32* land, u32* sea, std::string* error) {
-  cIn in;
-  if (!Load(path, &in, error)) return false;
-  for (u32 expect : {kLandPoints, kSeaPoints, kAirPoints, kStaticListSize, kStrategicPointBytes})
-    if (in.U32() != expect) {
-      *error = path + ": header word differs";
-      return false;
-    }
-  in.U32();
-  in.U32();
-  *land = in.U32();
-  *sea = in.U32();
-  return in.ok;
 }
 
 bool CheckWorldFiles(const std::string& dir, const cWorld& world, std::string* error) {
@@ -448,10 +441,14 @@ bool CheckWorldFiles(const std::string& dir, const cWorld& world, std::string* e
       return false;
     }
   }
-  u32 nl = 0, ns = 0;
-  if (!ReadStaticPointCounts(dir + "/staticdistancedata", &nl, &ns, error)) return false;
-  if (nl != world.m_aLandPoints.size() || ns != world.m_aSeaPoints.size()) {
-    *error = "staticdistancedata: point counts differ";
+  if (!LoadAIMesh((dir + "/aimesh").c_str()) || g_AIMesh.m_nPoints != 0) {
+    *error = "aimesh: refused by the game's reader";
+    return false;
+  }
+  g_nAIMeshPointCountForTables = 0;
+  if (!LoadStaticDistanceDataFrom((dir + "/staticdistancedata").c_str()) ||
+      g_nStaticLandPoints != world.m_aLandPoints.size() || g_nStaticSeaPoints != world.m_aSeaPoints.size()) {
+    *error = "staticdistancedata: refused by the game's reader";
     return false;
   }
   return true;

@@ -1,8 +1,8 @@
 #pragma once
 // The output stage of the world generator: the data files written through the game's own writers
-// (map graph, bridges, regions, facility records) and read back with its loaders. The coast BSP,
-// the distance file, the AI mesh and the city lights are encoded here (the game has no writer of
-// its own for a tree of this size, nor writers for the others yet); the game's loaders check them.
+// (map graph, bridges, regions, distance tables, AI mesh, facility records) and read back with its
+// loaders. The coast BSP and the city lights are encoded here: the game's tree builder does not fit
+// a coast of this size into its 3000 nodes, and the city lights have no writer in the game.
 #include <string>
 #include <vector>
 
@@ -41,8 +41,6 @@ bool CheckWorldFiles(const std::string& dataDir, const cWorld& world, std::strin
 
 // The generated graph as the game's map loader holds it (after ReadMapGraph or LoadWorldMapFrom).
 bool GraphFromLoadedMap(cGraph* g);
-// The static point counts of a distance file, after its header words were checked.
-bool ReadStaticPointCounts(const std::string& path, u32* land, u32* sea, std::string* error);
 
 bool WriteMapPicture(const cWorld& world, const std::string& path, std::string* error);
 bool WritePng(const std::string& path, u32 width, u32 height, const std::vector<u8>& rgb, std::string* error);

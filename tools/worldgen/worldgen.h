@@ -117,27 +117,10 @@ bool ValidateWorld(const cWorld& world, std::string* error);
 // Graph queries shared by the stages, the tests and telvaro-route.
 // Whether the direction from vertex u towards w leaves u into the chosen side (and is tangent there).
 bool LeavesIntoSide(const cGraph& g, u32 u, cGeoVector w, bool sea, bool tangent);
-// Corner vertices of the chosen side visible from p in a straight line (nearest first, at most max).
-std::vector<u16> FindVisibleCorners(const cGraph& g, const geodata::cEdgeIndex& index, cGeoVector p,
-                                    bool sea, size_t max);
-// Costs from the seeds over coast edges and the links of the set.
-void FloodGraph(const cGraph& g, bool sea, const std::vector<std::pair<u32, u32>>& seeds,
-                std::vector<u32>* cost);
 // Pushed-out points of a vertex (positive km to the sea side).
 cGeoVector OffsetVertex(const cGraph& g, u32 v, double km);
 // Rings rebuilt from the graph (for the edge index of the final coastline).
 std::vector<geodata::cGeoRing> RingsOfGraph(const cGraph& g);
 
-// A route between two points over the graph, the way the game searches: straight when no coast lies
-// between them, else from the corners visible at the destination to those visible at the start.
-struct cGraphRoute {
-  bool m_bFound = false;
-  bool m_bStraight = false;
-  u32 m_uUnits = 0;             // route units
-  std::vector<u32> m_aVertices;  // start side to destination side
-  double LengthKm() const { return m_uUnits / 20000.0 * 6366.1978; }
-};
-cGraphRoute FindGraphRoute(const cGraph& g, const geodata::cEdgeIndex& index, cGeoVector start,
-                           cGeoVector dest, bool sea);
 
 }  // namespace worldgen

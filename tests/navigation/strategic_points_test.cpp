@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "navigation/distance_tables.h"
+#include "navigation/map_graph.h"
+#include "navigation/nav_local.h"
+#include "navigation/route_finder.h"
+#include "tests/navigation/nav_world_fixture.h"
+
+namespace {
+
+void At(f64 lat, f64 lon, f32 out[3]) { LatLonToGlobe({lat, lon}, out); }
+
+cStrategicPointUser User(f64 lat, f64 lon, u8 kind) {
+  cStrategicPointUser u{};
+  At(lat, lon, u.m_afPos);
+  u.m_nKind = kind;
+  return u;
+}
+
+}  // namespace
+
+TEST(DistanceTables, StaticRowsAndQueries) {
+  UseWorld("bay", MakeBayWorld);
+  ResetDistanceTableCache();
+  // Land points 0 (north arm) and 1 (south arm) are apart by the bay: their entry is the way round,
+  // longer than the straight line.
+  const u32 round = GetStrategicPointDistance(0, 1, 0);
+  EXPECT_NE(round, ROUTE_COST_UNREACHABLE);
+  EXPECT_GT(round, RouteUnitsFromAngle(g_aStrategicPoints[0].m_afPos, g_aStrategicPoints[1].m_afPos));
+  EXPECT_EQ(GetStrategicPointDistance(1, 0, 0), round);
+  // The same route found by the search costs the same as the table says.
+  cRoute r;
+  ASSERT_TRUE(FindRoute(g_aStrategicPoints[0].m_afPos, g_aStrategicPoints[1].m_afPos, &r, false, -1, 0));
+  // A blocked pair keeps its table entry; a pair with a clear straight line (lake world: points 0
+  // and 2 lie west of the lake) gets the straight units on its first query, and keeps them.
+  SetStrategicPointDistance(0, 2, 123456);
+  EXPECT_EQ(GetStrategicPointDistance(0, 2, 0), 123456u);
+  UseWorld("lake", MakeLakeWorld);
+  ResetDistanceTableCache();
+  SetStrategicPointDistance(0, 2, 123456);
+  const u32 straight = RouteUnitsFromAngle(g_aStrategicPoints[2].m_afPos, g_aStrategicPoints[0].m_afPos);
+  EXPECT_EQ(GetStrategicPointDistance(0, 2, 0), straight);
+  EXPECT_EQ(GetStrategicPointDistance(2, 0, 0), straight);
+  UseWorld("bay", MakeBayWorld);
+  ResetDistanceTableCache();
+  // Unreachable for mixed tables, air points and indices outside the tables; 0 for a point itself.
+  const struct {
+    u32 a, b, want;
+  } cases[] = {{0, 800, ROUTE_COST_UNREACHABLE}, {1300, 1301, ROUTE_COST_UNREACHABLE},
+               {5, 1500, ROUTE_COST_UNREACHABLE}, {70000, 3, ROUTE_COST_UNREACHABLE}, {7, 7, 0}};
+  for (const auto& c : cases) EXPECT_EQ(GetStrategicPointDistance(c.a, c.b, 0), c.want) << c.a << "," << c.b;
+  f32 days = 0;
+  EXPECT_FALSE(GetStrategicPointTravelDays(0, 800, 10.0f, &days, 0));
+  ASSERT_TRUE(GetStrategicPointTravelDays(0, 1, 10.0f, &days, 0));
+  EXPECT_FLOAT_EQ(days, f32(round) * 6366.1978f / (10.0f * 480000.0f));
+  // A header word one off leaves the tables refused and every distance unreachable.
+  const u32 aimesh = g_nAIMeshPointCountForTables;
+  g_nAIMeshPointCountForTables = aimesh + 1;
+  EXPECT_FALSE(LoadStaticDistanceDataFrom((NavTestFolder("bay") + "/staticdistancedata").c_str()));
+  EXPECT_EQ(GetStrategicPointDistance(0, 1, 0), ROUTE_COST_UNREACHABLE);
+  g_nAIMeshPointCountForTables = aimesh;
+  EXPECT_TRUE(LoadStaticDistanceDataFrom((NavTestFolder("bay") + "/staticdistancedata").c_str()));
+}
+
+TEST(DistanceTables, RebuildKeepsAndSharesPoints) {
+  UseWorld("bay", MakeBayWorld);
+  ResetDistanceTableCache();
+  // Two land armies 0.4 km apart share a point; a third 0.6 km from the first gets its own.
+  const f32 k = f32(0.4 / 111.19);  // degrees per 0.4 km
+  std::vector<cStrategicPointUser> users = {User(3, -3, 1), User(3, -3 + k, 1), User(3, -3 - 1.5 * k, 1),
+                                            User(0, 7, 2)};
+  RebuildStrategicPoints(users.data(), u32(users.size()), 1);
+  const u16 p0 = users[0].m_nPoint;
+  EXPECT_GE(p0, g_nStaticLandPoints);
+  EXPECT_LT(p0, 800);
+  EXPECT_EQ(users[1].m_nPoint, p0);
+  EXPECT_NE(users[2].m_nPoint, p0);
+  EXPECT_GE(users[3].m_nPoint, 800 + g_nStaticSeaPoints);
+  // The new row reaches the static points over land.
+  EXPECT_NE(GetStoredStrategicPointDistance(p0, 1), ROUTE_COST_UNREACHABLE);
+  // Next pass: the first army stays put and keeps its point; the third moved and gets a new one.
+  const u16 p2 = users[2].m_nPoint;
+  users.erase(users.begin() + 1);
+  At(3, -2.9, users[1].m_afPos);
+  RebuildStrategicPoints(users.data(), u32(users.size()), 1);
+  EXPECT_EQ(users[0].m_nPoint, p0);
+  EXPECT_NE(users[1].m_nPoint, STRATEGIC_NO_POINT);
+  // The old point of the moved army is free again; static points are never freed.
+  EXPECT_TRUE((g_aStrategicPoints[p2].m_nFlags & STRATEGIC_FLAG_FREE) || users[1].m_nPoint == p2);
+  for (u32 i = 0; i < g_nStaticLandPoints; ++i) EXPECT_FALSE(g_aStrategicPoints[i].m_nFlags & STRATEGIC_FLAG_FREE);
+  for (u32 i = 0; i < g_nStaticSeaPoints; ++i)
+    EXPECT_FALSE(g_aStrategicPoints[800 + i].m_nFlags & STRATEGIC_FLAG_FREE);
+  EXPECT_NE(GetStoredStrategicPointDistance(0, 1), ROUTE_COST_UNREACHABLE);
+  // A queued point exactly on a kept point is given that point in the next pass.
+  QueueDynamicStrategicPoint(users[0].m_afPos, 1, 0x3000000);
+  RebuildStrategicPoints(users.data(), u32(users.size()), 1);
+  ASSERT_NE(FindQueuedStrategicPoint(0x3000000), nullptr);
+  EXPECT_EQ(FindQueuedStrategicPoint(0x3000000)->m_nPoint, p0);
+  EXPECT_EQ(users[0].m_nPoint, p0);
+  EXPECT_EQ(FindQueuedStrategicPoint(0x3000001), nullptr);
+}
+
+TEST(DistanceTables, BoundsOfThePointRanges) {
+  UseWorld("bay", MakeBayWorld);
+  ResetDistanceTableCache();
+  // 201 aircraft far apart: the 201st gets no point rather than a land index.
+  std::vector<cStrategicPointUser> planes;
+  for (u32 i = 0; i < 201; ++i) planes.push_back(User(-60 + 0.5 * (i / 20), -170 + 1.0 * (i % 20), 4));
+  RebuildStrategicPoints(planes.data(), u32(planes.size()), 1);
+  EXPECT_EQ(planes[199].m_nPoint, 1300 + 199);
+  EXPECT_EQ(planes[200].m_nPoint, STRATEGIC_NO_POINT);
+  // No room left in the dynamic vertex list: no point.
+  f32 p[3];
+  At(3, -3, p);
+  g_nDynamicVertexWritePos = STRATEGIC_DYNAMIC_VERTEX_CAPACITY - 100;
+  EXPECT_EQ(AddLandStrategicPoint(p, 1, 1), STRATEGIC_NO_POINT);
+  g_nDynamicVertexWritePos = 0;
+  EXPECT_NE(AddLandStrategicPoint(p, 1, 1), STRATEGIC_NO_POINT);
+  // Every dynamic land point taken: no point.
+  for (u32 i = g_nStaticLandPoints; i < 800; ++i) g_aStrategicPoints[i].m_nFlags &= u8(~STRATEGIC_FLAG_FREE);
+  EXPECT_EQ(AddLandStrategicPoint(p, 1, 1), STRATEGIC_NO_POINT);
+  std::vector<cStrategicPointUser> none;
+  RebuildStrategicPoints(none.data(), 0, 1);
+  EXPECT_TRUE(g_aStrategicPoints[799].m_nFlags & STRATEGIC_FLAG_FREE);
+}

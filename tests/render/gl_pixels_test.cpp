@@ -1,0 +1,206 @@
+// Pixel tests on the GL backend: the globe's centre lit and a corner black, a fade quad darkening by its
+// alpha, and a scorch mark landing in the row of its latitude with north at the top.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/device_callbacks.h"
+#include "core/shell.h"
+#include "platform/gpu/gpu.h"
+#include "render/buffer_rings.h"
+#include "render/globe_harness_local.h"
+#include "render/render_states.h"
+#include "render/scorch_marks.h"
+#include "render/screen_passes.h"
+#include "render_device_fixture.h"
+
+namespace {
+
+bool HaveGl(std::string* why) {
+  static bool tried = false, ok = false;
+  static std::string reason;
+  if (!tried) {
+    tried = true;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      reason = SDL_GetError();
+    } else {
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+      SDL_Window* w = SDL_CreateWindow("render test", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+      ok = w != nullptr && SDL_GL_CreateContext(w) != nullptr;
+      if (!ok) reason = SDL_GetError();
+    }
+  }
+  *why = reason;
+  return ok;
+}
+
+void PutU32(std::vector<u8>& b, u32 v) {
+  for (int i = 0; i < 4; ++i) b.push_back(u8(v >> (8 * i)));
+}
+// A one-colour 24-bit BMP.
+void WriteBmp(const std::string& path, u32 w, u32 h, u8 r, u8 g, u8 bl) {
+  const u32 row = (w * 3 + 3) & ~3u;
+  std::vector<u8> b = {'B', 'M'};
+  PutU32(b, 54 + row * h);
+  PutU32(b, 0);
+  PutU32(b, 54);
+  PutU32(b, 40);
+  PutU32(b, w);
+  PutU32(b, h);
+  b.insert(b.end(), {1, 0, 24, 0});
+  for (int i = 0; i < 6; ++i) PutU32(b, i == 1 ? row * h : 0);
+  for (u32 y = 0; y < h; ++y) {
+    for (u32 x = 0; x < w; ++x) b.insert(b.end(), {bl, g, r});
+    for (u32 p = w * 3; p < row; ++p) b.push_back(0);
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(b.data(), 1, b.size(), f);
+  std::fclose(f);
+}
+// A one-colour RGBA8 DDS with a DX10 header.
+void WriteDds(const std::string& path, u32 w, u32 h, u8 r, u8 g, u8 bl, u8 a) {
+  std::vector<u8> b = {'D', 'D', 'S', ' '};
+  PutU32(b, 124);
+  PutU32(b, 0x1007);
+  PutU32(b, h);
+  PutU32(b, w);
+  PutU32(b, w * 4);
+  PutU32(b, 0);
+  PutU32(b, 1);
+  for (int i = 0; i < 11; ++i) PutU32(b, 0);
+  PutU32(b, 32);
+  PutU32(b, 4);
+  b.insert(b.end(), {'D', 'X', '1', '0'});
+  for (int i = 0; i < 5; ++i) PutU32(b, 0);
+  PutU32(b, 0x1000);
+  for (int i = 0; i < 4; ++i) PutU32(b, 0);
+  for (u32 v : {28u, 3u, 0u, 1u, 0u}) PutU32(b, v);
+  for (u32 i = 0; i < w * h; ++i) b.insert(b.end(), {r, g, bl, a});
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(b.data(), 1, b.size(), f);
+  std::fclose(f);
+}
+
+class GlRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!HaveGl(&why)) GTEST_SKIP() << "no GL 3.3 core context here: " << why;
+    m_pDevice = GpuCreateDevice(GPU_BACKEND_GL);
+    if (m_pDevice == nullptr) GTEST_SKIP() << "no GL device with clip control here";
+    m_Folder = (std::filesystem::temp_directory_path() / ("telvaro-render-gl-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(m_Folder + "/textures");
+    WriteBmp(m_Folder + "/textures/whitepixel.bmp", 4, 4, 255, 255, 255);
+    WriteBmp(m_Folder + "/textures/world.bmp", 512, 256, 255, 255, 255);
+    WriteDds(m_Folder + "/textures/scorchmark.dds", 8, 8, 0, 0, 0, 255);
+    g_nBackBufferWidth = 64;
+    g_nBackBufferHeight = 48;
+    inputs->backBufferWidth = 64;
+    inputs->backBufferHeight = 48;
+    cRenderStates::m_pDevice = m_pDevice;
+    SetDeviceDataFolder(TELVARO_SOURCE_DIR);
+    ASSERT_FALSE(GpuFailed(ConstantBufferPools_OnD3D10CreateDevice(m_pDevice)));
+    ASSERT_FALSE(GpuFailed(VertexBufferPools_OnD3D10CreateDevice(m_pDevice)));
+    ASSERT_FALSE(GpuFailed(CreateShadersAndLayouts(m_pDevice)));
+    SetDeviceDataFolder(m_Folder.c_str());
+    ASSERT_FALSE(GpuFailed(cRenderStates::OnD3D10CreateDevice(m_pDevice, false)));
+    SetDeviceDataFolder(nullptr);
+    m_bCreated = true;
+  }
+  void TearDown() override {
+    if (m_bCreated) {
+      cRenderStates::OnD3D10DestroyDevice(false);
+      ConstantBufferPools_OnD3D10DestroyDevice();
+      VertexBufferPools_OnD3D10DestroyDevice();
+      ReleaseShadersAndLayouts();
+    }
+    cRenderStates::m_pDevice = nullptr;
+    if (m_pDevice != nullptr) GpuDestroyDevice(m_pDevice);
+    std::error_code ec;
+    if (!m_Folder.empty()) std::filesystem::remove_all(m_Folder, ec);
+  }
+  cFixedRenderInputs inputs;
+  cGpuDevice* m_pDevice = nullptr;
+  bool m_bCreated = false;
+  std::string m_Folder;
+};
+
+TEST_F(GlRenderTest, FadeQuadDarkensByItsAlpha) {
+  cGpuRenderTargetView* main = cRenderStates::m_pRTView_Main_Screen;
+  ASSERT_NE(main, nullptr);
+  m_pDevice->OMSetRenderTargets(1, &main, cRenderStates::m_pDSV_Main_Screen);
+  SetViewportToBackBuffer();
+  const f32 white[4] = {1, 1, 1, 1};
+  m_pDevice->ClearRenderTargetView(main, white);
+  ResetConstantBufferRingsForFrame();
+  ResetVertexBufferRings();
+  RenderFadeQuad(0.25f);
+  u8 px[4] = {};
+  ASSERT_TRUE(m_pDevice->ReadPixels(main, 32, 24, 1, 1, px));
+  EXPECT_NEAR(px[0], 64, 3);
+  EXPECT_NEAR(px[2], 64, 3);
+}
+
+TEST_F(GlRenderTest, ScorchMarkLandsInTheRowOfItsLatitudeWithNorthAtTheTop) {
+  cGpuRenderTargetView* world = cRenderStates::m_apRTViews[1];
+  ASSERT_NE(world, nullptr);
+  ResetConstantBufferRingsForFrame();
+  ResetVertexBufferRings();
+  // 45° north, on the meridian of azimuth π (longitude 0): u 0.5, v 0.75, five rows high.
+  const f32 p[3] = {0.70710678f, 0.0f, 0.70710678f};
+  StampScorchMark(p);
+  EXPECT_EQ(cRenderStates::m_bWorldTextureScorched, 1);
+  std::vector<u8> px(512 * 256 * 4);
+  ASSERT_TRUE(m_pDevice->ReadPixels(world, 0, 0, 512, 256, px.data()));
+  auto at = [&](int x, int y) { return px[(size_t(y) * 512 + x) * 4]; };
+  EXPECT_LT(at(256, 64), 40);    // row (1 - 0.75) × 256 from the top
+  EXPECT_GT(at(256, 192), 200);  // the mirrored southern row is untouched
+  EXPECT_GT(at(100, 64), 200);   // and so is the same row far from the mark
+  EXPECT_GT(at(256, 56), 200);   // and the rows above and below the mark
+  EXPECT_GT(at(256, 72), 200);
+  SetDeviceDataFolder(m_Folder.c_str());
+  ReloadWorldTextureIfScorched();
+  SetDeviceDataFolder(nullptr);
+  EXPECT_EQ(cRenderStates::m_bWorldTextureScorched, 0);
+  world = cRenderStates::m_apRTViews[1];
+  ASSERT_NE(world, nullptr);
+  ASSERT_TRUE(m_pDevice->ReadPixels(world, 0, 0, 512, 256, px.data()));
+  EXPECT_GT(at(256, 64), 200);
+}
+
+TEST(GlGlobe, CentreOfTheGlobeIsLitAndACornerIsBlack) {
+  std::string why;
+  if (!HaveGl(&why)) GTEST_SKIP() << "no GL 3.3 core context here: " << why;
+  const std::string run = TELVARO_RUN_DIR;
+  if (!std::filesystem::exists(run + "/data/globemodels_lores") || !std::filesystem::exists(run + "/textures/land.dds"))
+    GTEST_SKIP() << "the generated globe data is not in " << run;
+  cGlobeHarness harness;
+  std::string err;
+  ASSERT_TRUE(harness.Create(160, 120, TELVARO_SOURCE_DIR, run, &err)) << err;
+  // The start view over Europe at the farthest zoom, the sun above it.
+  const f32 europe[3] = {0.6957847f, -0.0944609f, 0.7120118f};
+  harness.SetView(europe, 5.0f, std::atan2(europe[0], europe[1]));
+  for (int i = 0; i < 3; ++i) harness.RenderFrame();
+  std::vector<u8> rgba;
+  ASSERT_TRUE(harness.ReadBackBuffer(&rgba));
+  auto lum = [&](int x, int y) {
+    const u8* p = &rgba[(size_t(y) * 160 + x) * 4];
+    return (int(p[0]) + p[1] + p[2]) / 3;
+  };
+  EXPECT_GT(lum(80, 60), 40);
+  int corner = 0;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) corner += lum(x, y);
+  EXPECT_LT(corner / 16, 25);
+}
+
+}  // namespace
