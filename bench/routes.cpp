@@ -123,15 +123,22 @@ f64 Percentile(std::vector<f64> v, f64 p) {
 void RunSet(const char* world, const char* name, const std::vector<cQuery>& qs, cBoostWorld* land, cBoostWorld* sea) {
   std::vector<f64> ours, theirs;
   u32 differ = 0, compared = 0;
-  for (const cQuery& q : qs) {
+  for (size_t i = 0; i < qs.size(); ++i) {
+    const cQuery& q = qs[i];
     cRoute r;
-    auto t0 = std::chrono::steady_clock::now();
-    const bool found = FindRoute(q.a, q.b, &r, q.sea, q.limit, THREAD_SLOT_ROUTE);
-    auto t1 = std::chrono::steady_clock::now();
-    const u32 theirsBest = BoostBest(q.sea ? *sea : *land, q.a, q.b, q.sea);
-    auto t2 = std::chrono::steady_clock::now();
-    ours.push_back(std::chrono::duration<f64, std::micro>(t1 - t0).count());
-    theirs.push_back(std::chrono::duration<f64, std::micro>(t2 - t1).count());
+    bool found = false;
+    u32 theirsBest = 0;
+    // The two take turns going first, so neither always meets a cold cache.
+    for (int turn = 0; turn < 2; ++turn) {
+      const auto t0 = std::chrono::steady_clock::now();
+      if ((turn == 0) == (i % 2 == 0)) {
+        found = FindRoute(q.a, q.b, &r, q.sea, q.limit, THREAD_SLOT_ROUTE);
+        ours.push_back(std::chrono::duration<f64, std::micro>(std::chrono::steady_clock::now() - t0).count());
+      } else {
+        theirsBest = BoostBest(q.sea ? *sea : *land, q.a, q.b, q.sea);
+        theirs.push_back(std::chrono::duration<f64, std::micro>(std::chrono::steady_clock::now() - t0).count());
+      }
+    }
     // Straight routes and limited queries are not a plain shortest-path question: costs are
     // compared for unlimited searched routes (and for no route at all).
     if (q.limit > 0 || (found && r.m_anVertices[0] == MAP_NO_VERTEX)) continue;

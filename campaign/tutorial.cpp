@@ -1,6 +1,7 @@
 #include "campaign/tutorial.h"
 
 #include "core/clocks.h"
+#include "world/calendar.h"
 
 f32 g_fTutorialMaskFade = 0.0f;
 f32 g_fTutorialMaskLevel = 0.0f;
@@ -42,6 +43,7 @@ void StartTutorialSkill(i32 skill) {
   g_nCurrentSkill = skill;
   g_bTutorialHoldsGameTime = 1;
   SnapshotClocks();
+  PushCalendar();
 }
 
 void EndTutorialSkill() {
@@ -49,6 +51,7 @@ void EndTutorialSkill() {
   g_nCurrentSkill = SKILL_NONE;
   g_bTutorialHoldsGameTime = 0;
   RestoreClocks(false);
+  PopCalendar();
 }
 
 void ForceTutorialSkill_Battles4(i32) {}

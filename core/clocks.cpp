@@ -7,9 +7,6 @@
 #include "platform/sys/sys.h"
 #include "world/battles.h"
 
-// Weak until the battles are in every build that links the clocks.
-void ClampBattleTimesToNow(i32 iThreadSlot) __attribute__((weak));
-
 cClock g_GameClock = {};
 cClock g_RealClock = {};
 u32 g_nPerfFrequency = 0;
@@ -146,7 +143,7 @@ void RestoreClocks(bool alsoRealClock) {
   ShiftMouseTimestamps(shift);
   ShiftKeyTimestamps(shift);
   ShiftHoverChangeTime(shift);
-  if (ClampBattleTimesToNow != nullptr) ClampBattleTimesToNow(THREAD_SLOT_MAIN);
+  ClampBattleTimesToNow(THREAD_SLOT_MAIN);
 }
 
 void EncodeClocksBlock(u8 out[CLOCKS_SAVE_BLOCK_BYTES]) {

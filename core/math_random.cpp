@@ -15,7 +15,8 @@ constexpr f32 kPi = 3.14159265358979f;
 i32 RandomDraw() { return SysRand(); }
 
 void InitRandom() {
-  SysSrand(SysMillisecondsSinceStart() % 32767u);
+  // The multimedia timer counted from system start; the monotonic counter does the same here.
+  SysSrand(u32((SysReadCounter() / (SYS_COUNTER_FREQUENCY / 1000)) % 32767u));
   for (u32 i = 0; i < RANDOM_WORD_COUNT; ++i) g_anRandomWords[i] = u16(RandomDraw());
 }
 

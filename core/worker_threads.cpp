@@ -4,16 +4,8 @@
 #include "core/gamepad.h"
 #include "multiplayer/matchmaker.h"
 #include "render/wind_field.h"
-#if __has_include("navigation/ai/ai_pipeline.h")
 #include "navigation/ai/ai_pipeline.h"
-#else
-static void AIThreadMain() {}
-#endif
-#if __has_include("navigation/route_requests.h")
 #include "navigation/route_requests.h"
-#else
-static void RouteThreadMain() {}
-#endif
 
 cSysMutex& g_hRouteQueueMutex = *new cSysMutex;
 cSysMutex& g_hShippingMutex = *new cSysMutex;

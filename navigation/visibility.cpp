@@ -177,6 +177,13 @@ struct cSweep {
   }
 };
 
+// The angle from base forward to x, in [0, 2pi).
+f32 RelAngle(f32 x, f32 base) {
+  f32 d = x - base;
+  if (d < 0.0f) d += kTwoPi;
+  return d >= kTwoPi ? d - kTwoPi : d;
+}
+
 u32 BucketOf(f32 angle) {
   i32 k = i32(angle * (f32(kBuckets) / kTwoPi));
   return u32(k < 0 ? 0 : (k >= i32(kBuckets) ? kBuckets - 1 : k));
@@ -325,10 +332,12 @@ void FindVisibleCoastVertices(const f32 viewpoint[3], u16* out, u32 capacity, u3
     bool first = true;
     while (at != kNone) {
       cRun& A = buf.runs[at];
+      // Angles are taken from A's own start, so a run whose bearings wrap through 0 is followed
+      // in its own order (compared raw, its wrapped part would look "below" every later start).
+      const f32 ra = RelAngle(a, A.startAngle);
       for (u32 g = 0; A.current != A.last && g <= n; ++g) {
         const u32 nx = sw.Step(A.current);
-        const f32 tc = buf.theta[A.current], tn = buf.theta[nx];
-        if (!(tn < a || (tc > a && tn > a))) break;
+        if (!(RelAngle(buf.theta[nx], A.startAngle) < ra)) break;
         A.current = u16(nx);
         if (first && nearOut && nearCount && *nearCount < VISIBILITY_NEAR_CAPACITY &&
             AngleBetweenUnitVectors(g_aMapNodes[nx].m_afPos, sw.p) < VISIBILITY_NEAR_ANGLE)

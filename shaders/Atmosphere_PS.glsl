@@ -14,7 +14,10 @@ void main() {
   float t = -dot(vEye, ray);
   float miss = length(vEye + ray * t) / 400.0;
   float glow = miss < 1.0 ? pow(miss, 10.0) * 0.7 : pow(clamp(1.0 - (miss - 1.0) / 0.05, 0.0, 1.0), 2.2);
-  vec3 n = normalize(vEye + ray * max(t, 0.0));
+  // Lit as the surface where the line of sight meets the globe, or as its closest point beyond the limb.
+  float d = length(vEye + ray * t);
+  float hit = miss < 1.0 ? t - sqrt(max(400.0 * 400.0 - d * d, 0.0)) : t;
+  vec3 n = normalize(vEye + ray * max(hit, 0.0));
   vec3 s = normalize(vSun);
   float lit = smoothstep(-0.35, 0.3, dot(n, s));
   float forward = pow(max(dot(ray, normalize(vSunFromEye)), 0.0), 6.0);

@@ -47,6 +47,20 @@ void main() {
   float diffuse = clamp(mix(max(ndl, 0.0), dot(bn, s), 0.6) * 0.9 + 0.1, 0.0, 1.0) * day;
 
   vec3 albedo = texture(g_tWorld_PS1, vTexCoord).rgb;
+  // The imagery's shore and the coast polygons can differ by a texel: right at the coast take the
+  // colour from a little inland, so that no sea-coloured fringe shows on the land.
+  vec2 step = vec2(1.0 / 4096.0, 1.0 / 2048.0) * 2.0;
+  vec2 uphill = vec2(texture(g_tLand_PS9, vTexCoord + vec2(step.x, 0.0)).r - texture(g_tLand_PS9, vTexCoord - vec2(step.x, 0.0)).r,
+                     texture(g_tLand_PS9, vTexCoord + vec2(0.0, step.y)).r - texture(g_tLand_PS9, vTexCoord - vec2(0.0, step.y)).r);
+  float shore = 1.0 - smoothstep(0.0, 0.06, coast);
+  if (dot(uphill, uphill) > 1e-10) {
+    vec2 inlandCoord = vTexCoord + normalize(uphill) * vec2(1.0 / 2048.0, 1.0 / 1024.0) * 2.5;
+    if (texture(g_tLand_PS9, inlandCoord).r > coast)
+      albedo = mix(albedo, texture(g_tWorld_PS1, inlandCoord).rgb, shore);
+  }
+  // Small islands have no inland to borrow from: imagery that still looks like sea becomes plain land.
+  float seaLike = clamp((albedo.b - max(albedo.r, albedo.g * 0.9)) * 6.0, 0.0, 1.0) * (1.0 - smoothstep(0.0, 0.2, coast));
+  albedo = mix(albedo, vec3(0.36, 0.34, 0.24), seaLike);
   float cloud = texture(g_tClouds_PS7, CloudCoord(normalize(n - s * 0.006))).r;
   float shadow = 1.0 - clamp(cloud * g_vSurfaceParams.z * 4.0, 0.0, 0.6);
   vec3 lit = albedo * (diffuse * shadow * 1.15 + 0.015);

@@ -49,10 +49,10 @@ void main() {
   // Waves: the relief normals far out at sea are flat, so the ridge noise of the mountains is borrowed
   // at a small scale from another part of the map.
   vec3 w = texture(g_tNormalMap_PS0, vTexCoord * vec2(9.0, 9.0) + vec2(0.43, 0.61)).xyz;
-  vec3 wn = normalize(n + (east * w.x + north * w.y) * 0.35);
+  vec3 wn = normalize(n + (east * w.x + north * w.y) * 0.12);
   vec3 v = -normalize(vView);
   vec3 h = normalize(s + v);
-  float glint = pow(max(dot(wn, h), 0.0), 90.0) * 0.9 + pow(max(dot(n, h), 0.0), 12.0) * 0.15;
+  float glint = pow(max(dot(wn, h), 0.0), 60.0) * 0.45 + pow(max(dot(n, h), 0.0), 12.0) * 0.15;
 
   float cloud = texture(g_tClouds_PS7, CloudCoord(normalize(n - s * 0.006))).r;
   float shadow = 1.0 - clamp(cloud * g_vSurfaceParams.z * 4.0, 0.0, 0.6);

@@ -20,3 +20,14 @@ void BuildAirBaseLists() {
     if (l.m_nCarriers < i32(AIR_BASE_CARRIER_CAPACITY)) Copy3(l.m_aafCarriers[l.m_nCarriers++], u->m_afPosition);
   }
 }
+
+void FindPlanesAbleToReach(cUnit** idle, i32* idleCount, cUnit** inBattle, i32* inBattleCount, const f32[3],
+                           i32 player, i32 slot) {
+  *idleCount = 0;
+  *inBattleCount = 0;
+  FOR_EACH_LIVE_UNIT(u) {
+    if (!u->IsPlane() || i32(u->m_nOwner) != player) continue;
+    if (u->m_iBattle >= 0) inBattle[(*inBattleCount)++] = u;
+    else if (u->IsIdle(slot)) idle[(*idleCount)++] = u;
+  }
+}

@@ -15,3 +15,9 @@ struct cAirBaseList {
 extern cAirBaseList g_AirBaseLists[64];
 
 void BuildAirBaseLists();
+
+class cUnit;
+// The player's squadrons that can fly to a point: idle ones and those in battles. Until the air
+// rules plan flights around bases, every squadron of the player qualifies.
+void FindPlanesAbleToReach(cUnit** idle, i32* idleCount, cUnit** inBattle, i32* inBattleCount, const f32 target[3],
+                           i32 player, i32 iThreadSlot);

@@ -1,5 +1,6 @@
 #include "world/battles.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "core/math_random.h"
 #include "interface/player_controls.h"
 #include "multiplayer/net_game.h"
+#include "view/damage_particles.h"
 #include "world/army_manager.h"
 #include "world/calendar.h"
 #include "world/diplomacy.h"
@@ -207,7 +209,18 @@ static void ComputeBattleStrengthFactors() {
   }
 }
 
+// Whether any live participant is a plane (and, when asked, one that joined on its own).
+static bool HasPlaneParticipant(const cBattle& b, bool joinedAlone) {
+  for (i32 i = 0; i < b.m_nCount; ++i) {
+    cUnit* u = g_UnitPool.GetByHandle(b.m_ahParticipants[i]);
+    if (u && u->IsPlane() && (!joinedAlone || (u->m_nFlagsC & UNIT_C_JOINED_ALONE))) return true;
+  }
+  return false;
+}
+
 static void WithdrawComputerPlanes(cBattle& b, cUnit* joining, i32 slot) {
+  // Without planes every side with friends holds (its first friend is not a plane).
+  if (!HasPlaneParticipant(b, false)) return;
   for (i32 p = 0; p < 64; ++p) {
     u8 k = g_aPlayers[p].m_nKind;
     if (k == PLAYER_NONE || k == PLAYER_LOCAL_HUMAN || k == PLAYER_REMOTE_HUMAN) continue;
@@ -261,15 +274,18 @@ static void CheckBattleEnds(i32 slot) {
       ++i;
     }
     if (removed) WithdrawComputerPlanes(b, nullptr, slot);
+    i32 players[64], np = 0;
+    for (i32 i = 0; i < 64; ++i)
+      if (present[i]) players[np++] = i;
     bool goesOn = false;
-    for (i32 i = 0; i < 64 && !goesOn; ++i) {
-      if (!present[i]) continue;
-      for (i32 j = 0; j < 64; ++j)
-        if (present[j] && g_aRelations[i][j] < RELATION_ALLIED && (fighting[i] || fighting[j])) {
+    for (i32 a = 0; a < np && !goesOn; ++a)
+      for (i32 c = 0; c < np; ++c) {
+        i32 i = players[a], j = players[c];
+        if (g_aRelations[i][j] < RELATION_ALLIED && (fighting[i] || fighting[j])) {
           goesOn = true;
           break;
         }
-    }
+      }
     if (goesOn && b.m_nCount > 0) {
       b.m_nLastActive = Now();
       continue;
@@ -283,12 +299,22 @@ static void CheckBattleEnds(i32 slot) {
 }
 
 static bool JoinNearbyBattles(i32 slot) {
+  i32 running[BATTLE_COUNT], nRunning = 0;
+  for (i32 bi = 0; bi < i32(BATTLE_COUNT); ++bi)
+    if (g_aBattles[bi].m_nCount >= 1) running[nRunning++] = bi;
+  const f32 r = 0.0062831854f;  // 40 km
   FOR_EACH_LIVE_UNIT(u) {
     g_abMayStart[u_i] = 1;
     if (u->m_iBattle >= 0) continue;
-    for (i32 bi = 0; bi < i32(BATTLE_COUNT) && u->m_iBattle < 0; ++bi) {
+    for (i32 k = 0; k < nRunning && u->m_iBattle < 0; ++k) {
+      i32 bi = running[k];
       cBattle& b = g_aBattles[bi];
-      if (b.m_nCount < 1 || !(Dist3(b.m_afPosition, u->m_afPosition) < 0.0062831854f)) continue;
+      if (b.m_nCount < 1) continue;
+      const f32* p = b.m_afPosition;
+      const f32* q = u->m_afPosition;
+      // A cheap reject on one axis before the exact test.
+      if (std::fabs(p[0] - q[0]) > r || std::fabs(p[1] - q[1]) > r || std::fabs(p[2] - q[2]) > r) continue;
+      if (!(Dist3(p, q) < r)) continue;
       if (u->IsPlane() && !(u->IsIdle(slot) && b.HasAllyOfPlayer(u->m_nOwner))) continue;
       if (!b.CanUnitJoinByMedium(u) || !b.HasEnemyOfPlayer(u->m_nOwner)) continue;
       i32 r = QueryWorldUnitCanReachBattle(u, bi, slot);
@@ -374,7 +400,7 @@ static bool StartBattles(i32 slot) {
 
 static void LeaveVolunteerPlaneSides(i32 slot) {
   for (cBattle& b : g_aBattles) {
-    if (b.m_nCount <= 0) continue;
+    if (b.m_nCount <= 0 || !HasPlaneParticipant(b, true)) continue;  // no volunteers: every side holds
     for (i32 p = 0; p < 64; ++p) {
       if (!IsPlayerInPlay(p)) continue;
       bool any = false, allVolunteers = true;
@@ -393,7 +419,7 @@ static void LeaveVolunteerPlaneSides(i32 slot) {
   }
 }
 
-bool ResolveBattleDamage(cBattle* b, i32, cUnit** units, i32 n, bool client, f32 days) {
+bool ResolveBattleDamage(cBattle* b, i32 slot, cUnit** units, i32 n, bool client, f32 days) {
   f32 attack[64] = {}, surfHp[64] = {}, airHp[64] = {};
   i32 surfCount[64] = {}, airCount[64] = {};
   bool present[64] = {};
@@ -447,6 +473,7 @@ bool ResolveBattleDamage(cBattle* b, i32, cUnit** units, i32 n, bool client, f32
         g_afValueLost[u->m_nOwner] += v;
         g_afValueDestroyed[p] += v;
       }
+      SpawnDamageParticles(u, d, slot);
       u->m_fStrength = e / factor;
     }
   }
@@ -571,11 +598,10 @@ void cFacility::Capture(u8 newOwner) {
 }
 
 static void CaptureFacilities(i32 slot) {
+  // Whether a facility is defended is asked only of those an infantry could take (0 not asked
+  // yet, 1 defended, 2 open); nothing the loop changes alters the answer for the others.
   static u8 defended[FACILITY_POOL_COUNT];
   std::memset(defended, 0, sizeof(defended));
-  FOR_EACH_FACILITY(f) {
-    if (f->m_nOwner != OWNER_OUT_OF_PLAY && f->m_hParent == 0 && HasAlliedLandUnitNear(f)) defended[f_i] = 1;
-  }
   g_hSkillCavalryCity = 0;
   FOR_EACH_LIVE_UNIT(u) {
     bool infantry = u->m_nType == UNIT_INFANTRY;
@@ -587,7 +613,9 @@ static void CaptureFacilities(i32 slot) {
     for (i32 i = 0; i < n; ++i) {
       cFacility* f = list[i];
       i32 fi = g_FacilityPool.IndexOfMemory(f);
-      if (f->m_hParent != 0 || Rel(u->m_nOwner, f->m_nOwner) >= RELATION_ALLIED || defended[fi]) continue;
+      if (f->m_hParent != 0 || Rel(u->m_nOwner, f->m_nOwner) >= RELATION_ALLIED) continue;
+      if (defended[fi] == 0) defended[fi] = HasAlliedLandUnitNear(f) ? 1 : 2;
+      if (defended[fi] == 1) continue;
       if (!infantry) {
         g_hSkillCavalryCity = g_FacilityPool.GetHandle(f);
         continue;

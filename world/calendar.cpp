@@ -3,8 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "campaign/operations.h"
 #include "campaign/tutorial.h"
 #include "core/clocks.h"
+#include "core/gamepad.h"
+#include "core/keyboard_mouse.h"
+#include "interface/frontend.h"
+#include "interface/hud.h"
+#include "interface/player_controls.h"
+#include "interface/texts.h"
+#include "platform/input/input.h"
+#include "render/screen_passes.h"
 #include "world/save_codecs.h"
 #include "world/world_links.h"
 
@@ -57,7 +66,10 @@ void AdvanceCalendar(f32 dt, i32 presses, bool resetFastForward) {
     }
   }
   i32 dd, mm, yy;
-  DayNumberToDate(g_nCareerStartDay + c.m_nDay, &dd, &mm, &yy);
+  i32 careerDay = g_nCareerStartDay;
+  if (g_nCurrentOperation >= 0 && g_nCurrentOperation < OPERATION_COUNT)
+    careerDay = g_aOperationProgress[g_nCurrentOperation].careerDay;
+  DayNumberToDate(careerDay + c.m_nDay, &dd, &mm, &yy);
   std::snprintf(g_acCalendarText, sizeof(g_acCalendarText), "%s %d, %d", GetMonthName(mm), dd, yy);
   if ((c.m_nDaysLeft > 0 || c.m_fHoursLeft > 0) && (g_GameClock.timeMs & 0x1000)) {
     if (c.m_nDaysLeft > 0)
@@ -69,8 +81,25 @@ void AdvanceCalendar(f32 dt, i32 presses, bool resetFastForward) {
   }
 }
 
-// The fast-forward presses come from the input layer once it reports them to the world.
-void UpdateCalendar(i32) { AdvanceCalendar(g_GameClock.dtSeconds, 0, false); }
+void UpdateCalendar(i32) {
+  i32 presses = 0;
+  bool reset = false;
+  // No fast forward while the frontend holds the game or during a running network game.
+  if (!IsFrontendPausingGame() && !IsWorldNetRunning()) {
+    bool pad = WasPadButtonPressed(PAD_RIGHT_SHOULDER);
+    bool middle = g_aMouse[0].m_abButtons[MOUSE_BUTTON_MIDDLE] && !g_aMouse[1].m_abButtons[MOUSE_BUTTON_MIDDLE];
+    bool space = g_abKeys[0x20] && !g_abKeysPrevious[0x20] && !g_bContinueTaken &&
+                 g_GameClock.timeMs > g_nContinueTime + 100;
+    if ((pad || middle || space) && !(g_nControlLocks & 0x10)) presses = 1;
+    reset = WasPadButtonPressed(PAD_LEFT_SHOULDER);
+  }
+  AdvanceCalendar(g_GameClock.dtSeconds, presses, reset);
+  f32 alpha = 1.0f - g_fScreenDim;
+  if (!g_bHideDate && alpha > 0) {
+    const f32 colour[4] = {0.6f, 0.7f, 1.0f, alpha};
+    QueueScreenText(g_acCalendarText, g_nHudFont, 0.0f, g_fHudBoxHeight + 0.007f, 1.0f, colour, 0, 1.0f);
+  }
+}
 
 void SetTimeLimit(i32 days, f32 hours) {
   g_Calendar.m_nDaysLeft = days;

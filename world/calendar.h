@@ -25,7 +25,7 @@ struct cGameCalendar : cCalendarValues {
 };
 
 extern cGameCalendar g_Calendar;
-extern i32 g_nCareerStartDay;           // the operation's career day added to the shown date
+extern i32 g_nCareerStartDay;           // the shown date's first day when no operation is current
 extern char g_acCalendarText[64];       // the line the HUD shows this tick
 
 void ResetCalendar();

@@ -5,6 +5,7 @@
 
 #include "campaign/objectives.h"
 #include "core/clocks.h"
+#include "core/shell.h"
 #include "interface/player_controls.h"
 #include "world/army_manager.h"
 #include "world/calendar.h"
@@ -39,7 +40,8 @@ cCity::cCity(u8 type) : cFacility(type) {
 }
 
 void cCity::Update(i32) {
-  if (m_nOwner >= PLAYER_COUNT || i32(m_nOwner) == m_iIncomeBlockedOwner) return;
+  // Players out of play (never placed, or eliminated) earn nothing, from cities or otherwise.
+  if (m_nOwner >= PLAYER_COUNT || i32(m_nOwner) == m_iIncomeBlockedOwner || !IsPlayerInPlay(m_nOwner)) return;
   cPlayer& p = g_aPlayers[m_nOwner];
   p.m_fFunds += f32(m_nPopulation) * g_GameClock.dtSeconds * g_Calendar.m_fTimeScale * 0.0002283105f * p.m_fIncomeFactor;
 }
@@ -147,21 +149,42 @@ const cFacilityTypeRow kFacilityTypes[FACILITY_TYPE_COUNT] = {
 void InitFacilityTypes() {
   for (u32 t = 0; t < FACILITY_TYPE_COUNT; ++t) {
     cFacilityType& f = g_aFacilityTypes[t];
+    char* names[3] = {f.m_Names.full, f.m_Names.shortened, f.m_Names.brief};
     for (i32 k = 0; k < 3; ++k) {
-      std::strncpy(f.m_acNames[k], kFacilityTypes[t].names[k], 31);
-      f.m_acNames[k][31] = 0;
+      std::strncpy(names[k], kFacilityTypes[t].names[k], 31);
+      names[k][31] = 0;
     }
     f.m_fCloseDistance = kFacilityTypes[t].closeD;
     f.m_fFarDistance = kFacilityTypes[t].farD;
     f.m_nFlags = kFacilityTypes[t].flags;
     f.m_nIcon = kFacilityTypes[t].icon;
     f.m_nSmallIcon = kFacilityTypes[t].smallIcon;
+    f.m_Names.MeasureWidths();
   }
 }
 
-// The facility meshes are built by the world view's shape builders once they exist.
-void CreateFacilityTypeMeshes() {}
-void ReleaseFacilityTypeMeshes() {}
+void CreateFacilityTypeMeshes() {
+  cGpuDevice* device = DXUTGetD3D10Device();
+  CreateBoxGridMesh(device, &g_aFacilityTypes[FACILITY_CITY].m_Mesh, 111, 111, 8, 0, 1, 1, 0, 0);
+  CreateBoxGridMesh(device, &g_aFacilityTypes[FACILITY_AIRBASE].m_Mesh, 300, 40, 10, 0, 1, 1, 0, 0);
+  CreateBoxGridMesh(device, &g_aFacilityTypes[FACILITY_BARRACKS].m_Mesh, 10, 50, 10, 5, 4, 2, 25, 60);
+  // Boxes as size xyz then offset xyz.
+  static const f32 kShipyard[4 * 6] = {30, 30, 15, 20, 20, 0,  30, 30, 15, -20, 20, 0,
+                                       30, 30, 15, 20, -20, 0, 30, 30, 15, -20, -20, 0};
+  static const f32 kAviation[4 * 6] = {50, 50, 20, 0,  0,  0, 20, 20, 10, 35,  15,  0,
+                                       15, 15, 10, 15, 35, 0, 15, 15, 10, -25, -45, 0};
+  CreateBoxListMesh(device, &g_aFacilityTypes[FACILITY_SHIPYARD].m_Mesh, kShipyard, 4);
+  CreateBoxListMesh(device, &g_aFacilityTypes[FACILITY_AVIATION_FACTORY].m_Mesh, kAviation, 4);
+  CreateTubeMesh(device, &g_aFacilityTypes[FACILITY_NUCLEAR_BASE].m_Mesh);
+}
+
+void ReleaseFacilityTypeMeshes() {
+  for (cFacilityType& t : g_aFacilityTypes) {
+    ReleaseMesh(&t.m_Mesh);
+    t.m_Mesh.indexCount = t.m_Mesh.vertexCount = 0;
+    t.m_Mesh.radius = 0;
+  }
+}
 
 cFacility* CreateFacilityAtHandle(u8 type, PoolHandle h) {
   if (type > FACILITY_NUCLEAR_BASE) return nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 // Cities, airbases and the construction facilities that build armies.
 #include "core/types.h"
+#include "interface/texts.h"
+#include "view/meshes.h"
 #include "world/pools.h"
 #include "world/units.h"
 
@@ -95,6 +97,11 @@ class cShipyard : public cConstructionFacility {
  public:
   cShipyard() : cConstructionFacility(FACILITY_SHIPYARD) {}
   void Update(i32 iThreadSlot) override { StepProduction(iThreadSlot); }
+  // Whether ships wait for repair here, and the days of work (none until repair is built).
+  bool GetRepairBacklog(f32* days) const {
+    if (days) *days = 0;
+    return false;
+  }
   PoolHandle m_ahDocked[8] = {};
   u16 m_nSeaPoint = 0xFFFF;
   u32 m_anAux[2] = {};
@@ -102,13 +109,15 @@ class cShipyard : public cConstructionFacility {
 class cNuclearBase : public cConstructionFacility {
  public:
   cNuclearBase() : cConstructionFacility(FACILITY_NUCLEAR_BASE) {}
+  void LaunchMissile(const f32 target[3]);
   f32 m_afMissileTarget[3] = {0, 0, 0};
   f32 m_fFlightProgress = 0;
   u8 m_nMissileState = 0;
 };
 
 struct cFacilityType {
-  char m_acNames[3][32];
+  cMesh m_Mesh;
+  cAbbreviatedName m_Names;
   f32 m_fCloseDistance;
   f32 m_fFarDistance;
   u8 m_nFlags;

@@ -13,3 +13,6 @@ extern cNuclearExplosion g_NuclearExplosionList[NUCLEAR_EXPLOSION_CAPACITY];
 extern i32 g_nNuclearExplosions;
 
 void ResetNuclearExplosions();
+// The missile rules come with the nuclear bases; these keep their callers' contracts meanwhile.
+void NotifyNuclearMissileReady(i32 player);
+void PlayNuclearExplosionSound();

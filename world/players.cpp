@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "core/clocks.h"
+#include "interface/hud.h"
+#include "interface/texts.h"
+#include "render/screen_passes.h"
 #include "world/calendar.h"
 #include "world/diplomacy.h"
 
@@ -146,8 +149,12 @@ i32 GetPlayerAtListPosition(i32 position) {
 }
 
 void UpdatePlayerFunds() {
-  if (g_iLocalPlayer >= 0 && g_iLocalPlayer < i32(PLAYER_COUNT))
-    std::snprintf(g_acFundsText, sizeof(g_acFundsText), "$%.0fM", f64(g_aPlayers[g_iLocalPlayer].m_fFunds));
+  if (g_iLocalPlayer >= 0 && g_iLocalPlayer < i32(PLAYER_COUNT) && !g_bHideFunds) {
+    std::snprintf(g_acFundsText, sizeof(g_acFundsText), "%s", FormatMoney(g_aPlayers[g_iLocalPlayer].m_fFunds));
+    f32 alpha = 1.0f - g_fScreenDim;
+    const f32 colour[4] = {0.6f, 1.0f, 0.55f, alpha};
+    if (alpha > 0) QueueScreenText(g_acFundsText, g_nHudFont, 0.0f, 0.007f, 1.0f, colour, 0, 1.0f);
+  }
   f32 k = g_GameClock.dtSeconds * g_Calendar.m_fTimeScale * 0.0002283105f;
   // Eliminated players keep their funds but earn nothing more.
   for (u32 i = 0; i < PLAYER_COUNT; ++i)

@@ -184,7 +184,7 @@ bool cTaskFollowPath::Process(i32, cUnit* u, cTask**) {
     while (s >= l) {
       Copy3(p, w);
       s -= l;
-      if (!m_Route.PopWaypoint()) {
+      if (m_Route.PopWaypoint()) {  // true once the destination itself was reached
         Normalise3(p);
         return true;
       }
@@ -514,3 +514,12 @@ bool cTaskRepair::Process(i32, cUnit*, cTask**) {
   // A shipyard that no longer resolves ends the order; docking comes with the repair rules.
   return true;
 }
+
+bool GiveTasksPickupUnit(cUnit*, cUnit*, i32, bool, i32) { return false; }
+
+bool GiveTaskDropOffUnit(cUnit*, const f32 dest[3], f32 landingPoint[3], bool, i32) {
+  if (landingPoint && dest) Copy3(landingPoint, dest);
+  return false;
+}
+
+void GiveTaskRepair(i32, cUnit*, cFacility*) {}

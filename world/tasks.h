@@ -16,6 +16,7 @@ constexpr i16 TASK_NONE = -1;
 constexpr u32 TASK_IMAGE_BYTES = 412;
 
 class cUnit;
+class cFacility;
 
 class cTask {
  public:
@@ -196,6 +197,12 @@ cTask* MakePathTaskToPoint(cUnit* unit, const f32 dest[3], f32 speedLimit, bool 
 cTask* MakeDirectPathTask(cUnit* unit, const f32 dest[3], i32 iThreadSlot);
 void GiveUnitMoveTaskOrWait(i32 iThreadSlot, cUnit* unit, const f32 dest[3], bool append);
 void GiveTaskBattle(i32 iThreadSlot, cUnit* unit, u16 battle, bool spareIdleFliers);
+
+// Loading, landing and repair orders. Until sea transport and shipyard repair are built they
+// refuse every order (false) and give no task.
+bool GiveTasksPickupUnit(cUnit* transport, cUnit* passenger, i32 meetingVertex, bool append, i32 iThreadSlot);
+bool GiveTaskDropOffUnit(cUnit* transport, const f32 dest[3], f32 landingPoint[3], bool append, i32 iThreadSlot);
+void GiveTaskRepair(i32 iThreadSlot, cUnit* ship, cFacility* shipyard);
 
 // Game hours of the tick times the type's speed, in radians.
 f32 ComputeUnitStep(f32 speed);

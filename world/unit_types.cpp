@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "core/shell.h"
+#include "view/models.h"
+
 cUnitType g_aUnitTypes[10];
 
 namespace {
@@ -37,12 +40,6 @@ void CopyName(char* d, const char* s) {
   d[31] = 0;
 }
 
-// Until the text layer measures with its font, widths use the font's nominal 8-pixel advance.
-void MeasureNameWidths(cTypeNames& n) {
-  n.m_anWidths[0] = i32(std::strlen(n.m_acFull)) * 8;
-  n.m_anWidths[1] = i32(std::strlen(n.m_acShort)) * 8;
-  n.m_anWidths[2] = i32(std::strlen(n.m_acAbbrev)) * 8;
-}
 }  // namespace
 
 void InitUnitTypes() {
@@ -55,18 +52,22 @@ void InitUnitTypes() {
     u.m_nCost = r.cost;
     u.m_nBuildDays = r.days;
     u.m_fAirRange = r.airRange;
-    CopyName(u.m_Names.m_acFull, r.full);
-    CopyName(u.m_Names.m_acShort, r.shortName);
-    CopyName(u.m_Names.m_acAbbrev, r.abbrev);
+    CopyName(u.m_Names.full, r.full);
+    CopyName(u.m_Names.shortened, r.shortName);
+    CopyName(u.m_Names.brief, r.abbrev);
     u.m_nFlags = r.flags;
     u.m_nIconA = r.iconA;
     u.m_nIconB = r.iconB;
     for (i32 k = 0; k < 7; ++k) u.m_afCloseUp[k] = r.closeUp[k];
   }
-  for (i32 t = 0; t < 10; ++t) MeasureNameWidths(g_aUnitTypes[t].m_Names);
+  for (i32 t = 0; t < 10; ++t) g_aUnitTypes[t].m_Names.MeasureWidths();
 }
 
-// The meshes themselves belong to the world view; the world sets the indices it draws with.
+// Seven army meshes flat-shaded (slot 6 stays empty) and the 26 infantry poses smooth-shaded.
 void LoadUnitTypeModels() {
+  cGpuDevice* device = DXUTGetD3D10Device();
+  for (u32 m = 0; m <= 7; ++m)
+    if (m != 6) CreateFlatModelMesh(device, &g_aModelMeshes[m], &g_aModels[m]);
+  for (u32 m = 8; m < MODEL_COUNT; ++m) CreateSmoothModelMesh(device, &g_aModelMeshes[m], &g_aModels[m], nullptr);
   for (i32 t = 1; t <= 9; ++t) g_aUnitTypes[t].m_nModelIndex = kUnitTypeRows[t - 1].model;
 }

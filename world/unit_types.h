@@ -1,17 +1,12 @@
 #pragma once
 // The fixed data of each army type.
 #include "core/types.h"
+#include "interface/texts.h"
 
 constexpr f32 UNIT_SPEED_TO_RAD_PER_HOUR = 0.00015707963f;
 enum : i32 { MOVE_LAND = 1, MOVE_SEA = 2, MOVE_AIR = 4 };
 constexpr u32 UNIT_TYPE_FLAG_DEALS_DAMAGE = 0x1, UNIT_TYPE_FLAG_AIR_GROUP = 0x2;
 
-struct cTypeNames {
-  char m_acFull[32];
-  char m_acShort[32];
-  char m_acAbbrev[32];
-  i32 m_anWidths[3];  // in font-1 pixels, measured when the text layer is up
-};
 
 struct cUnitType {
   i32 m_nModelIndex;
@@ -20,7 +15,7 @@ struct cUnitType {
   i32 m_nCost;
   i32 m_nBuildDays;
   f32 m_fAirRange;
-  cTypeNames m_Names;
+  cAbbreviatedName m_Names;  // full, short and abbreviated, with their widths in font-1 pixels
   u32 m_nFlags;
   u8 m_nIconA;
   u8 m_nIconB;

@@ -6,6 +6,7 @@
 
 #include "core/clocks.h"
 #include "core/math_random.h"
+#include "view/mini_renders.h"
 #include "world/army_manager.h"
 #include "world/battles.h"
 #include "world/routes.h"
@@ -35,7 +36,10 @@ cEntity::cEntity() {
   m_nObjectiveKind = 0;
 }
 
-cEntity::~cEntity() { m_pMiniRender = nullptr; }
+cEntity::~cEntity() {
+  FreeMiniRender(static_cast<cMiniRender*>(m_pMiniRender));
+  m_pMiniRender = nullptr;
+}
 
 u16 cEntity::GetLandMassId(i32 iThreadSlot) {
   if (m_nLandMassId == 0) {
@@ -98,9 +102,10 @@ cUnit::cUnit(u8 type) {
 
 cUnit::~cUnit() {
   DeleteTaskIndex(&m_iTask);
+  FreeMiniRender(static_cast<cMiniRender*>(m_pPanelMiniRender));
   m_pPanelMiniRender = nullptr;
+  // The shipping group drops members whose handles stop resolving.
   m_iShippingSlot = -1;
-  m_pMiniRender = nullptr;
 }
 
 void* cUnit::operator new(std::size_t) noexcept { return g_UnitPool.Allocate(); }

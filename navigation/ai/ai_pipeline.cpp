@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/clocks.h"
+#include "core/files.h"
 #include "core/worker_threads.h"
 #include "navigation/route_finder.h"
 #include "platform/sys/sys.h"
@@ -79,4 +80,16 @@ void AIThreadMain() {
     ++g_nAIPassCounter;
     g_bAIDone.store(1, std::memory_order_release);
   }
+}
+
+void SaveAIDisabledFlag(FILE* file) {
+  const u8 b = g_bAIDisabled ? 1 : 0;
+  WriteFileBytes(file, &b, 1);
+}
+
+bool LoadAIDisabledFlag(FILE* file) {
+  u8 b = 0;
+  if (ReadFileBytes(file, &b, 1) != 1) return false;
+  g_bAIDisabled = b ? 1 : 0;
+  return true;
 }

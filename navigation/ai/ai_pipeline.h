@@ -2,6 +2,7 @@
 // The computer players' thread protocol. The planning passes are not built yet: a pass that is
 // started reports done at once with no orders, so the protocol and its flags behave as they will.
 #include <atomic>
+#include <cstdio>
 
 #include "core/types.h"
 
@@ -19,3 +20,7 @@ void ClearAISnapshot();
 // threads stop.
 void AIThreadMain();
 bool IsAIPassRunning();
+// The save block of the computer players: the one byte of g_bAIDisabled. Load returns false (flag
+// unchanged) when the byte is missing.
+void SaveAIDisabledFlag(FILE* file);
+bool LoadAIDisabledFlag(FILE* file);

@@ -383,11 +383,11 @@ TEST(CoastBsp, QueriesMatchBruteForce) {
   EXPECT_EQ(count, 0u);
 }
 
-TEST(VisibilitySweep, ReportedVerticesAreVisibleCorners) {
+TEST(VisibilitySweep, MatchesBruteForceVisibility) {
   UseWorld("bay", MakeBayWorld);
   std::mt19937 rng(11);
   std::vector<u16> out(512), nearList(512);
-  u32 total = 0;
+  u32 total = 0, corners = 0;
   for (int i = 0; i < 300; ++i) {
     f32 p[3];
     RandomUnit(rng, p, 7, 9);
@@ -406,9 +406,33 @@ TEST(VisibilitySweep, ReportedVerticesAreVisibleCorners) {
       for (int c = 0; c < 3; ++c) t[c] = p[c] + (q[c] - p[c]) * 0.999f;
       EXPECT_FALSE(BruteBlocked(p, t)) << "viewpoint " << i << " vertex " << w;
     }
+    // Complete: every visible vertex whose two neighbours lie on one side of the sight line and
+    // that bends away from the viewpoint's side is reported.
+    std::set<u16> got(out.begin(), out.begin() + n);
+    for (u32 w = 0; w < g_nMapNodes; ++w) {
+      const f32* q = g_aMapNodes[w].m_afPos;
+      f32 t[3];
+      for (int c = 0; c < 3; ++c) t[c] = p[c] + (q[c] - p[c]) * 0.999f;
+      if (BruteBlocked(p, t)) continue;
+      const f32 nrm[3] = {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
+      const f32* a = g_aMapNodes[g_aMapNodes[w].m_nPrev].m_afPos;
+      const f32* b = g_aMapNodes[g_aMapNodes[w].m_nNext].m_afPos;
+      const f32 sa = nrm[0] * a[0] + nrm[1] * a[1] + nrm[2] * a[2];
+      const f32 sb = nrm[0] * b[0] + nrm[1] * b[1] + nrm[2] * b[2];
+      if (sa * sb <= 0) continue;
+      // A corner of the side walked: the chain bends away from that side at w.
+      const f32* wn = sea ? a : b;
+      const f32* wp = sea ? b : a;
+      const f32 u[3] = {wn[0] - q[0], wn[1] - q[1], wn[2] - q[2]}, v[3] = {wp[0] - q[0], wp[1] - q[1], wp[2] - q[2]};
+      const f32 x[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+      if (x[0] * q[0] + x[1] * q[1] + x[2] * q[2] <= 0) continue;
+      if (!got.count(u16(w))) ADD_FAILURE() << "viewpoint " << i << " misses corner " << w;
+      ++corners;
+    }
     for (u32 k = 0; k < nn; ++k) EXPECT_LT(AngleBetweenUnitVectors(g_aMapNodes[nearList[k]].m_afPos, p), 0.1f);
   }
   EXPECT_GT(total, 300u);
+  EXPECT_GT(corners, 300u);
   // Every vertex state flag the sweep uses is cleared again.
   const cRouteVertexState* st = GetRouteVertexStates(0);
   for (u32 v = 0; v < g_nMapNodes; ++v) EXPECT_EQ(st[v].m_nFlags, 0) << v;
@@ -459,4 +483,24 @@ TEST(Regions, ContainsPoint) {
   g_aMapRegions[1].m_nPoints = 1;
   EXPECT_FALSE(g_aMapRegions[1].ContainsPoint(in));
   g_aMapRegions[1] = saved;
+}
+
+TEST(MapGraph, NextShoreBeyondTheNearest) {
+  UseWorld("strait", MakeStraitWorld);
+  struct cCase {
+    cLatLon at;
+    bool sea;
+    i32 want;
+  };
+  const cCase cases[] = {
+      {{0, 20}, false, 0},      // far out at sea: not even the nearest shore can be reached
+      {{2.25, -0.15}, true, 2}, // on the arm's tip: the strait beyond is sea of the other island too
+  };
+  for (const cCase& c : cases) {
+    f32 p[3], copy[3];
+    LatLonToGlobe(c.at, p);
+    EXPECT_EQ(CheckCoastSideBeyondNearestShore(p, copy, c.sea), c.want) << c.at.lon;
+  }
+  const cRouteVertexState* st = GetRouteVertexStates(0);
+  for (u32 v = 0; v < g_nMapNodes; ++v) EXPECT_EQ(st[v].m_nFlags & ROUTE_VERTEX_HIDDEN, 0) << v;
 }

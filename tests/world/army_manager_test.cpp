@@ -104,6 +104,14 @@ TEST_F(WorldTest, LostTransportTakesItsRiderAtRemoval) {
   EXPECT_EQ(g_UnitPool.GetByHandle(hi), nullptr);
 }
 
+TEST_F(WorldTest, LandMassWithoutCoastIsUnknown) {
+  cUnit* u = Army(UNIT_INFANTRY, 1, 0, 0);
+  EXPECT_EQ(u->GetLandMassId(0), LAND_MASS_UNKNOWN);  // no coastline loaded: nothing indexed
+  const u16 ids[2] = {4, LAND_MASS_UNKNOWN};
+  EXPECT_TRUE(u->IsOnLandMassInList(ids, 2, 0));
+  EXPECT_FALSE(u->IsOnLandMassInList(ids, 1, 0));
+}
+
 TEST_F(WorldTest, TurningSpeedsAndSnaps) {
   cUnit* ship = Army(UNIT_BATTLESHIP, 1, 0, 0);
   cUnit* inf = Army(UNIT_INFANTRY, 1, 0, 0);

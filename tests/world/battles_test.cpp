@@ -58,7 +58,7 @@ TEST_F(WorldTest, WhoFightsWhom) {
     ResetBattles();
     g_UnitPool.Clear();
     SetRelation(1, 2, c.relation);
-    cUnit* a = Army(c.typeA, 1, 0, 0);
+    Army(c.typeA, 1, 0, 0);
     cUnit* b = Army(c.typeB, 2, 5, 0);
     if (c.regionB) b->m_nFlagsC |= UNIT_C_IN_REGION;
     ClearReachabilityCaches();
@@ -161,7 +161,7 @@ TEST_F(WorldTest, AircraftTakeDamageOnlyWithoutSurface) {
 
 TEST_F(WorldTest, CapturesAfterBattles) {
   g_iLocalPlayer = 9;
-  cUnit* inf = Army(UNIT_INFANTRY, 1, 0, 0);
+  Army(UNIT_INFANTRY, 1, 0, 0);
   cUnit* armor = Army(UNIT_CAVALRY, 1, 200, 0);
   cFacility* city = Facility(FACILITY_CITY, 0, 2, 10, 0);
   std::snprintf(city->m_acName, 32, "Testburg");

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <vector>
 
+#include "world/players.h"
 #include "world/save_codecs.h"
 #include "world_fixture.h"
 
@@ -165,6 +166,39 @@ TEST_F(WorldTest, PoolImagesRoundTripAndKeepHandles) {
   DestroyUnit(tr2);
   DestroyUnit(fresh);
   EXPECT_EQ(g_TaskPool.m_nLiveCount, 9u);  // only the prototypes' waits are left
+}
+
+TEST_F(WorldTest, PlayerAndBattleRecordsRoundTrip) {
+  g_aPlayers[6].SetNation(20);
+  g_aPlayers[6].m_fFunds = 321.5f;
+  g_aPlayers[6].m_iPeer = 2;
+  g_aPlayers[6].m_nFlags = 0x35;
+  g_aPlayers[6].m_anBuilt[3] = 4;
+  u8 rec[PLAYER_SAVE_RECORD_BYTES];
+  EncodePlayerRecord(&g_aPlayers[6], rec);
+  cPlayer back{};
+  DecodePlayerRecord(&back, rec);
+  u8 again[PLAYER_SAVE_RECORD_BYTES];
+  EncodePlayerRecord(&back, again);
+  EXPECT_EQ(std::memcmp(rec, again, sizeof(rec)), 0);
+  EXPECT_STREQ(back.m_acName, "India");
+
+  static cBattle b{}, c{};
+  b.m_nCount = 2;
+  b.m_ahParticipants[1] = 0x2003;
+  b.m_afValueLost[63] = 12.5f;
+  b.m_nEffectPeriod = 3333;
+  b.m_abNavalSide[5] = 1;
+  b.m_afPanelColour[3] = 0.6f;
+  static u8 br[BATTLE_SAVE_RECORD_BYTES], br2[BATTLE_SAVE_RECORD_BYTES];
+  EncodeBattleRecord(&b, br);
+  DecodeBattleRecord(&c, br);
+  EncodeBattleRecord(&c, br2);
+  EXPECT_EQ(std::memcmp(br, br2, sizeof(br)), 0);
+  EXPECT_EQ(c.m_ahParticipants[1], 0x2003u);
+  PutU32(br + 8524, 5000);  // a count beyond the participants is cut to the table
+  DecodeBattleRecord(&c, br);
+  EXPECT_EQ(c.m_nCount, i32(BATTLE_PARTICIPANT_CAPACITY));
 }
 
 TEST_F(WorldTest, DamagedPoolImagesAreRefusedWhole) {

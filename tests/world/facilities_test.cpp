@@ -12,6 +12,7 @@ TEST_F(WorldTest, CityIncomeRules) {
                          {3, 4, false, 1, true},   {3, -1, true, 1, false},                   {3, -1, false, 0, false}};
   for (const cCase& c : cases) {
     ClearFacilityPool();
+    g_aPlayers[3].m_nKind = PLAYER_COMPUTER;
     g_aPlayers[3].m_fFunds = 0;
     cCity* city = static_cast<cCity*>(Facility(FACILITY_CITY, 0, c.owner, 0, 0));
     city->m_nPopulation = 4380;
@@ -22,10 +23,14 @@ TEST_F(WorldTest, CityIncomeRules) {
     UpdateFacilities(0);
     EXPECT_NEAR(g_aPlayers[3].m_fFunds, c.earns ? 1.0f : 0.0f, 1e-4f) << int(c.owner) << " " << int(c.blocked);
   }
-  // Owners of 64 and more earn nothing and touch no memory.
+  // Owners of 64 and more earn nothing and touch no memory; eliminated owners earn nothing.
   ClearFacilityPool();
   Facility(FACILITY_CITY, 0, 64, 0, 0);
+  static_cast<cCity*>(Facility(FACILITY_CITY, 1, 3, 0, 0))->m_nPopulation = 4380;
+  EliminatePlayer(3);
+  g_aPlayers[3].m_fFunds = 5;
   UpdateFacilities(0);
+  EXPECT_EQ(g_aPlayers[3].m_fFunds, 5.0f);
 }
 
 TEST_F(WorldTest, PlayerIncomeAndListPositions) {
@@ -82,6 +87,7 @@ TEST_F(WorldTest, ProductionCycle) {
 }
 
 TEST_F(WorldTest, ZeroBuildDaysFullPoolAndClient) {
+  g_aPlayers[2].m_nKind = PLAYER_COMPUTER;
   cConstructionFacility* b = static_cast<cConstructionFacility*>(Facility(FACILITY_BARRACKS, 0, 2, 0, 0));
   i32 days = g_aUnitTypes[UNIT_INFANTRY].m_nBuildDays;
   g_aUnitTypes[UNIT_INFANTRY].m_nBuildDays = 0;

@@ -16,7 +16,6 @@ TEST_F(WorldTest, RadiusQueriesMatchBruteForce) {
   }
   all[5]->m_fStrength = 0;  // destroyed armies are never reported
   for (int i = 0; i < 600; ++i) {
-    f32 p[3] = {1, 0, 0};
     Facility(FACILITY_CITY, u32(i), i == 9 ? OWNER_OUT_OF_PLAY : 1, d(rng) * 9000, d(rng) * 9000);
   }
   RebuildUnitGrid();

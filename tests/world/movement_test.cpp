@@ -78,6 +78,27 @@ TEST_F(WorldTest, StoppedClockKeepsPositionButReaims) {
   EXPECT_TRUE(u->IsIdle(0));
 }
 
+TEST_F(WorldTest, FlightAtScaleZeroKeepsPositionAndHeading) {
+  cUnit* plane = Army(UNIT_BOMBER, 1, 0, 0);
+  f32 dest[3], start[3], heading[3];
+  PointAtKm(500, 0, dest);
+  cFlightPath path;
+  path.m_nWaypoints = 1;
+  std::memcpy(path.m_aafWaypoints[0], dest, 12);
+  ASSERT_TRUE(plane->SetTaskFollowFlightPath(0, path, 150, 0));
+  std::memcpy(start, plane->m_afPosition, 12);
+  std::memcpy(heading, plane->m_afTargetHeading, 12);
+  g_Calendar.m_fTimeScale = 0;
+  Step(1000);
+  StepUnitTask(0, plane);
+  EXPECT_EQ(std::memcmp(start, plane->m_afPosition, 12), 0);
+  EXPECT_EQ(std::memcmp(heading, plane->m_afTargetHeading, 12), 0);
+  g_Calendar.m_fTimeScale = 1;
+  StepUnitTask(0, plane);
+  EXPECT_NEAR(Dist3(start, plane->m_afPosition) / kKm, 300.0f, 0.5f);
+  EXPECT_GT(plane->m_afTargetHeading[1], 0.99f);
+}
+
 TEST_F(WorldTest, FollowPlansOnlyBeyondTwentyKm) {
   cUnit* u = Army(UNIT_CAVALRY, 1, 0, 0);
   cUnit* target = Army(UNIT_CAVALRY, 2, 10, 0);

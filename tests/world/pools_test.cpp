@@ -97,7 +97,7 @@ TEST_F(WorldTest, PrototypesAndTypeTable) {
   EXPECT_NEAR(g_aUnitTypes[UNIT_INFANTRY].m_fSpeed * 2.0f, 10.0f, 1e-6f);
   EXPECT_NEAR(g_aUnitTypes[UNIT_FIGHTER].m_fAirRange * 6366.1978f, 1500.0f, 0.01f);
   EXPECT_EQ(g_aUnitTypes[UNIT_CARRIER].m_nFlags & 1, 0u);
-  EXPECT_STREQ(g_aUnitTypes[UNIT_NUKE_LAUNCHER].m_Names.m_acShort, "Nucl missle");
+  EXPECT_STREQ(g_aUnitTypes[UNIT_NUKE_LAUNCHER].m_Names.shortened, "Nucl missle");
   cUnit* u = CreateUnit(0, UNIT_INFANTRY);
   u->m_fStrength = 0.999f;
   EXPECT_EQ(u->GetStrengthPercent(), 99);

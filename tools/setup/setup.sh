@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libepoxy-dev libopenal-dev libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev libboost-graph-dev libclang-rt-14-dev
   glslang-tools xvfb xauth mesa-utils libgl1-mesa-dri libegl1 libegl-mesa0
-  nlohmann-json3-dev sox librsvg2-bin xplanet-images fonts-dejavu-core
+  nlohmann-json3-dev zlib1g-dev libjpeg-dev sox librsvg2-bin xplanet-images fonts-dejavu-core
 )
 # Node.js may come with its own npm (in which case Debian's npm package conflicts with it).
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

@@ -10,6 +10,7 @@
 
 #include "core/clocks.h"
 #include "core/math_random.h"
+#include "navigation/route_requests.h"
 #include "tools/sim/sim_scenario.h"
 #include "world/army_manager.h"
 #include "world/battles.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
     RunWorldTick(THREAD_SLOT_MAIN);
     auto b = std::chrono::steady_clock::now();
     costs.push_back(std::chrono::duration<f64, std::micro>(b - a).count());
+    AnswerRouteRequests();  // the route thread's share, outside the tick's cost
   }
 
   i32 armies[64] = {}, cities[64] = {};

@@ -27,6 +27,7 @@ void AssignNationsToOwners() {
   FOR_EACH_LIVE_UNIT(u) {
     if (u->m_nOwner < 64) owns[u->m_nOwner] = true;
   }
+  g_aPlayers[0].SetNation(0);
   for (i32 p = 1; p < 64; ++p) {
     if (!owns[p]) continue;
     g_aPlayers[p].SetNation(1 + (p - 1) % 61);

@@ -101,7 +101,9 @@ void EmitRadial(const std::string& name, uint32_t size, F f) {
       const float px = (x + 0.5f) / size * 2 - 1, py = (y + 0.5f) / size * 2 - 1;
       float rgba[4];
       f(px, py, rgba);
-      for (int c = 0; c < 4; ++c) t[(size_t(y) * size + x) * 4 + c] = ToUnorm(rgba[c]);
+      // Half a step of dither breaks the rings that 8 bits leave in wide soft glows.
+      const float dither = (procedural::Hash01(x, y, 91u) - 0.5f) / 255.0f;
+      for (int c = 0; c < 4; ++c) t[(size_t(y) * size + x) * 4 + c] = ToUnorm(rgba[c] > 0.0f ? rgba[c] + dither : 0.0f);
     }
   Emit(name, size, size, DDS_RGBA8_UNORM, t);
 }

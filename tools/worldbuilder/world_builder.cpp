@@ -222,7 +222,7 @@ cWorldBuildResult BuildWorld(const cWorldSpec& spec, const std::string& folder) 
     LatLonToGlobe(spec.bridges[i].b, bridges[i].m_afEndB);
   }
   const u32 nb = u32(std::min<size_t>(spec.bridges.size(), BRIDGE_CAPACITY));
-  std::memcpy(g_aBridges, bridges.data(), nb * sizeof(cBridge));
+  if (nb) std::memcpy(g_aBridges, bridges.data(), nb * sizeof(cBridge));
   g_nBridges = nb;
   ClearMapRegions();
   u32 rp = 0;

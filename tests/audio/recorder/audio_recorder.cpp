@@ -21,7 +21,7 @@ constexpr u32 FRAME_MS = 16;
 constexpr u32 FIRST_EFFECT_MS = 400;
 constexpr u32 SECOND_EFFECT_MS = 600;
 constexpr u32 MUSIC_RELEASE_MS = 1000;
-constexpr u32 RUN_MS = 2200;
+constexpr u32 RUN_MS = 2600;  // leaves the recording room beyond the windows the test reads
 
 }  // namespace
 
