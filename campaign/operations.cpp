@@ -10,7 +10,7 @@ u8 g_bOperationInProgress = 0;
 u8 g_bOperationWon = 0;
 u8 g_bPlayingOnForFun = 0;
 u8 g_bFavouriteNationWon = 0;
-u8 g_bLevelStartMusic = 0;
+u8 g_bLevelStartMusic = 1;
 
 const cOperation* GetCurrentOperation() {
   if (g_nCurrentOperation < 0 || g_nCurrentOperation >= OPERATION_COUNT) return nullptr;

@@ -14,7 +14,6 @@
 #include "core/input_mode.h"
 #include "core/keyboard_mouse.h"
 #include "core/math_random.h"
-#include "core/render_discard_local.h"
 #include "core/worker_threads.h"
 #include "interface/frontend.h"
 #include "interface/hud.h"
@@ -393,8 +392,8 @@ void DiscardFrameQueues() {
   GAME_STEP(ResetConstantBufferRings());
   GAME_STEP(ResetVertexBufferRings());
   GAME_STEP(ResetQuadQueue());
-  if (DiscardFrameLines != nullptr) GAME_STEP(DiscardFrameLines());
-  if (DiscardGlowSprites != nullptr) GAME_STEP(DiscardGlowSprites());
+  GAME_STEP(DiscardFrameLines());
+  GAME_STEP(DiscardGlowSprites());
 }
 
 // === Device objects =======================================================================================

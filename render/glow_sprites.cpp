@@ -31,6 +31,8 @@ void AddGlowSprite(const f32 position[3], const f32 colour[4], i32 type, f32 sca
 
 i32 GetGlowSpriteCount() { return g_GlowSprites.count; }
 
+void DiscardGlowSprites() { g_GlowSprites.count = 0; }
+
 void RenderGlowSprites() {
   if (g_GlowSprites.count > 0 && render_draw::Ready()) {
     render_draw::BeginSpriteState(render_draw::BLEND_ADDITIVE, render_draw::DEPTH_TEST_NO_WRITE);

@@ -119,6 +119,11 @@ void ResetLineBatches() {
   g_nThickLines3D = g_nThickLines2D = g_nOutlinedLines2D = 0;
 }
 
+void DiscardFrameLines() {
+  g_nThinLines2D = 0;
+  g_nThickLines3D = g_nThickLines2D = g_nOutlinedLines2D = 0;
+}
+
 void LineVertexBuffer_OnD3D10CreateDevice() {
   cGpuDevice* dev = render_draw::Device();
   if (dev == nullptr || g_pLineVertexBuffer != nullptr) return;

@@ -32,6 +32,9 @@ struct cThickLine {
 extern f32 g_fLineWidthScale;
 
 void ResetLineBatches();
+// A frame that is not rendered drops what it queued: thin list 0 and the thick and outlined lists.
+// Thin list 1 keeps its two banks, which alternate between frames.
+void DiscardFrameLines();
 void LineVertexBuffer_OnD3D10CreateDevice();
 void LineVertexBuffer_OnD3D10DestroyDevice();
 cThinLine* AllocThinLine(i32 list);

@@ -6,7 +6,6 @@
 
 void ResetNationHighlightQueue() {}
 void RenderNationHighlightSweep(i32) {}
-void LoadBridges() {}
 void RenderBridges(i32) {}
 void LoadCityGlow() {}
 void RenderCityGlow(i32) {}

@@ -5,8 +5,6 @@
 
 void ResetNationHighlightQueue();
 void RenderNationHighlightSweep(i32 iThreadSlot);
-// Reads "data//bridges"; a missing or damaged file leaves the table as it was.
-void LoadBridges();
 void RenderBridges(i32 iThreadSlot);
 // Reads "data//cityglow"; a missing file leaves the list empty.
 void LoadCityGlow();

@@ -232,9 +232,9 @@ TEST_F(GameOrders, DeviceObjectsAndShutdown) {
 
 TEST_F(GameOrders, PausedFramesEmptyTheirQueues) {
   DiscardFrameQueues();
-  ASSERT_GE(g_aSteps.size(), 3u);
-  const Steps first = {"ResetConstantBufferRings()", "ResetVertexBufferRings()", "ResetQuadQueue()"};
-  EXPECT_EQ(Steps(g_aSteps.begin(), g_aSteps.begin() + 3), first);
+  const Steps discard = {"ResetConstantBufferRings()", "ResetVertexBufferRings()", "ResetQuadQueue()",
+                         "DiscardFrameLines()", "DiscardGlowSprites()"};
+  EXPECT_EQ(g_aSteps, discard);
 }
 
 }  // namespace

@@ -255,6 +255,26 @@ TEST_F(QuadFlushTest, ThinLinesDrawIn128sAndScreenLinesAtDepthZero) {
   LineVertexBuffer_OnD3D10DestroyDevice();
 }
 
+TEST(LineBatches, AFrameNotRenderedDropsItsLinesButKeepsTheAlternatingBanks) {
+  ResetLineBatches();
+  const f32 p0[3] = {0, 0, 400}, p1[3] = {0, 400, 0};
+  AddThinLine2D(0.1f, 0.1f, 0.9f, 0.9f, kWhite, kWhite, 0);
+  AddThinLine3D(0, 0, 400, 0, 400, 0, kWhite, kWhite, 1);
+  AddThickLine3D(p0, p1, kWhite, kWhite, 1.0f, 1.0f);
+  AddThickLine2D(0.1f, 0.1f, 0.5f, 0.5f, kWhite, kWhite, 1.0f, 1.0f);
+  AddOutlinedLine2D(0.1f, 0.1f, 0.5f, 0.5f, kWhite, kWhite, 1.0f, 1.0f);
+  const f32 at[3] = {0, 0, 400};
+  AddGlowSprite(at, kWhite, 0, 1.0f);
+  DiscardFrameLines();
+  DiscardGlowSprites();
+  EXPECT_EQ(GetThinLineCount(0), 0u);
+  EXPECT_EQ(GetThinLineCount(1), 1u);
+  EXPECT_EQ(GetThickLines3DCount(), 0u);
+  EXPECT_EQ(GetThickLines2DCount(), 0u);
+  EXPECT_EQ(GetOutlinedLines2DCount(), 0u);
+  EXPECT_EQ(GetGlowSpriteCount(), 0);
+}
+
 TEST_F(QuadFlushTest, FadeQuadDimAndGamma) {
   InitScreenFades();
   m_pDevice->ClearRecordedCalls();

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -147,8 +148,7 @@ TEST_F(WorldTest, ArmyFileRecordsAndCarriage) {
 
 TEST_F(WorldTest, PlacementFilesFromAFolder) {
   std::string dir = std::string(std::getenv("HOME")) + "/placement/";
-  std::string mk = "mkdir -p '" + dir + "'";
-  ASSERT_EQ(std::system(mk.c_str()), 0);
+  std::filesystem::create_directories(dir);
   SetPlacementFolder(dir.c_str());
   std::vector<u8> fac = FacilityFile({{0, CityRecord(1, 2, "A")}, {1, CityRecord(1, 4, "B")}});
   FILE* f = std::fopen((dir + "world.fac").c_str(), "wb");
