@@ -50,7 +50,7 @@ test-tsan: setup
 test-fuzz: setup
 	@[ -f build-fuzz/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELVARO_FUZZ=ON -DTELVARO_GENERATE_DATA=OFF $(CMAKE_FLAGS)
-	cmake --build build-fuzz -j $(JOBS)
+	cmake --build build-fuzz -j $(JOBS) --target telvaro_fuzzers
 	@bash tools/setup/run_fuzzers.sh build-fuzz/fuzz 10
 
 bench: build

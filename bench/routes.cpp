@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,7 +23,9 @@
 #include "navigation/nav_local.h"
 #include "navigation/route_finder.h"
 #include "navigation/visibility.h"
+#include "navigation/coast_bsp.h"
 #include "tools/worldbuilder/world_builder.h"
+#include "world/placement.h"
 
 namespace {
 
@@ -194,33 +198,79 @@ void RunFloods(const char* world, u32 count, cBoostWorld* land) {
               tm > 0 ? om / tm : 0.0, differ, ours.size());
 }
 
-void RunWorld(const char* world, u32 seed) {
-  std::printf("%s: %u vertices, %u links\n", world, g_nMapNodes, g_nMapLinks);
+// The cities and harbours of a generated world, from its placement file (empty when it is absent).
+struct cPlaces {
+  std::vector<std::vector<f32>> cities, harbours;
+};
+
+cPlaces ReadPlaces(const std::string& facPath) {
+  cPlaces p;
+  std::ifstream f(facPath, std::ios::binary);
+  const std::vector<u8> b((std::istreambuf_iterator<char>(f)), {});
+  for (size_t at = 0; at + FACILITY_PLACEMENT_RECORD_BYTES <= b.size(); at += FACILITY_PLACEMENT_RECORD_BYTES) {
+    cFacilityPlacementRecord r;
+    DecodeFacilityPlacementRecord(b.data() + at, &r);
+    if (!(r.m_nSlotWord & 1) || r.m_nType != 1) continue;
+    p.cities.push_back({r.m_afPosition[0], r.m_afPosition[1], r.m_afPosition[2]});
+    if (r.m_nHarbours > 0) p.harbours.push_back({r.m_afPointA[0], r.m_afPointA[1], r.m_afPointA[2]});
+  }
+  return p;
+}
+
+// Land mass of a point: the component of the nearest coast edge.
+u16 ComponentOf(const f32 p[3]) {
+  u16 edge, end;
+  f32 c[3];
+  FindNearestCoastPoint(p, &edge, c, &end);
+  return edge == MAP_NO_VERTEX ? 0xFFFF : g_aMapNodes[edge].m_nComponent;
+}
+
+// Query sets: land pairs and unreachable pairs between cities, harbour pairs and short limited
+// queries from harbours. Without places (the synthetic world) the cities and harbours are random
+// coast vertices pushed 20 km inland or out to sea.
+void RunWorld(const char* world, u32 seed, const cPlaces& places) {
+  std::printf("%s: %u vertices, %u links, %zu cities, %zu harbours\n", world, g_nMapNodes, g_nMapLinks,
+              places.cities.size(), places.harbours.size());
   cBoostWorld land = MakeBoostGraph(false), sea = MakeBoostGraph(true);
   std::mt19937 rng(seed);
-  // Points just off the coast: a random vertex pushed 20 km to land or sea.
+  auto pick = [&](const std::vector<std::vector<f32>>& from, f32 out[3]) {
+    const auto& q = from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)];
+    nav::Copy(q.data(), out);
+  };
   auto offCoast = [&](bool seaSide, f32 out[3]) {
     const u32 v = std::uniform_int_distribution<u32>(0, g_nMapNodes - 1)(rng);
     OffsetCoastVertex(v, out, seaSide ? 20.0f : -20.0f);
     return g_aMapNodes[v].m_nComponent;
   };
+  auto city = [&](f32 out[3]) {
+    if (places.cities.size() < 2) return offCoast(false, out);
+    pick(places.cities, out);
+    return ComponentOf(out);
+  };
+  auto harbour = [&](f32 out[3]) {
+    if (places.harbours.size() < 2) {
+      offCoast(true, out);
+      return;
+    }
+    pick(places.harbours, out);
+  };
   std::vector<cQuery> cities, harbours, unreachable, limited;
-  while (cities.size() < 200 || unreachable.size() < 100) {
+  for (u32 tries = 0; (cities.size() < 200 || unreachable.size() < 100) && tries < 100000; ++tries) {
     cQuery q{};
-    const u16 ca = offCoast(false, q.a), cb = offCoast(false, q.b);
+    const u16 ca = city(q.a), cb = city(q.b);
     if (ca == cb && cities.size() < 200) cities.push_back(q);
     else if (ca != cb && unreachable.size() < 100) unreachable.push_back(q);
   }
   while (harbours.size() < 200) {
     cQuery q{};
-    offCoast(true, q.a);
-    offCoast(true, q.b);
+    harbour(q.a);
+    harbour(q.b);
     q.sea = true;
     harbours.push_back(q);
   }
   while (limited.size() < 200) {
     cQuery q{};
-    offCoast(true, q.a);
+    harbour(q.a);
     nav::Copy(q.a, q.b);
     const f32 d[3] = {0.01f, -0.008f, 0.006f};
     for (int k = 0; k < 3; ++k) q.b[k] += d[k] * std::uniform_real_distribution<f32>(-1, 1)(rng);
@@ -247,13 +297,13 @@ int main() {
     std::printf("synthetic world could not be built: %s\n", r.error.c_str());
     return 1;
   }
-  RunWorld("synthetic", 2);
+  RunWorld("synthetic", 2, cPlaces());
   const std::string real = std::string(TELVARO_RUN_DIR) + "/data";
   if (LoadWorldMapFrom(real.c_str())) {
     LoadAIMesh((real + "/aimesh").c_str());
     ResetDistanceTableCache();
     LoadStaticDistanceDataFrom((real + "/staticdistancedata").c_str());
-    RunWorld("real map", 3);
+    RunWorld("real map", 3, ReadPlaces(real + "/placement/world.fac"));
   } else {
     std::printf("real map: not generated (%s), skipped\n", real.c_str());
   }

@@ -7,6 +7,7 @@
 
 #include "core/clocks.h"
 #include "core/debug.h"
+#include "core/field_codec.h"
 #include "core/files.h"
 #include "core/music.h"
 #include "core/sound_table.h"
@@ -32,13 +33,21 @@ constexpr u32 FOURCC_DATA = FourCC('d', 'a', 't', 'a');
 constexpr u32 FOURCC_DPDS = FourCC('d', 'p', 'd', 's');
 constexpr u32 WAVE_FORMAT_MIN_BYTES = 16;  // the plain PCM fields
 
-u32 ReadLE32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
-u16 ReadLE16(const u8* p) { return u16(p[0] | p[1] << 8); }
+// The plain PCM fields at the head of a "fmt " body.
+template <class V> constexpr void VisitWaveFormat(V& v, cWaveFormat& f) {
+  v.Field(0, f.m_nFormatTag);
+  v.Field(2, f.m_nChannels);
+  v.Field(4, f.m_nSamplesPerSec);
+  v.Field(8, f.m_nAvgBytesPerSec);
+  v.Field(12, f.m_nBlockAlign);
+  v.Field(14, f.m_nBitsPerSample);
+}
+static_assert(MeasureFields(VisitWaveFormat<cFieldSizer>) == WAVE_FORMAT_MIN_BYTES, "the PCM fields fill 16 bytes");
 
 bool ReadU32At(FILE* pFile, u32* pOut) {
   u8 b[4];
   if (ReadFileBytes(pFile, b, 4) != 4) return false;
-  *pOut = ReadLE32(b);
+  *pOut = GetU32(b);
   return true;
 }
 
@@ -203,7 +212,7 @@ bool cSound::LoadFromFile(FILE* pFile, bool bScrambled) {
     }
     if (bScrambled) Unscramble(raw.data(), u32(raw.size()));
     pPackets = new u32[packetCount];
-    for (u32 i = 0; i < packetCount; ++i) pPackets[i] = ReadLE32(&raw[size_t(i) * 4]);
+    for (u32 i = 0; i < packetCount; ++i) pPackets[i] = GetU32(&raw[size_t(i) * 4]);
   }
   std::memcpy(m_abWaveFormat, format, sizeof(format));
   m_nWaveFormatBytes = layout.m_nFormatBytes;
@@ -244,13 +253,8 @@ bool cSound::Load(const char* pPath) {
 
 bool cSound::GetWaveFormat(cWaveFormat* pOut) const {
   if (m_nWaveFormatBytes < WAVE_FORMAT_MIN_BYTES) return false;
-  const u8* p = m_abWaveFormat;
-  pOut->m_nFormatTag = ReadLE16(p);
-  pOut->m_nChannels = ReadLE16(p + 2);
-  pOut->m_nSamplesPerSec = ReadLE32(p + 4);
-  pOut->m_nAvgBytesPerSec = ReadLE32(p + 8);
-  pOut->m_nBlockAlign = ReadLE16(p + 12);
-  pOut->m_nBitsPerSample = ReadLE16(p + 14);
+  cFieldReader r{m_abWaveFormat};
+  VisitWaveFormat(r, *pOut);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "core/clocks.h"
 
+#include "core/field_codec.h"
 #include "core/gamepad.h"
 #include "core/keyboard_mouse.h"
 #include "interface/frontend.h"
@@ -21,51 +22,26 @@ u32 g_nCounterCarry = 0;
 cClock g_GameClockSnapshot = {};
 cClock g_RealClockSnapshot = {};
 
-void PutU32(u8* p, u32 v) {
-  p[0] = u8(v);
-  p[1] = u8(v >> 8);
-  p[2] = u8(v >> 16);
-  p[3] = u8(v >> 24);
+// A clock's record, in file order.
+template <class V> constexpr void VisitClock(V& v, cClock& c) {
+  v.Field(0, c.frameCount);
+  v.Field(4, c.timeMs);
+  v.Field(8, c.prevTimeMs);
+  v.Field(12, c.dtMs);
+  v.Field(16, c.dtSeconds);
 }
-u32 GetU32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
-void PutF32(u8* p, f32 v) {
-  u32 bits;
-  static_assert(sizeof(bits) == sizeof(v));
-  __builtin_memcpy(&bits, &v, 4);
-  PutU32(p, bits);
-}
-f32 GetF32(const u8* p) {
-  const u32 bits = GetU32(p);
-  f32 v;
-  __builtin_memcpy(&v, &bits, 4);
-  return v;
-}
-
-// The five fields of a clock, in file order.
-enum eClockField { CF_FRAME_COUNT, CF_TIME, CF_PREV_TIME, CF_DT_MS, CF_DT_SECONDS, CF_COUNT };
-constexpr u32 kClockFieldBytes[CF_COUNT] = {4, 4, 4, 4, 4};
-constexpr u32 SumFieldBytes() {
-  u32 s = 0;
-  for (u32 b : kClockFieldBytes) s += b;
-  return s;
-}
-static_assert(SumFieldBytes() == CLOCK_RECORD_BYTES, "clock record fields must add up to the record");
+static_assert(MeasureFields(VisitClock<cFieldSizer>) == CLOCK_RECORD_BYTES,
+              "clock record fields must add up to the record");
 static_assert(2 * CLOCK_RECORD_BYTES + 4 * FRAME_TIME_RING_COUNT == CLOCKS_SAVE_BLOCK_BYTES,
               "clocks block = two clocks and the ring");
 
 void EncodeClock(const cClock& c, u8* p) {
-  PutU32(p + 0, c.frameCount);
-  PutU32(p + 4, c.timeMs);
-  PutU32(p + 8, c.prevTimeMs);
-  PutU32(p + 12, c.dtMs);
-  PutF32(p + 16, c.dtSeconds);
+  cFieldWriter w{p};
+  VisitClock(w, const_cast<cClock&>(c));
 }
 void DecodeClock(cClock& c, const u8* p) {
-  c.frameCount = GetU32(p + 0);
-  c.timeMs = GetU32(p + 4);
-  c.prevTimeMs = GetU32(p + 8);
-  c.dtMs = GetU32(p + 12);
-  c.dtSeconds = GetF32(p + 16);
+  cFieldReader r{p};
+  VisitClock(r, c);
 }
 }  // namespace
 

@@ -1,9 +1,9 @@
 #include "core/input_mode.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "core/clocks.h"
+#include "core/field_codec.h"
 #include "core/files.h"
 #include "core/keyboard_mouse.h"
 
@@ -18,37 +18,23 @@ namespace {
 constexpr f32 MOUSE_MOTION_SWITCH = 0.4f;  // 400 raw counts in gamepad mode mean the mouse is in use
 constexpr f32 BLEND_RATE = 2.0f;           // per second
 
-// The save-game block: field widths in file order.
-enum eFieldType : u8 { FIELD_U8, FIELD_U32, FIELD_F32 };
-struct cSaveField {
-  void* m_pValue;
-  eFieldType m_eType;
+// The save-game block, in file order.
+struct cInputModeBlock {
+  u32 m_nLastPadUseTime;
+  u32 m_nLastMouseUseTime;
+  u8 m_bMouseMode;
+  f32 m_fMouseModeBlend;
+  f32 m_fMouseMotionSum;
 };
-constexpr u32 FieldBytes(eFieldType t) { return t == FIELD_U8 ? 1 : 4; }
-
-constexpr cSaveField s_aInputModeFields[] = {
-    {&g_nLastPadUseTime, FIELD_U32},
-    {&g_nLastMouseUseTime, FIELD_U32},
-    {&g_bMouseMode, FIELD_U8},
-    {&g_fMouseModeBlend, FIELD_F32},
-    {&g_fMouseMotionSum, FIELD_F32},
-};
-constexpr u32 SumFieldBytes() {
-  u32 n = 0;
-  for (const cSaveField& f : s_aInputModeFields) n += FieldBytes(f.m_eType);
-  return n;
+template <class V> constexpr void VisitInputModeBlock(V& v, cInputModeBlock& b) {
+  v.Field(0, b.m_nLastPadUseTime);
+  v.Field(4, b.m_nLastMouseUseTime);
+  v.Field(8, b.m_bMouseMode);
+  v.Field(9, b.m_fMouseModeBlend);
+  v.Field(13, b.m_fMouseMotionSum);
 }
-static_assert(SumFieldBytes() == INPUT_MODE_SAVE_BYTES, "input mode block is 17 bytes");
-static_assert(sizeof(g_nLastPadUseTime) == 4 && sizeof(g_bMouseMode) == 1 && sizeof(g_fMouseModeBlend) == 4,
-              "field widths match the file");
-
-u32 ReadU32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
-void WriteU32(u8* p, u32 v) {
-  p[0] = u8(v);
-  p[1] = u8(v >> 8);
-  p[2] = u8(v >> 16);
-  p[3] = u8(v >> 24);
-}
+static_assert(MeasureFields(VisitInputModeBlock<cFieldSizer>) == INPUT_MODE_SAVE_BYTES,
+              "input mode block is 17 bytes");
 
 }  // namespace
 
@@ -83,18 +69,10 @@ void UpdateInputMode() {
 
 bool SaveInputMode(FILE* pFile) {
   if (!pFile) return false;
+  cInputModeBlock b = {g_nLastPadUseTime, g_nLastMouseUseTime, g_bMouseMode, g_fMouseModeBlend, g_fMouseMotionSum};
   u8 bytes[INPUT_MODE_SAVE_BYTES];
-  u32 at = 0;
-  for (const cSaveField& f : s_aInputModeFields) {
-    if (f.m_eType == FIELD_U8) {
-      bytes[at] = *static_cast<const u8*>(f.m_pValue);
-    } else {
-      u32 v;
-      std::memcpy(&v, f.m_pValue, 4);
-      WriteU32(bytes + at, v);
-    }
-    at += FieldBytes(f.m_eType);
-  }
+  cFieldWriter w{bytes};
+  VisitInputModeBlock(w, b);
   WriteFileBytes(pFile, bytes, INPUT_MODE_SAVE_BYTES);
   return std::ferror(pFile) == 0;
 }
@@ -103,23 +81,17 @@ bool LoadInputMode(FILE* pFile) {
   if (!pFile) return false;
   u8 bytes[INPUT_MODE_SAVE_BYTES];
   if (ReadFileBytes(pFile, bytes, INPUT_MODE_SAVE_BYTES) != INPUT_MODE_SAVE_BYTES) return false;
+  cInputModeBlock b;
+  cFieldReader r{bytes};
+  VisitInputModeBlock(r, b);
   // Check the whole block before any of it is applied.
-  const u8 mode = bytes[8];
-  f32 blend, sum;
-  u32 v = ReadU32(bytes + 9);
-  std::memcpy(&blend, &v, 4);
-  v = ReadU32(bytes + 13);
-  std::memcpy(&sum, &v, 4);
-  if (mode > 1 || !std::isfinite(blend) || blend < 0.0f || blend > 1.0f || !std::isfinite(sum)) return false;
-  u32 at = 0;
-  for (const cSaveField& f : s_aInputModeFields) {
-    if (f.m_eType == FIELD_U8) {
-      *static_cast<u8*>(f.m_pValue) = bytes[at];
-    } else {
-      v = ReadU32(bytes + at);
-      std::memcpy(f.m_pValue, &v, 4);
-    }
-    at += FieldBytes(f.m_eType);
-  }
+  if (b.m_bMouseMode > 1 || !std::isfinite(b.m_fMouseModeBlend) || b.m_fMouseModeBlend < 0.0f ||
+      b.m_fMouseModeBlend > 1.0f || !std::isfinite(b.m_fMouseMotionSum))
+    return false;
+  g_nLastPadUseTime = b.m_nLastPadUseTime;
+  g_nLastMouseUseTime = b.m_nLastMouseUseTime;
+  g_bMouseMode = b.m_bMouseMode;
+  g_fMouseModeBlend = b.m_fMouseModeBlend;
+  g_fMouseMotionSum = b.m_fMouseMotionSum;
   return true;
 }

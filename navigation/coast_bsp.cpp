@@ -163,8 +163,13 @@ namespace {
 struct cBuildState {
   u32 nodes;
   u32 items;
+  u32 leafEdges;  // a set of at most this many edges becomes a leaf
   bool failed;
 };
+
+// Leaf sizes tried in turn: small leaves make fast queries, but a long coastline needs larger ones
+// to fit the node pool and the leaf item table (a leaf holds at most 1023 items).
+constexpr u32 kLeafEdgeSizes[] = {12, 16, 24, 32, 48, 64, 96, 128, 192, 256, 384, 512, 768, 1023};
 
 // Bounding cap of a set of edges: centre the normalised sum of their ends, radius the widest end.
 // A cap wider than a hemisphere is not convex, so it becomes the whole sphere.
@@ -193,6 +198,7 @@ void EdgeCap(const std::vector<u16>& edges, f32 centre[3], f32* cosr) {
 }
 
 u32 BuildNode(std::vector<u16>& edges, cBuildState& st, u32 depth) {
+  if (st.failed) return 0;  // this leaf size has already failed: stop early
   if (st.nodes >= BSP_NODE_CAPACITY) {
     st.failed = true;
     return 0;
@@ -211,7 +217,7 @@ u32 BuildNode(std::vector<u16>& edges, cBuildState& st, u32 depth) {
     for (u16 e : edges) g_anBspLeafItems[st.items++] = e;
     return idx;
   };
-  if (edges.size() <= 12 || depth > 40) return makeLeaf();
+  if (edges.size() <= st.leafEdges || depth > 40) return makeLeaf();
   // Split across the widest spread of the edge midpoints in the tangent plane at their centre.
   f32 c[3];
   f32 cosr;
@@ -263,7 +269,10 @@ u32 BuildNode(std::vector<u16>& edges, cBuildState& st, u32 depth) {
     if (da >= 0.0f || db >= 0.0f) front.push_back(e);
     if (da < 0.0f || db < 0.0f) back.push_back(e);
   }
-  if (front.empty() || back.empty() || front.size() + back.size() > edges.size() * 3 / 2 + 2) return makeLeaf();
+  // A plane that most edges straddle is not worth a node, unless the set is too large for a leaf.
+  if (front.empty() || back.empty() ||
+      (front.size() + back.size() > edges.size() * 3 / 2 + 2 && edges.size() <= 1023))
+    return makeLeaf();
   nav::Copy(normal, node.m_afNormal);
   EdgeCap(front, node.m_afFrontCentre, &node.m_fFrontCos);
   EdgeCap(back, node.m_afBackCentre, &node.m_fBackCos);
@@ -278,21 +287,28 @@ u32 BuildNode(std::vector<u16>& edges, cBuildState& st, u32 depth) {
 
 }  // namespace
 
-bool BuildCoastBspFromGraph() {
+bool BuildCoastBspFromGraph(u32* leafEdges, u32* leafItems) {
   ClearCoastBsp();
   if (g_nMapNodes == 0) return false;
-  std::vector<u16> edges(g_nMapNodes);
-  for (u32 i = 0; i < g_nMapNodes; ++i) edges[i] = u16(i);
-  cBuildState st{0, 0, false};
-  BuildNode(edges, st, 0);
-  if (st.failed) {
-    ClearCoastBsp();
-    return false;
+  for (u32 size : kLeafEdgeSizes) {
+    std::vector<u16> edges(g_nMapNodes);
+    for (u32 i = 0; i < g_nMapNodes; ++i) edges[i] = u16(i);
+    cBuildState st{0, 0, size, false};
+    BuildNode(edges, st, 0);
+    if (st.failed) {
+      ClearCoastBsp();
+      continue;
+    }
+    g_nBspLiveCount = st.nodes;
+    g_nBspHighest = st.nodes - 1;
+    g_nBspNodes = st.nodes;
+    if (leafEdges) *leafEdges = size;
+    if (leafItems) *leafItems = st.items;
+    return true;
   }
-  g_nBspLiveCount = st.nodes;
-  g_nBspHighest = st.nodes - 1;
-  g_nBspNodes = st.nodes;
-  return true;
+  DebugPrint("bsp: %u edges do not fit %u nodes and %u leaf items\n", g_nMapNodes, BSP_NODE_CAPACITY,
+             BSP_LEAF_ITEM_CAPACITY);
+  return false;
 }
 
 // --- Queries ----------------------------------------------------------------------------------

@@ -39,8 +39,10 @@ bool LoadCoastBsp(const char* path = "data//bsp");
 bool ReadCoastBsp(FILE* file);
 bool WriteCoastBsp(const char* path);
 void ClearCoastBsp();
-// Builds a tree over every edge of the loaded map graph (tools and tests).
-bool BuildCoastBspFromGraph();
+// Builds a tree over every edge of the loaded map graph (tools and tests). The leaf size starts
+// small and grows until the tree fits the node pool and the leaf item table; false when no size
+// fits (no tree is left). Optionally reports the leaf size used and the leaf items written.
+bool BuildCoastBspFromGraph(u32* leafEdges = nullptr, u32* leafItems = nullptr);
 
 typedef void (*BspLeafCallback)(const cBspNode* leaf, i32 iThreadSlot);
 void TraverseCoastBsp(const f32 a[3], const f32 b[3], const cBspNode* node, BspLeafCallback callback,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/field_codec.h"
 #include "render/cameras.h"
 #include "render/line_batches.h"
 #include "render/render_inputs_local.h"
@@ -353,56 +354,39 @@ void cCameraSnapshot::Restore() {
 // by the tutorial.
 
 namespace {
-enum eCameraField : u8 { FIELD_F32, FIELD_I32, FIELD_U8 };
-struct cCameraField {
-  eCameraField type;
-  void* value;
+struct cCameraBlock {
+  f32 m_fZoomSpeed;
+  i32 m_iZoomTarget;
+  f32 m_fZoom;
+  u8 m_bZoomHeld;
+  u8 m_bIdleDriftAllowed;
+  u8 m_bIdleDriftAllowedByTutorial;
 };
-constexpr cCameraField kCameraFields[] = {
-    {FIELD_F32, &g_fCameraZoomSpeed}, {FIELD_I32, &g_iCameraZoomTarget},
-    {FIELD_F32, &g_fCameraZoom},      {FIELD_U8, &g_bCameraZoomHeld},
-    {FIELD_U8, &g_bIdleDriftAllowed}, {FIELD_U8, &g_bIdleDriftAllowedByTutorial},
-};
-constexpr i32 FieldBytes(eCameraField t) { return t == FIELD_U8 ? 1 : 4; }
-constexpr i32 SumFieldBytes() {
-  i32 n = 0;
-  for (const cCameraField& f : kCameraFields) n += FieldBytes(f.type);
-  return n;
+template <class V> constexpr void VisitCameraBlock(V& v, cCameraBlock& b) {
+  v.Field(0, b.m_fZoomSpeed);
+  v.Field(4, b.m_iZoomTarget);
+  v.Field(8, b.m_fZoom);
+  v.Field(12, b.m_bZoomHeld);
+  v.Field(13, b.m_bIdleDriftAllowed);
+  v.Field(14, b.m_bIdleDriftAllowedByTutorial);
 }
-static_assert(SumFieldBytes() == CAMERA_STATE_BYTES, "camera block fields must add up to its size");
-
-void PutU32(u8* p, u32 v) {
-  p[0] = u8(v);
-  p[1] = u8(v >> 8);
-  p[2] = u8(v >> 16);
-  p[3] = u8(v >> 24);
-}
-u32 GetU32(const u8* p) { return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
+static_assert(MeasureFields(VisitCameraBlock<cFieldSizer>) == CAMERA_STATE_BYTES,
+              "camera block fields must add up to its size");
 }  // namespace
 
 void EncodeCameraState(u8 out[CAMERA_STATE_BYTES]) {
-  u8* p = out;
-  for (const cCameraField& f : kCameraFields) {
-    if (f.type == FIELD_U8) {
-      *p = *static_cast<u8*>(f.value);
-    } else {
-      u32 bits;
-      std::memcpy(&bits, f.value, 4);
-      PutU32(p, bits);
-    }
-    p += FieldBytes(f.type);
-  }
+  cCameraBlock b = {g_fCameraZoomSpeed, g_iCameraZoomTarget, g_fCameraZoom,
+                    g_bCameraZoomHeld, g_bIdleDriftAllowed, g_bIdleDriftAllowedByTutorial};
+  cFieldWriter w{out};
+  VisitCameraBlock(w, b);
 }
 
 bool DecodeCameraState(const u8 in[CAMERA_STATE_BYTES]) {
-  f32 speed, zoom;
-  i32 target;
-  u32 bits = GetU32(in);
-  std::memcpy(&speed, &bits, 4);
-  bits = GetU32(in + 4);
-  std::memcpy(&target, &bits, 4);
-  bits = GetU32(in + 8);
-  std::memcpy(&zoom, &bits, 4);
+  cCameraBlock b;
+  cFieldReader r{in};
+  VisitCameraBlock(r, b);
+  f32 speed = b.m_fZoomSpeed, zoom = b.m_fZoom;
+  i32 target = b.m_iZoomTarget;
   // A damaged block must not put the camera inside the globe or out of reach.
   if (!std::isfinite(speed) || speed < 0.0f) speed = 1.0f;
   if (speed > 100.0f) speed = 100.0f;
@@ -413,9 +397,9 @@ bool DecodeCameraState(const u8 in[CAMERA_STATE_BYTES]) {
   g_fCameraZoomSpeed = speed;
   g_iCameraZoomTarget = target;
   g_fCameraZoom = zoom;
-  g_bCameraZoomHeld = in[12] ? 1 : 0;
-  g_bIdleDriftAllowed = in[13] ? 1 : 0;
-  g_bIdleDriftAllowedByTutorial = in[14] ? 1 : 0;
+  g_bCameraZoomHeld = b.m_bZoomHeld ? 1 : 0;
+  g_bIdleDriftAllowed = b.m_bIdleDriftAllowed ? 1 : 0;
+  g_bIdleDriftAllowedByTutorial = b.m_bIdleDriftAllowedByTutorial ? 1 : 0;
   return true;
 }
 

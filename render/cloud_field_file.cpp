@@ -1,7 +1,9 @@
-// The cloud field file: three 66 × 66 grids of little-endian f32 (u, v, p), border included.
+// The cloud files: the field (three 66 × 66 grids of little-endian f32 u, v, p, border included) and
+// the clouds' starting places (x and y of each cloud, little-endian f32).
 #include <cmath>
-#include <cstring>
 
+#include "core/byte_order.h"
+#include "render/clouds.h"
 #include "render/wind_field.h"
 
 void SetWindFieldAtRest(cWindField* field) {
@@ -19,9 +21,7 @@ bool ParseCloudField(const u8* bytes, size_t size, cWindField* out) {
   const u8* p = bytes;
   for (f32* g : grids)
     for (i32 k = 0; k < WIND_GRID_STRIDE * WIND_GRID_STRIDE; ++k, p += 4) {
-      const u32 bits = u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24);
-      f32 f;
-      std::memcpy(&f, &bits, 4);
+      const f32 f = GetF32(p);
       if (!std::isfinite(f)) return false;
       g[k] = f;
     }
@@ -33,11 +33,10 @@ void EncodeCloudField(const cWindField& field, u8* out) {
   u8* p = out;
   for (const f32* g : grids)
     for (i32 k = 0; k < WIND_GRID_STRIDE * WIND_GRID_STRIDE; ++k, p += 4) {
-      u32 bits;
-      std::memcpy(&bits, &g[k], 4);
-      p[0] = u8(bits);
-      p[1] = u8(bits >> 8);
-      p[2] = u8(bits >> 16);
-      p[3] = u8(bits >> 24);
+      PutF32(p, g[k]);
     }
+}
+
+void EncodeCloudPlacement(const f32 xy[2 * CLOUD_COUNT], u8 out[CLOUD_PLACEMENT_FILE_BYTES]) {
+  for (i32 k = 0; k < 2 * CLOUD_COUNT; ++k) PutF32(out + 4 * k, xy[k]);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "core/device_callbacks.h"
 #include "render/buffer_rings.h"
 #include "render/render_draw_local.h"
@@ -35,6 +36,8 @@ i32 CloudClass(i32 i) { return i < 4 ? 0 : (i < 504 ? 1 : 2); }
 
 f32 WrapCloud(f32 x) {
   if (!std::isfinite(x)) return 0.0f;
+  // Far out of range (a damaged file), single steps of 2 would never change x: reduce it first.
+  if (std::fabs(x) > 64.0f) x = std::fmod(x, 2.0f);
   while (x > 1.0f) x -= 2.0f;
   while (x < -1.0f) x += 2.0f;
   return x;
@@ -86,12 +89,7 @@ bool ApplyCloudPlacement(const u8* bytes, size_t size) {
   // Clouds the file does not cover (or with non-finite values) keep their provisional places.
   const i32 records = i32((size < size_t(CLOUD_PLACEMENT_FILE_BYTES) ? size : size_t(CLOUD_PLACEMENT_FILE_BYTES)) / 8);
   for (i32 i = 0; i < records; ++i) {
-    f32 xy[2];
-    for (int k = 0; k < 2; ++k) {
-      const u8* p = bytes + 8 * i + 4 * k;
-      const u32 bits = u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24);
-      std::memcpy(&xy[k], &bits, 4);
-    }
+    const f32 xy[2] = {GetF32(bytes + 8 * i), GetF32(bytes + 8 * i + 4)};
     if (!std::isfinite(xy[0]) || !std::isfinite(xy[1])) continue;
     g_aClouds[i].x = WrapCloud(xy[0]);
     g_aClouds[i].y = WrapCloud(xy[1]);
@@ -104,7 +102,7 @@ void PlaceClouds() {
   while (placed < CLOUD_COUNT) {
     const i32 n = render_inputs::RandomInt(0, 16);
     f32 d[3] = {render_inputs::RandomFloat(-1.0f, 1.0f), render_inputs::RandomFloat(-1.0f, 1.0f), 0.0f};
-    if (!render_math::TryNormalise3(d)) render_math::Set3(d, 1.0f, 0.0f, 0.0f);
+    if (!TryNormalise3(d)) Set3(d, 1.0f, 0.0f, 0.0f);
     const f32 dx = d[0] * 0.018f, dy = d[1] * 0.018f;
     render_inputs::RandomFloat(-1.0f, 1.0f);
     render_inputs::RandomFloat(-1.0f, 1.0f);

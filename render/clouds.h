@@ -32,6 +32,8 @@ void PlaceClouds();
 bool LoadCloudPlacement();
 // Places the clouds from the file's bytes; false when it does not hold all 700.
 bool ApplyCloudPlacement(const u8* bytes, size_t size);
+// The file's bytes for the given places, x and y of each cloud (the generator writes them).
+void EncodeCloudPlacement(const f32 xy[2 * CLOUD_COUNT], u8 out[CLOUD_PLACEMENT_FILE_BYTES]);
 void UpdateClouds();
 void GetCloudTextureParity(i32* shown, i32* drawn, i32* first, i32* last);
 void GetCloudTextureParityForFrame(u32 frame, i32* shown, i32* drawn, i32* first, i32* last);

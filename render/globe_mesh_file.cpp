@@ -1,6 +1,7 @@
 // The globe model file's records: a field-by-field little-endian codec.
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "render/globe_mesh.h"
 
 namespace {
@@ -8,25 +9,6 @@ namespace {
 // Bounds no real record reaches; a count beyond them marks a damaged file.
 constexpr i32 kMaxRecordVertices = GLOBE_STAGING_VERTICES;
 constexpr i32 kMaxRecordTriangles = GLOBE_STAGING_INDICES / 3 * 4;
-
-u32 GetU32(const u8* p) { return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
-f32 GetF32(const u8* p) {
-  const u32 bits = GetU32(p);
-  f32 f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-void PutU32(u8* p, u32 v) {
-  p[0] = u8(v);
-  p[1] = u8(v >> 8);
-  p[2] = u8(v >> 16);
-  p[3] = u8(v >> 24);
-}
-void PutF32(u8* p, f32 f) {
-  u32 bits;
-  std::memcpy(&bits, &f, 4);
-  PutU32(p, bits);
-}
 
 bool ReadExactly(std::FILE* file, void* out, size_t bytes) {
   return bytes == 0 || std::fread(out, 1, bytes, file) == bytes;

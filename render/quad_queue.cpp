@@ -313,7 +313,7 @@ cQueuedQuad* QueueQuad(const f32 p0[3], const f32 p1[3], const f32 p2[3], const 
     if (p0[0] > 1.0f || p0[1] > 1.0f || p3[0] < 0.0f || p3[1] < 0.0f) return nullptr;
     for (int k = 0; k < 4; ++k) ToClip(src[k], p[k]);
   } else {
-    for (int k = 0; k < 4; ++k) render_math::Copy3(p[k], src[k]);
+    for (int k = 0; k < 4; ++k) Copy3(p[k], src[k]);
   }
   if (!HasRoom(4)) {
     ++g_QuadQueue.dropped;
@@ -385,7 +385,7 @@ cQueuedQuad* QueuePolygon(const f32* points, const f32 colour[4], const f32* uvs
     if (screen)
       ToClip(points + 3 * i, p);
     else
-      render_math::Copy3(p, points + 3 * i);
+      Copy3(p, points + 3 * i);
     f32 c[4] = {colour[0], colour[1], colour[2], colour[3]};
     if (darkenEnds && (i == 1 || i == count - 1)) c[0] = c[1] = c[2] = 0.0f;
     PushVertex(p, c, uvs + 2 * i);

@@ -1,38 +1,12 @@
 #pragma once
-// Small vector helpers used inside the renderer.
+// Small math helpers used inside the renderer (the 3-vector basics are core/vec3.h).
 #include <cmath>
 
 #include "core/types.h"
+#include "core/vec3.h"
 
 namespace render_math {
 
-inline f32 Dot3(const f32 a[3], const f32 b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-inline void Cross3(const f32 a[3], const f32 b[3], f32 out[3]) {
-  const f32 x = a[1] * b[2] - a[2] * b[1];
-  const f32 y = a[2] * b[0] - a[0] * b[2];
-  const f32 z = a[0] * b[1] - a[1] * b[0];
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-}
-inline f32 Length3(const f32 a[3]) { return std::sqrt(Dot3(a, a)); }
-inline void Set3(f32 out[3], f32 x, f32 y, f32 z) {
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-}
-inline void Copy3(f32 out[3], const f32 a[3]) { Set3(out, a[0], a[1], a[2]); }
-inline void Sub3(const f32 a[3], const f32 b[3], f32 out[3]) { Set3(out, a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
-inline void Add3(const f32 a[3], const f32 b[3], f32 out[3]) { Set3(out, a[0] + b[0], a[1] + b[1], a[2] + b[2]); }
-inline void Scale3(const f32 a[3], f32 s, f32 out[3]) { Set3(out, a[0] * s, a[1] * s, a[2] * s); }
-// Normalises in place; a zero or non-finite vector is left as it is and false returned.
-inline bool TryNormalise3(f32 v[3]) {
-  const f32 len = Length3(v);
-  if (!(len > 0.0f) || !std::isfinite(len)) return false;
-  const f32 inv = 1.0f / len;
-  Set3(v, v[0] * inv, v[1] * inv, v[2] * inv);
-  return true;
-}
 // Distance from point c to the line through a with direction d (any length).
 inline f32 DistancePointToLine3(const f32 c[3], const f32 a[3], const f32 d[3]) {
   f32 ac[3];

@@ -31,8 +31,8 @@ void CreateMoonMesh() {
       const f32 az = 6.2831853f * f32(s) / f32(sectors);
       cMeshVertex v{};
       render_math::AnglesToVector(az, pol, 1.0f, v.m_vPosition);
-      render_math::Copy3(v.m_vNormal, v.m_vPosition);
-      render_math::Set3(v.m_vTangent, std::sin(az), std::cos(az), 0.0f);
+      Copy3(v.m_vNormal, v.m_vPosition);
+      Set3(v.m_vTangent, std::sin(az), std::cos(az), 0.0f);
       v.m_vTexCoord[0] = f32(s) / f32(sectors);
       v.m_vTexCoord[1] = f32(r) / f32(rings);
       v.m_fMountainMult = 1.0f;
@@ -73,9 +73,9 @@ void DrawMoonMesh(const f32 world[16], const cBaseCam* camera) {
   f32 c[44] = {};
   render_math::Transpose4(wvp, c);
   render_math::Transpose4(world, c + 16);
-  render_math::Copy3(c + 32, g_vSunDirection);
+  Copy3(c + 32, g_vSunDirection);
   c[35] = 1.0f;
-  render_math::Copy3(c + 36, camera->forward);
+  Copy3(c + 36, camera->forward);
   render_draw::BindConstants(g_cbObjectRing.GetNext(), c, sizeof(c), GPU_STAGE_VERTEX, 0);
   const u32 stride = sizeof(cMeshVertex), offset = 0;
   dev->IASetVertexBuffers(0, 1, &g_pMoonVertexBuffer, &stride, &offset);

@@ -71,8 +71,8 @@ cUnit* SpawnUnit(i32 slot, i32 type, u8 owner, const f32 pos[3], const f32 headi
 
 PoolHandle SpawnUnitFacing(i32 slot, i32 type, u8 owner, const f32 p[3], const f32 d[3]) {
   f32 a[3], h[3];
-  Cross3(a, p, d);
-  Cross3(h, p, a);
+  Cross3(p, d, a);
+  Cross3(p, a, h);
   Normalise3(h);
   return g_UnitPool.GetHandle(SpawnUnit(slot, type, owner, p, h));
 }

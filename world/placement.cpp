@@ -129,7 +129,7 @@ bool ReadWholeFile(const char* stem, const char* ext, std::vector<u8>& data) {
   return true;
 }
 
-bool IsUsablePoint(const f32 p[3]) { return IsFinite3(p) && Len3(p) > 1e-6f; }
+bool IsUsablePoint(const f32 p[3]) { return IsFinite3(p) && Length3(p) > 1e-6f; }
 bool IsValidOwner(u8 o, bool allowOutOfPlay) { return o < 64 || (allowOutOfPlay && o == OWNER_OUT_OF_PLAY); }
 
 PoolHandle CheckedHandle(PoolHandle h, u32 capacity) {

@@ -2,8 +2,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 #include <vector>
+
+#include "core/field_codec.h"
 
 #include "world/battles.h"
 #include "world/facilities.h"
@@ -12,67 +13,7 @@
 #include "world/unit_types.h"
 #include "world/units.h"
 
-void PutF32(u8* p, f32 v) {
-  u32 b;
-  std::memcpy(&b, &v, 4);
-  PutU32(p, b);
-}
-f32 GetF32(const u8* p) {
-  u32 b = GetU32(p);
-  f32 v;
-  std::memcpy(&v, &b, 4);
-  return v;
-}
-
 namespace {
-// The three passes over a field list. Every field names its documented offset; the sizer checks
-// that the fields follow each other without gaps or overlaps.
-struct cSizer {
-  u32 m_nAt = 0;
-  bool m_bOk = true;
-  void Step(u32 at, u32 width) {
-    if (at != m_nAt) m_bOk = false;
-    m_nAt = at + width;
-  }
-  template <class T> void Field(u32 at, T&) {
-    static_assert(std::is_arithmetic_v<T>);
-    Step(at, sizeof(T));
-  }
-  template <class T, size_t N> void Field(u32 at, T (&)[N]) { Step(at, u32(sizeof(T) * N)); }
-  void Zero(u32 at, u32 n) { Step(at, n); }  // class identity, pointers, padding
-  u32 Size() const { return m_bOk ? m_nAt : 0; }
-};
-
-struct cWriter {
-  u8* m_pOut;
-  template <class T> void Put(u8* p, T v) {
-    if constexpr (std::is_same_v<T, f32>) PutF32(p, v);
-    else if constexpr (sizeof(T) == 1) p[0] = u8(v);
-    else if constexpr (sizeof(T) == 2) PutU16(p, u16(v));
-    else PutU32(p, u32(v));
-  }
-  template <class T> void Field(u32 at, T& v) { Put(m_pOut + at, v); }
-  template <class T, size_t N> void Field(u32 at, T (&a)[N]) {
-    for (size_t i = 0; i < N; ++i) Put(m_pOut + at + i * sizeof(T), a[i]);
-  }
-  void Zero(u32 at, u32 n) { std::memset(m_pOut + at, 0, n); }
-};
-
-struct cReader {
-  const u8* m_pIn;
-  template <class T> T Get(const u8* p) {
-    if constexpr (std::is_same_v<T, f32>) return GetF32(p);
-    else if constexpr (sizeof(T) == 1) return T(p[0]);
-    else if constexpr (sizeof(T) == 2) return T(GetU16(p));
-    else return T(GetU32(p));
-  }
-  template <class T> void Field(u32 at, T& v) { v = Get<T>(m_pIn + at); }
-  template <class T, size_t N> void Field(u32 at, T (&a)[N]) {
-    for (size_t i = 0; i < N; ++i) a[i] = Get<T>(m_pIn + at + i * sizeof(T));
-  }
-  void Zero(u32, u32) {}
-};
-
 template <class V> void VisitEntity(V& v, cEntity& e) {
   v.Zero(0, 4);
   v.Field(4, e.m_afPosition);
@@ -399,7 +340,7 @@ alignas(16) unsigned char g_abScratchFacility[FACILITY_MEMORY_SLOT_BYTES];
 u32 MeasureUnitRecord(u8 type) {
   cUnit* u = ConstructUnitOfType(g_abScratchUnit, type);
   if (!u) return 0;
-  cSizer s;
+  cFieldSizer s;
   VisitUnit(s, *u);
   return s.Size();
 }
@@ -407,7 +348,7 @@ u32 MeasureUnitRecord(u8 type) {
 u32 MeasureTaskRecord(u32 type) {
   cTask* t = ConstructTaskOfType(type, g_abScratchTask);
   if (!t) return 0;
-  cSizer s;
+  cFieldSizer s;
   VisitTask(s, *t);
   return s.Size();
 }
@@ -417,33 +358,33 @@ static cFacility* ConstructFacilityOfType(u8 type, void* m);
 u32 MeasureFacilityRecord(u8 type) {
   cFacility* f = ConstructFacilityOfType(type, g_abScratchFacility);
   if (!f) return 0;
-  cSizer s;
+  cFieldSizer s;
   VisitFacility(s, *f);
   return s.Size();
 }
 
 u32 MeasurePlayerRecord() {
   cPlayer p{};
-  cSizer s;
+  cFieldSizer s;
   VisitPlayer(s, p);
   return s.Size();
 }
 
 u32 MeasureBattleRecord() {
   static cBattle b;
-  cSizer s;
+  cFieldSizer s;
   VisitBattle(s, b);
   return s.Size();
 }
 
 void EncodeUnitRecord(const cUnit* u, u8 out[UNIT_SAVE_RECORD_BYTES]) {
   std::memset(out, 0, UNIT_SAVE_RECORD_BYTES);
-  cWriter w{out};
+  cFieldWriter w{out};
   VisitUnit(w, const_cast<cUnit&>(*u));
 }
 void DecodeUnitRecord(cUnit* u, const u8 in[UNIT_SAVE_RECORD_BYTES]) {
   u8 type = u->m_nType;
-  cReader r{in};
+  cFieldReader r{in};
   VisitUnit(r, *u);
   u->m_nType = type;  // the class decides the type
   u->m_pMiniRender = nullptr;
@@ -454,7 +395,7 @@ void DecodeUnitRecord(cUnit* u, const u8 in[UNIT_SAVE_RECORD_BYTES]) {
 
 void EncodeTaskImage(const cTask* t, u8 out[TASK_SAVE_RECORD_BYTES]) {
   std::memset(out, 0, TASK_SAVE_RECORD_BYTES);
-  cWriter w{out};
+  cFieldWriter w{out};
   VisitTask(w, const_cast<cTask&>(*t));
 }
 
@@ -478,7 +419,7 @@ bool IsTaskImageAcceptable(u32 type, const u8 in[TASK_SAVE_RECORD_BYTES]) {
 bool DecodeTaskImage(cTask* t, const u8 in[TASK_SAVE_RECORD_BYTES], bool fromOutside) {
   u32 type = t->m_nType;
   if (!IsTaskImageAcceptable(type, in)) return false;
-  cReader r{in};
+  cFieldReader r{in};
   VisitTask(r, *t);
   t->m_nType = type;
   t->m_nFlags &= TASK_FLAG_REPLACEABLE;
@@ -500,12 +441,12 @@ bool DecodeTaskImage(cTask* t, const u8 in[TASK_SAVE_RECORD_BYTES], bool fromOut
 
 void EncodeFacilityRecord(const cFacility* f, u8 out[FACILITY_SAVE_RECORD_BYTES]) {
   std::memset(out, 0, FACILITY_SAVE_RECORD_BYTES);
-  cWriter w{out};
+  cFieldWriter w{out};
   VisitFacility(w, const_cast<cFacility&>(*f));
 }
 void DecodeFacilityRecord(cFacility* f, const u8 in[FACILITY_SAVE_RECORD_BYTES]) {
   u8 type = f->m_nType;
-  cReader r{in};
+  cFieldReader r{in};
   VisitFacility(r, *f);
   f->m_nType = type;
   f->m_acName[31] = 0;
@@ -515,11 +456,11 @@ void DecodeFacilityRecord(cFacility* f, const u8 in[FACILITY_SAVE_RECORD_BYTES])
 
 void EncodePlayerRecord(const cPlayer* p, u8 out[PLAYER_SAVE_RECORD_BYTES]) {
   std::memset(out, 0, PLAYER_SAVE_RECORD_BYTES);
-  cWriter w{out};
+  cFieldWriter w{out};
   VisitPlayer(w, const_cast<cPlayer&>(*p));
 }
 void DecodePlayerRecord(cPlayer* p, const u8 in[PLAYER_SAVE_RECORD_BYTES]) {
-  cReader r{in};
+  cFieldReader r{in};
   VisitPlayer(r, *p);
   p->m_acName[31] = 0;
   p->m_acAdjective[31] = 0;
@@ -527,11 +468,11 @@ void DecodePlayerRecord(cPlayer* p, const u8 in[PLAYER_SAVE_RECORD_BYTES]) {
 
 void EncodeBattleRecord(const cBattle* b, u8 out[BATTLE_SAVE_RECORD_BYTES]) {
   std::memset(out, 0, BATTLE_SAVE_RECORD_BYTES);
-  cWriter w{out};
+  cFieldWriter w{out};
   VisitBattle(w, const_cast<cBattle&>(*b));
 }
 void DecodeBattleRecord(cBattle* b, const u8 in[BATTLE_SAVE_RECORD_BYTES]) {
-  cReader r{in};
+  cFieldReader r{in};
   VisitBattle(r, *b);
   if (b->m_nCount < 0) b->m_nCount = 0;
   if (b->m_nCount > i32(BATTLE_PARTICIPANT_CAPACITY)) b->m_nCount = i32(BATTLE_PARTICIPANT_CAPACITY);
@@ -574,92 +515,82 @@ bool ReadSlotWords(const u8* in, u32 n, u32 recordBytes, std::vector<u32>& words
   }
   return true;
 }
+
+// The image of a pool: every live slot's record, then the slot words.
+template <class Pool, class EncodeRecord>
+void EncodePoolImage(Pool& pool, u8* out, u32 imageBytes, u32 n, u32 recordBytes, EncodeRecord encode) {
+  std::memset(out, 0, imageBytes);
+  for (u32 i = 0; i < n; ++i)
+    if (auto* object = pool.GetByIndex(i32(i))) encode(object, out + i * recordBytes);
+  EncodeSlotWords(pool, out, n, recordBytes);
+}
+
+// Every live record is checked before the pool is touched; then each live slot is rebuilt at its
+// handle.
+template <class Pool, class IsRecordAcceptable, class RebuildSlot>
+bool DecodePoolImage(Pool& pool, const u8* in, u32 size, u32 imageBytes, u32 n, u32 recordBytes,
+                     IsRecordAcceptable accept, RebuildSlot rebuild) {
+  if (size != imageBytes) return false;
+  std::vector<u32> words;
+  if (!ReadSlotWords(in, n, recordBytes, words)) return false;
+  for (u32 i = 0; i < n; ++i)
+    if ((words[i] & 1) && !accept(in + i * recordBytes)) return false;
+  pool.Clear();
+  for (u32 i = 0; i < n; ++i)
+    if (words[i] & 1) rebuild(i, MakeHandle(i, SlotWordGeneration(words[i])), in + i * recordBytes);
+  // Generations of free slots are kept so that handles taken before the save stay stale.
+  for (u32 i = 0; i < n; ++i)
+    if (!(words[i] & 1)) pool.m_anSlotWords[i] = words[i];
+  pool.RecountFromSlotWords();
+  return true;
+}
 }  // namespace
 
 void EncodeUnitPoolImage(u8* out) {
-  std::memset(out, 0, UNIT_POOL_IMAGE_BYTES);
-  for (u32 i = 0; i < UNIT_POOL_COUNT; ++i)
-    if (cUnit* u = g_UnitPool.GetByIndex(i32(i))) EncodeUnitRecord(u, out + i * UNIT_SAVE_RECORD_BYTES);
-  EncodeSlotWords(g_UnitPool, out, UNIT_POOL_COUNT, UNIT_SAVE_RECORD_BYTES);
+  EncodePoolImage(g_UnitPool, out, UNIT_POOL_IMAGE_BYTES, UNIT_POOL_COUNT, UNIT_SAVE_RECORD_BYTES, EncodeUnitRecord);
 }
 
 bool DecodeUnitPoolImage(const u8* in, u32 size) {
-  if (size != UNIT_POOL_IMAGE_BYTES) return false;
-  std::vector<u32> words;
-  if (!ReadSlotWords(in, UNIT_POOL_COUNT, UNIT_SAVE_RECORD_BYTES, words)) return false;
-  for (u32 i = 0; i < UNIT_POOL_COUNT; ++i)
-    if ((words[i] & 1) && !IsValidUnitType(in[i * UNIT_SAVE_RECORD_BYTES + 64])) return false;
-  g_UnitPool.Clear();
-  for (u32 i = 0; i < UNIT_POOL_COUNT; ++i) {
-    if (!(words[i] & 1)) continue;
-    const u8* rec = in + i * UNIT_SAVE_RECORD_BYTES;
-    void* m = g_UnitPool.AllocateAtHandle(MakeHandle(i, SlotWordGeneration(words[i])));
-    cUnit* u = ConstructUnitOfType(m, rec[64]);
-    DecodeUnitRecord(u, rec);
-    u->m_nPoolIndex = u16(i);
-  }
-  // Generations of free slots are kept so that handles taken before the save stay stale.
-  for (u32 i = 0; i < UNIT_POOL_COUNT; ++i)
-    if (!(words[i] & 1)) g_UnitPool.m_anSlotWords[i] = words[i];
-  g_UnitPool.RecountFromSlotWords();
-  return true;
+  return DecodePoolImage(
+      g_UnitPool, in, size, UNIT_POOL_IMAGE_BYTES, UNIT_POOL_COUNT, UNIT_SAVE_RECORD_BYTES,
+      [](const u8* rec) { return IsValidUnitType(rec[64]); },
+      [](u32 i, PoolHandle h, const u8* rec) {
+        cUnit* u = ConstructUnitOfType(g_UnitPool.AllocateAtHandle(h), rec[64]);
+        DecodeUnitRecord(u, rec);
+        u->m_nPoolIndex = u16(i);
+      });
 }
 
 void EncodeTaskPoolImage(u8* out) {
-  std::memset(out, 0, TASK_POOL_IMAGE_BYTES);
-  for (u32 i = 0; i < TASK_POOL_COUNT; ++i)
-    if (cTask* t = g_TaskPool.GetByIndex(i32(i))) EncodeTaskImage(t, out + i * TASK_SAVE_RECORD_BYTES);
-  EncodeSlotWords(g_TaskPool, out, TASK_POOL_COUNT, TASK_SAVE_RECORD_BYTES);
+  EncodePoolImage(g_TaskPool, out, TASK_POOL_IMAGE_BYTES, TASK_POOL_COUNT, TASK_SAVE_RECORD_BYTES, EncodeTaskImage);
 }
 
+// Tasks run no destructors when the pool is cleared: the armies' links are about to be restored.
 bool DecodeTaskPoolImage(const u8* in, u32 size) {
-  if (size != TASK_POOL_IMAGE_BYTES) return false;
-  std::vector<u32> words;
-  if (!ReadSlotWords(in, TASK_POOL_COUNT, TASK_SAVE_RECORD_BYTES, words)) return false;
-  for (u32 i = 0; i < TASK_POOL_COUNT; ++i) {
-    if (!(words[i] & 1)) continue;
-    const u8* rec = in + i * TASK_SAVE_RECORD_BYTES;
-    u32 type = GetU32(rec + 4);
-    if (type < 1 || type > 12 || type == 11 || !IsTaskImageAcceptable(type, rec)) return false;
-  }
-  g_TaskPool.Clear();  // tasks run no destructors here: the armies' links are about to be restored
-  for (u32 i = 0; i < TASK_POOL_COUNT; ++i) {
-    if (!(words[i] & 1)) continue;
-    const u8* rec = in + i * TASK_SAVE_RECORD_BYTES;
-    void* m = g_TaskPool.AllocateAtHandle(MakeHandle(i, SlotWordGeneration(words[i])));
-    cTask* t = ConstructTaskOfType(GetU32(rec + 4), m);
-    DecodeTaskImage(t, rec, false);
-  }
-  for (u32 i = 0; i < TASK_POOL_COUNT; ++i)
-    if (!(words[i] & 1)) g_TaskPool.m_anSlotWords[i] = words[i];
-  g_TaskPool.RecountFromSlotWords();
-  return true;
+  return DecodePoolImage(
+      g_TaskPool, in, size, TASK_POOL_IMAGE_BYTES, TASK_POOL_COUNT, TASK_SAVE_RECORD_BYTES,
+      [](const u8* rec) {
+        const u32 type = GetU32(rec + 4);
+        return !(type < 1 || type > 12 || type == 11) && IsTaskImageAcceptable(type, rec);
+      },
+      [](u32, PoolHandle h, const u8* rec) {
+        cTask* t = ConstructTaskOfType(GetU32(rec + 4), g_TaskPool.AllocateAtHandle(h));
+        DecodeTaskImage(t, rec, false);
+      });
 }
 
 void EncodeFacilityPoolImage(u8* out) {
-  std::memset(out, 0, FACILITY_POOL_IMAGE_BYTES);
-  for (u32 i = 0; i < FACILITY_POOL_COUNT; ++i)
-    if (cFacility* f = g_FacilityPool.GetByIndex(i32(i))) EncodeFacilityRecord(f, out + i * FACILITY_SAVE_RECORD_BYTES);
-  EncodeSlotWords(g_FacilityPool, out, FACILITY_POOL_COUNT, FACILITY_SAVE_RECORD_BYTES);
+  EncodePoolImage(g_FacilityPool, out, FACILITY_POOL_IMAGE_BYTES, FACILITY_POOL_COUNT, FACILITY_SAVE_RECORD_BYTES,
+                  EncodeFacilityRecord);
 }
 
 bool DecodeFacilityPoolImage(const u8* in, u32 size) {
-  if (size != FACILITY_POOL_IMAGE_BYTES) return false;
-  std::vector<u32> words;
-  if (!ReadSlotWords(in, FACILITY_POOL_COUNT, FACILITY_SAVE_RECORD_BYTES, words)) return false;
-  for (u32 i = 0; i < FACILITY_POOL_COUNT; ++i)
-    if ((words[i] & 1) && in[i * FACILITY_SAVE_RECORD_BYTES + 40] > FACILITY_NUCLEAR_BASE) return false;
-  g_FacilityPool.Clear();
-  for (u32 i = 0; i < FACILITY_POOL_COUNT; ++i) {
-    if (!(words[i] & 1)) continue;
-    const u8* rec = in + i * FACILITY_SAVE_RECORD_BYTES;
-    cFacility* f = CreateFacilityAtHandle(rec[40], MakeHandle(i, SlotWordGeneration(words[i])));
-    if (f) DecodeFacilityRecord(f, rec);
-  }
-  for (u32 i = 0; i < FACILITY_POOL_COUNT; ++i)
-    if (!(words[i] & 1)) g_FacilityPool.m_anSlotWords[i] = words[i];
-  g_FacilityPool.RecountFromSlotWords();
-  return true;
+  return DecodePoolImage(
+      g_FacilityPool, in, size, FACILITY_POOL_IMAGE_BYTES, FACILITY_POOL_COUNT, FACILITY_SAVE_RECORD_BYTES,
+      [](const u8* rec) { return rec[40] <= FACILITY_NUCLEAR_BASE; },
+      [](u32, PoolHandle h, const u8* rec) {
+        if (cFacility* f = CreateFacilityAtHandle(rec[40], h)) DecodeFacilityRecord(f, rec);
+      });
 }
 
 cFacility* ConstructFacilityForPool(u8 type, void* m) { return ConstructFacilityOfType(type, m); }

@@ -2,6 +2,7 @@
 // Little-endian field codecs of the world's records: armies, tasks, facilities, players, battles
 // and the three pool images. Each record has one field list that drives writing, reading and the
 // size check.
+#include "core/byte_order.h"  // the world's codecs and their tests use its byte helpers
 #include "core/types.h"
 
 class cUnit;
@@ -48,11 +49,3 @@ void EncodeTaskPoolImage(u8* out);
 bool DecodeTaskPoolImage(const u8* in, u32 size);
 void EncodeFacilityPoolImage(u8* out);
 bool DecodeFacilityPoolImage(const u8* in, u32 size);
-
-// Byte helpers shared by the world's codecs.
-inline void PutU16(u8* p, u16 v) { p[0] = u8(v); p[1] = u8(v >> 8); }
-inline void PutU32(u8* p, u32 v) { p[0] = u8(v); p[1] = u8(v >> 8); p[2] = u8(v >> 16); p[3] = u8(v >> 24); }
-inline u16 GetU16(const u8* p) { return u16(p[0] | (p[1] << 8)); }
-inline u32 GetU32(const u8* p) { return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
-void PutF32(u8* p, f32 v);
-f32 GetF32(const u8* p);

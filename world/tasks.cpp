@@ -176,9 +176,9 @@ bool cTaskFollowPath::Process(i32, cUnit* u, cTask**) {
   bool sea = IsValidUnitType(u->m_nType) && g_aUnitTypes[u->m_nType].m_nMoveClass == MOVE_SEA;
   f32 w[3], d[3];
   m_Route.GetCurrentWaypoint(w, sea);
-  Sub3(d, w, p);
+  Sub3(w, p, d);
   RemoveRadial(d, p);
-  f32 l = Len3(d);
+  f32 l = Length3(d);
   bool stopped = false;
   if (s > 0) {
     while (s >= l) {
@@ -189,8 +189,8 @@ bool cTaskFollowPath::Process(i32, cUnit* u, cTask**) {
         return true;
       }
       m_Route.GetCurrentWaypoint(w, sea);
-      Sub3(d, w, p);
-      l = Len3(d);
+      Sub3(w, p, d);
+      l = Length3(d);
       if (s <= 0) {
         stopped = true;
         break;
@@ -207,7 +207,7 @@ bool cTaskFollowPath::Process(i32, cUnit* u, cTask**) {
   }
   Normalise3(p);
   f32 h[3];
-  Sub3(h, w, p0);
+  Sub3(w, p0, h);
   RemoveRadial(h, p);
   // A zero-length heading keeps the old one.
   if (Normalise3(h)) Copy3(u->m_afTargetHeading, h);
@@ -224,8 +224,8 @@ bool cTaskFollowFlightPath::Process(i32, cUnit* u, cTask**) {
   while (m_Path.m_nWaypoints > 0) {
     f32* w = m_Path.m_aafWaypoints[0];
     f32 d[3];
-    Sub3(d, w, p);
-    f32 l = Len3(d);
+    Sub3(w, p, d);
+    f32 l = Length3(d);
     if (s >= l) {
       Copy3(p, w);
       s -= l;
@@ -342,7 +342,7 @@ bool cTaskFollowClosely::Process(i32, cUnit* u, cTask**) {
   f32 d = Dist3(u->m_afPosition, o->m_afPosition);
   f32 s = IsValidUnitType(u->m_nType) ? ComputeUnitStep(g_aUnitTypes[u->m_nType].m_fSpeed) : 0.0f;
   f32 mv[3];
-  Sub3(mv, o->m_afPosition, u->m_afPosition);
+  Sub3(o->m_afPosition, u->m_afPosition, mv);
   if (s <= d) {
     // A zero step (paused clock) keeps position and heading.
     if (s > 0 && d > 0) {
@@ -368,8 +368,8 @@ void cTaskAttack::SetTargetFromPosition(const cUnit* a, const cUnit* target, Poo
   m_fStandOff = standOff;
   m_fExtra = extra;
   if (a && target) {
-    Sub3(m_afApproach, target->m_afPosition, a->m_afPosition);
-    if (Len3(m_afApproach) > 5e-5f) Normalise3(m_afApproach);
+    Sub3(target->m_afPosition, a->m_afPosition, m_afApproach);
+    if (Length3(m_afApproach) > 5e-5f) Normalise3(m_afApproach);
   }
 }
 

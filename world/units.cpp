@@ -172,7 +172,7 @@ void cUnit::TurnTowardsHeading() {
     return;
   }
   f32 side[3];
-  Cross3(side, m_afTargetHeading, m_afPosition);
+  Cross3(m_afTargetHeading, m_afPosition, side);
   if (!Normalise3(side)) {
     Copy3(m_afShownHeading, m_afTargetHeading);
     return;

@@ -6,15 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "platform/gpu/gpu_local.h"
 
 namespace {
 
 constexpr u32 kMaxSide = 16384;
 constexpr size_t kMaxFileBytes = 512u << 20;
-
-u32 ReadU32(const u8* p) { return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24); }
-u16 ReadU16(const u8* p) { return (u16)(p[0] | (p[1] << 8)); }
 
 // A decoded image before conversion: four float channels per texel in [-1, 1] or [0, 1].
 struct sDecoded {
@@ -71,20 +69,20 @@ bool DecodeMasked(const u8* data, size_t size, size_t offset, u32 w, u32 h, u32 
 }
 
 bool DecodeDds(const u8* d, size_t size, sDecoded* out) {
-  if (size < 128 || std::memcmp(d, "DDS ", 4) != 0 || ReadU32(d + 4) != 124) return false;
-  const u32 flags = ReadU32(d + 8);
-  const u32 h = ReadU32(d + 12), w = ReadU32(d + 16);
-  u32 mips = (flags & 0x20000u) ? std::max(1u, ReadU32(d + 28)) : 1u;
+  if (size < 128 || std::memcmp(d, "DDS ", 4) != 0 || GetU32(d + 4) != 124) return false;
+  const u32 flags = GetU32(d + 8);
+  const u32 h = GetU32(d + 12), w = GetU32(d + 16);
+  u32 mips = (flags & 0x20000u) ? std::max(1u, GetU32(d + 28)) : 1u;
   const u8* pf = d + 76;
-  if (ReadU32(pf) != 32) return false;
-  const u32 pfFlags = ReadU32(pf + 4);
-  const u32 caps2 = ReadU32(d + 112);
+  if (GetU32(pf) != 32) return false;
+  const u32 pfFlags = GetU32(pf + 4);
+  const u32 caps2 = GetU32(d + 112);
   if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide || (caps2 & 0x200u) /* cube map */) return false;
   mips = std::min(mips, 15u);
   size_t offset = 128;
   if ((pfFlags & 0x4u) && std::memcmp(pf + 8, "DX10", 4) == 0) {
     if (size < 148) return false;
-    const u32 format = ReadU32(d + 128), dimension = ReadU32(d + 132), arraySize = ReadU32(d + 140);
+    const u32 format = GetU32(d + 128), dimension = GetU32(d + 132), arraySize = GetU32(d + 140);
     if (dimension != 3 || arraySize != 1) return false;
     offset = 148;
     static const u32 rgba[4] = {0xFFu, 0xFF00u, 0xFF0000u, 0xFF000000u};
@@ -103,8 +101,8 @@ bool DecodeDds(const u8* d, size_t size, sDecoded* out) {
     }
   }
   if (pfFlags & 0x4u) return false;  // compressed legacy formats are not read
-  const u32 bitCount = ReadU32(pf + 12);
-  u32 masks[4] = {ReadU32(pf + 16), ReadU32(pf + 20), ReadU32(pf + 24), ReadU32(pf + 28)};
+  const u32 bitCount = GetU32(pf + 12);
+  u32 masks[4] = {GetU32(pf + 16), GetU32(pf + 20), GetU32(pf + 24), GetU32(pf + 28)};
   const bool rgb = (pfFlags & 0x40u) != 0;
   const bool bump = (pfFlags & 0x80000u) != 0;  // signed U, V, W, Q
   const bool lum = (pfFlags & 0x20000u) != 0;
@@ -120,13 +118,13 @@ bool DecodeDds(const u8* d, size_t size, sDecoded* out) {
 
 bool DecodeBmp(const u8* d, size_t size, sDecoded* out) {
   if (size < 54 || d[0] != 'B' || d[1] != 'M') return false;
-  const u32 pixelOffset = ReadU32(d + 10);
-  const u32 headerSize = ReadU32(d + 14);
+  const u32 pixelOffset = GetU32(d + 10);
+  const u32 headerSize = GetU32(d + 14);
   if (headerSize < 40 || 14 + (size_t)headerSize > size) return false;
-  const i32 width = (i32)ReadU32(d + 18);
-  const i32 heightRaw = (i32)ReadU32(d + 22);
-  const u16 planes = ReadU16(d + 26), bits = ReadU16(d + 28);
-  const u32 compression = ReadU32(d + 30);
+  const i32 width = (i32)GetU32(d + 18);
+  const i32 heightRaw = (i32)GetU32(d + 22);
+  const u16 planes = GetU16(d + 26), bits = GetU16(d + 28);
+  const u32 compression = GetU32(d + 30);
   if (planes != 1 || width <= 0 || heightRaw == 0 || heightRaw == INT32_MIN) return false;
   const bool topDown = heightRaw < 0;
   const u32 w = (u32)width, h = (u32)(topDown ? -heightRaw : heightRaw);
@@ -134,10 +132,10 @@ bool DecodeBmp(const u8* d, size_t size, sDecoded* out) {
   u32 masks[4] = {0xFF0000u, 0xFF00u, 0xFFu, 0};
   if (bits == 32 && compression == 3) {  // bit fields after the 40-byte header, or in a V4/V5 header
     if (14 + 40 + 12 > size) return false;
-    masks[0] = ReadU32(d + 54);
-    masks[1] = ReadU32(d + 58);
-    masks[2] = ReadU32(d + 62);
-    masks[3] = headerSize >= 56 ? ReadU32(d + 66) : 0;
+    masks[0] = GetU32(d + 54);
+    masks[1] = GetU32(d + 58);
+    masks[2] = GetU32(d + 62);
+    masks[3] = headerSize >= 56 ? GetU32(d + 66) : 0;
   } else if (!((bits == 24 || bits == 32) && compression == 0)) {
     return false;
   }

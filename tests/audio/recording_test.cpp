@@ -29,7 +29,7 @@ std::vector<u8> ToneSamples(f64 hz, f64 seconds, f64 amplitude) {
   for (u32 i = 0; i < n; ++i) {
     const f64 t = f64(i) / 22050.0;
     const f64 edge = std::fmin(1.0, std::fmin(t, seconds - t) / 0.01);
-    PutU16(d, u16(i16(std::lround(std::sin(2.0 * M_PI * hz * t) * amplitude * edge * 32767.0))));
+    AppendU16(d, u16(i16(std::lround(std::sin(2.0 * M_PI * hz * t) * amplitude * edge * 32767.0))));
   }
   return d;
 }

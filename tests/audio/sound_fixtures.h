@@ -9,17 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "core/types.h"
 
 namespace sound_fixtures {
 
-inline void PutU32(std::vector<u8>& out, u32 v) {
-  for (int i = 0; i < 4; ++i) out.push_back(u8(v >> (8 * i)));
-}
-inline void PutU16(std::vector<u8>& out, u16 v) {
-  out.push_back(u8(v));
-  out.push_back(u8(v >> 8));
-}
 inline void PutCode(std::vector<u8>& out, const char* code) {
   for (int i = 0; i < 4; ++i) out.push_back(u8(code[i]));
 }
@@ -34,12 +28,12 @@ struct cChunk {
 inline std::vector<u8> PcmFormat(u16 channels, u32 rate, u16 bits, u32 totalBytes = 16) {
   std::vector<u8> f;
   const u16 align = u16(channels * bits / 8);
-  PutU16(f, 1);
-  PutU16(f, channels);
-  PutU32(f, rate);
-  PutU32(f, rate * align);
-  PutU16(f, align);
-  PutU16(f, bits);
+  AppendU16(f, 1);
+  AppendU16(f, channels);
+  AppendU32(f, rate);
+  AppendU32(f, rate * align);
+  AppendU16(f, align);
+  AppendU16(f, bits);
   while (f.size() < totalBytes) f.push_back(0);
   return f;
 }
@@ -47,14 +41,14 @@ inline std::vector<u8> PcmFormat(u16 channels, u32 rate, u16 bits, u32 totalByte
 // Mono 16-bit samples of a ramp, so that every byte differs from its neighbours.
 inline std::vector<u8> PcmSamples(u32 count) {
   std::vector<u8> d;
-  for (u32 i = 0; i < count; ++i) PutU16(d, u16(i * 977 + 13));
+  for (u32 i = 0; i < count; ++i) AppendU16(d, u16(i * 977 + 13));
   return d;
 }
 
 // A packet table of cumulative decoded byte counts.
 inline std::vector<u8> PacketTable(u32 entries, u32 bytesPerPacket) {
   std::vector<u8> t;
-  for (u32 i = 1; i <= entries; ++i) PutU32(t, i * bytesPerPacket);
+  for (u32 i = 1; i <= entries; ++i) AppendU32(t, i * bytesPerPacket);
   return t;
 }
 
@@ -63,12 +57,12 @@ inline std::vector<u8> Riff(const char* form, const std::vector<cChunk>& chunks)
   PutCode(body, form);
   for (const cChunk& c : chunks) {
     PutCode(body, c.m_sCode.c_str());
-    PutU32(body, c.m_nDeclaredSize == 0xFFFFFFFFu ? u32(c.m_aBody.size()) : c.m_nDeclaredSize);
+    AppendU32(body, c.m_nDeclaredSize == 0xFFFFFFFFu ? u32(c.m_aBody.size()) : c.m_nDeclaredSize);
     body.insert(body.end(), c.m_aBody.begin(), c.m_aBody.end());
   }
   std::vector<u8> out;
   PutCode(out, "RIFF");
-  PutU32(out, u32(body.size()));
+  AppendU32(out, u32(body.size()));
   out.insert(out.end(), body.begin(), body.end());
   return out;
 }

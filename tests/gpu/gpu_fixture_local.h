@@ -19,6 +19,7 @@
 #include "core/shell.h"
 #include "render/render_states.h"
 #include "render/shader_binders.h"
+#include "tests/fixtures/test_images.h"
 
 namespace gpu_test {
 
@@ -52,91 +53,9 @@ inline std::string TempFolder(const char* name) {
   return p.string();
 }
 
-inline void WriteFile(const std::string& path, const std::vector<u8>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
-inline void PutU32(std::vector<u8>& b, u32 v) {
-  for (int i = 0; i < 4; ++i) b.push_back((u8)(v >> (8 * i)));
-}
-inline void PutU16(std::vector<u8>& b, u16 v) {
-  b.push_back((u8)v);
-  b.push_back((u8)(v >> 8));
-}
-
-// A 24-bit bottom-up BMP; pixels are given top row first as RGB.
-inline std::vector<u8> MakeBmp24(u32 w, u32 h, const std::vector<u8>& rgbTopFirst) {
-  const u32 row = (w * 3 + 3) & ~3u;
-  std::vector<u8> b;
-  b.push_back('B');
-  b.push_back('M');
-  PutU32(b, 54 + row * h);
-  PutU32(b, 0);
-  PutU32(b, 54);
-  PutU32(b, 40);
-  PutU32(b, w);
-  PutU32(b, h);
-  PutU16(b, 1);
-  PutU16(b, 24);
-  PutU32(b, 0);
-  PutU32(b, row * h);
-  PutU32(b, 2835);
-  PutU32(b, 2835);
-  PutU32(b, 0);
-  PutU32(b, 0);
-  for (u32 fy = 0; fy < h; ++fy) {
-    const u32 y = h - 1 - fy;  // the file's first row is the image's bottom row
-    for (u32 x = 0; x < w; ++x) {
-      const u8* p = &rgbTopFirst[(y * w + x) * 3];
-      b.push_back(p[2]);
-      b.push_back(p[1]);
-      b.push_back(p[0]);
-    }
-    for (u32 pad = w * 3; pad < row; ++pad) b.push_back(0);
-  }
-  return b;
-}
-
-// A DDS with one level: legacy 32-bit RGBA masks, or a DX10 header with the given DXGI format.
-inline std::vector<u8> MakeDds(u32 w, u32 h, const std::vector<u8>& texels, bool dx10, u32 dxgiFormat, u32 mips = 1) {
-  std::vector<u8> b = {'D', 'D', 'S', ' '};
-  PutU32(b, 124);
-  PutU32(b, 0x1007 | (mips > 1 ? 0x20000u : 0u));
-  PutU32(b, h);
-  PutU32(b, w);
-  PutU32(b, w * 4);
-  PutU32(b, 0);
-  PutU32(b, mips);
-  for (int i = 0; i < 11; ++i) PutU32(b, 0);
-  PutU32(b, 32);
-  if (dx10) {
-    PutU32(b, 0x4);
-    b.insert(b.end(), {'D', 'X', '1', '0'});
-    for (int i = 0; i < 5; ++i) PutU32(b, 0);
-  } else {
-    PutU32(b, 0x41);  // RGB with alpha
-    PutU32(b, 0);
-    PutU32(b, 32);
-    PutU32(b, 0xFFu);
-    PutU32(b, 0xFF00u);
-    PutU32(b, 0xFF0000u);
-    PutU32(b, 0xFF000000u);
-  }
-  PutU32(b, 0x1000);
-  for (int i = 0; i < 4; ++i) PutU32(b, 0);
-  if (dx10) {
-    PutU32(b, dxgiFormat);
-    PutU32(b, 3);
-    PutU32(b, 0);
-    PutU32(b, 1);
-    PutU32(b, 0);
-  }
-  b.insert(b.end(), texels.begin(), texels.end());
-  return b;
-}
+using test_images::MakeBmp24;
+using test_images::MakeDds;
+using test_images::WriteFile;
 
 // The render states, rings and shaders of the game over a device; textures from folder (or none).
 class cGameDeviceObjects {

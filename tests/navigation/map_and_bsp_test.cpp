@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
@@ -381,6 +382,81 @@ TEST(CoastBsp, QueriesMatchBruteForce) {
   u32 count = 9;
   CollectCoastVerticesInCap(far, 0.01f, list.data(), &count, u32(list.size()), 0);
   EXPECT_EQ(count, 0u);
+}
+
+// A world whose links overrun a capacity is refused with the reason, not cut short: every cape of a
+// round, finely notched lake sees every other across the water, more than a vertex's 511 links.
+TEST(WorldFiles, LinksOverCapacityFailTheBuild) {
+  cWorldSpec s;
+  s.land.push_back({{{-15, -15}, {-15, 15}, {15, 15}, {15, -15}}});
+  cWorldOutline lake;
+  for (int k = 0; k < 800; ++k) {
+    const f64 a = 6.2831853 * k / 800, r = k % 2 ? 5.0 : 4.9;
+    lake.points.push_back({r * std::sin(a), r * std::cos(a)});
+  }
+  s.lakes.push_back(lake);
+  const cWorldBuildResult r = BuildWorld(s, NavTestFolder("overfull"));
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("links"), std::string::npos) << r.error;
+}
+
+// A coastline longer than leaves of 12 edges can hold in the node pool: the builder grows its leaves
+// until the tree fits, and the tree still answers exactly as the brute force over every edge.
+TEST(CoastBsp, LongCoastGrowsTheLeavesAndStaysExact) {
+  ClearCoastBsp();
+  ClearMapGraph();
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<f32> u(-1.0f, 1.0f);
+  constexpr u32 kRings = 3000, kRingVertices = 8;  // 24000 edges, more than 3000 nodes of 12 hold
+  for (u32 r = 0; r < kRings; ++r) {
+    const cLatLon c{std::asin(u(rng)) * 57.29578, u(rng) * 180.0};
+    for (u32 k = 0; k < kRingVertices; ++k) {
+      const u32 v = r * kRingVertices + k;
+      const f64 a = 6.2831853 * k / kRingVertices;
+      LatLonToGlobe({c.lat + 0.6 * std::sin(a), c.lon + 0.6 * std::cos(a) / std::max(0.2, std::cos(c.lat / 57.29578))},
+                    g_aMapNodes[v].m_afPos);
+      g_aMapNodes[v].m_nNext = u16(r * kRingVertices + (k + 1) % kRingVertices);
+      g_aMapNodes[v].m_nPrev = u16(r * kRingVertices + (k + kRingVertices - 1) % kRingVertices);
+    }
+  }
+  g_nMapNodes = kRings * kRingVertices;
+  u32 leafEdges = 0, leafItems = 0;
+  ASSERT_TRUE(BuildCoastBspFromGraph(&leafEdges, &leafItems));
+  EXPECT_GT(leafEdges, 12u);
+  EXPECT_LE(leafItems, BSP_LEAF_ITEM_CAPACITY);
+  EXPECT_LE(g_nBspNodes, BSP_NODE_CAPACITY);
+  u32 blocked = 0;
+  for (int i = 0; i < 300; ++i) {
+    f32 a[3], b[3];
+    RandomUnit(rng, a, 90, 180);
+    const f32 d[3] = {a[0] + 0.3f * u(rng), a[1] + 0.3f * u(rng), a[2] + 0.3f * u(rng)};
+    const f32 l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (int k = 0; k < 3; ++k) b[k] = d[k] / l;
+    const bool want = BruteBlocked(a, b);
+    blocked += want;
+    ASSERT_EQ(IsSegmentBlockedByCoast(a, b, 0), want) << i;
+  }
+  EXPECT_GT(blocked, 0u);
+  std::vector<u16> list(BSP_LEAF_ITEM_CAPACITY);
+  for (int i = 0; i < 100; ++i) {
+    f32 c[3];
+    RandomUnit(rng, c, 90, 180);
+    u32 count = 0;
+    CollectCoastVerticesInCap(c, 0.05f, list.data(), &count, u32(list.size()), 0);
+    std::set<u16> got(list.begin(), list.begin() + count), want;
+    for (u32 v = 0; v < g_nMapNodes; ++v)
+      if (g_aMapNodes[v].m_afPos[0] * c[0] + g_aMapNodes[v].m_afPos[1] * c[1] + g_aMapNodes[v].m_afPos[2] * c[2] >=
+          std::cos(0.05f))
+        want.insert(u16(v));
+    EXPECT_EQ(got, want) << i;
+  }
+  // The tree survives its own writer and reader.
+  const std::string f = NavTestFolder("longcoast");
+  std::filesystem::create_directories(f);
+  ASSERT_TRUE(WriteCoastBsp((f + "/bsp").c_str()));
+  EXPECT_TRUE(LoadCoastBsp((f + "/bsp").c_str()));
+  ClearCoastBsp();
+  ClearMapGraph();
 }
 
 TEST(VisibilitySweep, MatchesBruteForceVisibility) {

@@ -61,7 +61,8 @@ u32 ReferenceBest(const f32 startIn[3], const f32 destIn[3], bool sea) {
     if (c < dist[d]) q.push({dist[d] = c, d});
   }
   while (!q.empty()) {
-    const auto [c, u] = q.top();
+    const u32 c = q.top().first;
+    const u32 u = q.top().second;
     q.pop();
     if (c != dist[u] || target[u]) continue;
     const cMapNode& m = g_aMapNodes[u];

@@ -18,6 +18,7 @@
 #include "render/scorch_marks.h"
 #include "render/screen_passes.h"
 #include "render_device_fixture.h"
+#include "tests/fixtures/test_images.h"
 
 namespace {
 
@@ -41,53 +42,17 @@ bool HaveGl(std::string* why) {
   return ok;
 }
 
-void PutU32(std::vector<u8>& b, u32 v) {
-  for (int i = 0; i < 4; ++i) b.push_back(u8(v >> (8 * i)));
-}
 // A one-colour 24-bit BMP.
 void WriteBmp(const std::string& path, u32 w, u32 h, u8 r, u8 g, u8 bl) {
-  const u32 row = (w * 3 + 3) & ~3u;
-  std::vector<u8> b = {'B', 'M'};
-  PutU32(b, 54 + row * h);
-  PutU32(b, 0);
-  PutU32(b, 54);
-  PutU32(b, 40);
-  PutU32(b, w);
-  PutU32(b, h);
-  b.insert(b.end(), {1, 0, 24, 0});
-  for (int i = 0; i < 6; ++i) PutU32(b, i == 1 ? row * h : 0);
-  for (u32 y = 0; y < h; ++y) {
-    for (u32 x = 0; x < w; ++x) b.insert(b.end(), {bl, g, r});
-    for (u32 p = w * 3; p < row; ++p) b.push_back(0);
-  }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(b.data(), 1, b.size(), f);
-  std::fclose(f);
+  std::vector<u8> rgb;
+  for (u32 i = 0; i < w * h; ++i) rgb.insert(rgb.end(), {r, g, bl});
+  test_images::WriteFile(path, test_images::MakeBmp24(w, h, rgb));
 }
 // A one-colour RGBA8 DDS with a DX10 header.
 void WriteDds(const std::string& path, u32 w, u32 h, u8 r, u8 g, u8 bl, u8 a) {
-  std::vector<u8> b = {'D', 'D', 'S', ' '};
-  PutU32(b, 124);
-  PutU32(b, 0x1007);
-  PutU32(b, h);
-  PutU32(b, w);
-  PutU32(b, w * 4);
-  PutU32(b, 0);
-  PutU32(b, 1);
-  for (int i = 0; i < 11; ++i) PutU32(b, 0);
-  PutU32(b, 32);
-  PutU32(b, 4);
-  b.insert(b.end(), {'D', 'X', '1', '0'});
-  for (int i = 0; i < 5; ++i) PutU32(b, 0);
-  PutU32(b, 0x1000);
-  for (int i = 0; i < 4; ++i) PutU32(b, 0);
-  for (u32 v : {28u, 3u, 0u, 1u, 0u}) PutU32(b, v);
-  for (u32 i = 0; i < w * h; ++i) b.insert(b.end(), {r, g, bl, a});
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(b.data(), 1, b.size(), f);
-  std::fclose(f);
+  std::vector<u8> texels;
+  for (u32 i = 0; i < w * h; ++i) texels.insert(texels.end(), {r, g, bl, a});
+  test_images::WriteFile(path, test_images::MakeDds(w, h, texels, true, 28));
 }
 
 class GlRenderTest : public ::testing::Test {

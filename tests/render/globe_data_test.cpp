@@ -217,6 +217,25 @@ TEST(CloudFieldFile, NonFiniteOrShortFieldsAreRefused) {
   delete back;
 }
 
+// The generator's writer and the game's reader agree: x then y of each cloud, little-endian f32;
+// a non-finite pair keeps the cloud where it was.
+TEST(CloudPlacementFile, WriterAndReaderAgree) {
+  std::vector<f32> xy(2 * CLOUD_COUNT);
+  for (i32 i = 0; i < 2 * CLOUD_COUNT; ++i) xy[size_t(i)] = f32(i % 37) / 40.0f - 0.45f;
+  xy[2] = 0.5f;
+  std::vector<u8> bytes(CLOUD_PLACEMENT_FILE_BYTES);
+  EncodeCloudPlacement(xy.data(), bytes.data());
+  EXPECT_EQ(std::vector<u8>(bytes.begin() + 8, bytes.begin() + 12), (std::vector<u8>{0x00, 0x00, 0x00, 0x3F}));
+  const f32 nan = std::nanf("");
+  std::memcpy(&bytes[8 * 5 + 4], &nan, 4);
+  g_aClouds[5].x = g_aClouds[5].y = 0.75f;
+  ASSERT_TRUE(ApplyCloudPlacement(bytes.data(), bytes.size()));
+  EXPECT_EQ(g_aClouds[1].x, 0.5f);
+  EXPECT_EQ(g_aClouds[CLOUD_COUNT - 1].y, xy.back());
+  EXPECT_EQ(g_aClouds[5].x, 0.75f);
+  EXPECT_FALSE(ApplyCloudPlacement(bytes.data(), bytes.size() - 8));
+}
+
 TEST(Clouds, TargetScheduleAndClasses) {
   struct Case { u32 frame; i32 shown, drawn, first; } cases[] = {{8, 1, 0, 0}, {9, 1, 0, 350}, {10, 0, 1, 0}, {11, 0, 1, 350}};
   for (const Case& c : cases) {

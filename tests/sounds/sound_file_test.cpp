@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/audio_engine.h"
+#include "core/byte_order.h"
 #include "tools/sfxgen/dsp.h"
 #include "tools/sfxgen/riff_file.h"
 #include "tools/sfxgen/sfxgen.h"
@@ -15,10 +16,6 @@ sfxgen::cBuffer Ramp(size_t n) {
   sfxgen::cBuffer b(n);
   for (size_t i = 0; i < n; ++i) b[i] = (f32)((f64)(i % 200) / 100.0 - 1.0);
   return b;
-}
-
-void PutU32(std::vector<u8>& bytes, size_t at, u32 v) {
-  for (i32 i = 0; i < 4; ++i) bytes[at + i] = (u8)(v >> (8 * i));
 }
 
 size_t FindTag(const std::vector<u8>& bytes, const char* tag) {
@@ -81,13 +78,13 @@ TEST(SoundFile, CheckRefusesDamagedFiles) {
     void (*m_fnDamage)(std::vector<u8>&);
   };
   const cCase cases[] = {
-      {"RIFF size off by two", [](std::vector<u8>& b) { PutU32(b, 4, (u32)b.size() - 6); }},
+      {"RIFF size off by two", [](std::vector<u8>& b) { PutU32(b.data() + 4, (u32)b.size() - 6); }},
       {"truncated data", [](std::vector<u8>& b) { b.resize(b.size() - 2); }},
       {"wrong form", [](std::vector<u8>& b) { b[8] = 'W'; b[9] = 'A'; b[10] = 'V'; b[11] = 'E'; }},
       {"stereo format", [](std::vector<u8>& b) { b[FindTag(b, "fmt ") + 10] = 2; }},
       {"packet table falls short", [](std::vector<u8>& b) {
          const size_t at = FindTag(b, "dpds") + 8;
-         PutU32(b, at + 4, 4000);
+         PutU32(b.data() + at + 4, 4000);
        }},
   };
   for (const cCase& c : cases) {

@@ -23,7 +23,7 @@ TEST_F(WorldTest, PathStepMovesExactlyAndFinishesOnArrival) {
   Step(250);   // a quarter second: 10 km
   StepUnitTask(0, u);
   EXPECT_NEAR(Dist3(start, u->m_afPosition) / kKm, 10.0f, 0.05f);
-  EXPECT_NEAR(Len3(u->m_afPosition), 1.0f, 1e-5f);
+  EXPECT_NEAR(Length3(u->m_afPosition), 1.0f, 1e-5f);
   EXPECT_GT(u->m_afTargetHeading[1], 0.99f);  // heading east, along the surface
   Step(1000);  // 40 km more: arrives and finishes this tick
   StepUnitTask(0, u);

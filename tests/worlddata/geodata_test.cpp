@@ -51,7 +51,10 @@ TEST(GeoTopoJson, RefusesMalformedInput) {
   std::string err;
   for (const char* bad : {"", "[1,2]", R"({"arcs":[],"objects":{}})",
                           R"({"arcs":[[[0,0],[1,1]]],"objects":{"land":{"type":"Polygon","arcs":[[5]]}}})",
-                          R"({"arcs":[[[0,"x"]]],"objects":{"land":{"type":"Polygon","arcs":[[0]]}}})"})
+                          R"({"arcs":[[[0,"x"]]],"objects":{"land":{"type":"Polygon","arcs":[[0]]}}})",
+                          R"({"transform":{"scale":[1,"a"],"translate":[0,0]},"arcs":[],"objects":{}})",
+                          R"({"transform":{"scale":{"a":1,"b":2},"translate":[0,0]},"arcs":[],"objects":{}})",
+                          R"({"transform":[1,2],"arcs":[],"objects":{}})"})
     EXPECT_FALSE(ParseTopoJsonFeatures(bad, "land", &f, &err)) << bad;
 }
 

@@ -58,8 +58,12 @@ bool DecodeArcs(const nlohmann::json& topo, cArcSet* out, std::string* error) {
   bool quantised = false;
   if (topo.contains("transform")) {
     const auto& t = topo["transform"];
-    if (!t.contains("scale") || !t.contains("translate") || t["scale"].size() != 2 ||
-        t["translate"].size() != 2) {
+    const auto isPair = [&](const char* key) {
+      if (!t.is_object() || !t.contains(key)) return false;
+      const auto& v = t[key];
+      return v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number();
+    };
+    if (!isPair("scale") || !isPair("translate")) {
       *error = "malformed transform";
       return false;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gpu/texture_loader.h"
+#include "render/clouds.h"
 #include "render/globe_mesh.h"
 #include "render/wind_field.h"
 #include "tools/globegen/image_files.h"
@@ -247,12 +248,12 @@ bool WriteCloudField(const std::string& path) {
 bool WriteCloudPlacement(const std::string& path) {
   procedural::cRandom rng(1234);
   std::vector<float> xy;
-  while (xy.size() < 2 * 700) {
+  while (xy.size() < 2 * CLOUD_COUNT) {
     // Weather systems: bands of clouds strung along a curve.
     float x = rng.Uniform(-1, 1), y = rng.Uniform(-1, 1);
     const float dir = rng.Uniform(0, 6.2831853f);
     const int count = 8 + int(rng.Next() % 18);
-    for (int k = 0; k < count && xy.size() < 2 * 700; ++k) {
+    for (int k = 0; k < count && xy.size() < 2 * CLOUD_COUNT; ++k) {
       const float a = dir + 0.15f * k;
       x += std::cos(a) * 0.03f + rng.Uniform(-0.02f, 0.02f);
       y += std::sin(a) * 0.03f + rng.Uniform(-0.02f, 0.02f);
@@ -264,16 +265,12 @@ bool WriteCloudPlacement(const std::string& path) {
       xy.push_back(y);
     }
   }
-  std::vector<uint8_t> bytes;
-  for (float v : xy) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(bits >> (8 * i)));
-  }
+  std::vector<u8> bytes(CLOUD_PLACEMENT_FILE_BYTES);
+  EncodeCloudPlacement(xy.data(), bytes.data());
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok && bytes.size() == 5600;
+  return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace

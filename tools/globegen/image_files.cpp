@@ -7,16 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/byte_order.h"
+
 namespace imagefiles {
 
 namespace {
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>& b, uint16_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
 bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) {
@@ -52,25 +47,25 @@ bool WriteDds(const std::string& path, uint32_t width, uint32_t height, eDdsForm
   }
   std::vector<uint8_t> b;
   b.insert(b.end(), {'D', 'D', 'S', ' '});
-  Put32(b, 124);
-  Put32(b, 0x1 | 0x2 | 0x4 | 0x1000 | 0x8);  // caps, height, width, pixel format, pitch
-  Put32(b, height);
-  Put32(b, width);
-  Put32(b, width * bpp);
-  Put32(b, 0);  // depth
-  Put32(b, 1);  // mip levels
-  for (int i = 0; i < 11; ++i) Put32(b, 0);
-  Put32(b, 32);   // pixel format size
-  Put32(b, 0x4);  // four-cc
+  AppendU32(b, 124);
+  AppendU32(b, 0x1 | 0x2 | 0x4 | 0x1000 | 0x8);  // caps, height, width, pixel format, pitch
+  AppendU32(b, height);
+  AppendU32(b, width);
+  AppendU32(b, width * bpp);
+  AppendU32(b, 0);  // depth
+  AppendU32(b, 1);  // mip levels
+  for (int i = 0; i < 11; ++i) AppendU32(b, 0);
+  AppendU32(b, 32);   // pixel format size
+  AppendU32(b, 0x4);  // four-cc
   b.insert(b.end(), {'D', 'X', '1', '0'});
-  for (int i = 0; i < 5; ++i) Put32(b, 0);
-  Put32(b, 0x1000);  // caps: texture
-  for (int i = 0; i < 4; ++i) Put32(b, 0);
-  Put32(b, format);
-  Put32(b, 3);  // 2D texture
-  Put32(b, 0);
-  Put32(b, 1);  // array size
-  Put32(b, 0);
+  for (int i = 0; i < 5; ++i) AppendU32(b, 0);
+  AppendU32(b, 0x1000);  // caps: texture
+  for (int i = 0; i < 4; ++i) AppendU32(b, 0);
+  AppendU32(b, format);
+  AppendU32(b, 3);  // 2D texture
+  AppendU32(b, 0);
+  AppendU32(b, 1);  // array size
+  AppendU32(b, 0);
   b.insert(b.end(), texels.begin(), texels.end());
   return WriteAll(path, b, error);
 }
@@ -85,20 +80,20 @@ bool WriteBmp24(const std::string& path, uint32_t width, uint32_t height, const 
   std::vector<uint8_t> b;
   b.push_back('B');
   b.push_back('M');
-  Put32(b, 54 + rowBytes * height);
-  Put32(b, 0);
-  Put32(b, 54);
-  Put32(b, 40);
-  Put32(b, width);
-  Put32(b, height);  // bottom-up rows
-  Put16(b, 1);
-  Put16(b, 24);
-  Put32(b, 0);
-  Put32(b, rowBytes * height);
-  Put32(b, 2835);
-  Put32(b, 2835);
-  Put32(b, 0);
-  Put32(b, 0);
+  AppendU32(b, 54 + rowBytes * height);
+  AppendU32(b, 0);
+  AppendU32(b, 54);
+  AppendU32(b, 40);
+  AppendU32(b, width);
+  AppendU32(b, height);  // bottom-up rows
+  AppendU16(b, 1);
+  AppendU16(b, 24);
+  AppendU32(b, 0);
+  AppendU32(b, rowBytes * height);
+  AppendU32(b, 2835);
+  AppendU32(b, 2835);
+  AppendU32(b, 0);
+  AppendU32(b, 0);
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = &rgb[size_t(height - 1 - y) * width * 3];
     for (uint32_t x = 0; x < width; ++x) {

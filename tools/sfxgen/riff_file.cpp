@@ -1,6 +1,7 @@
 #include "tools/sfxgen/riff_file.h"
 
 #include "core/audio_engine.h"
+#include "core/byte_order.h"
 
 #include <cmath>
 #include <cstdio>
@@ -10,23 +11,9 @@ namespace sfxgen {
 
 namespace {
 
-void PutU16(std::vector<u8>& out, u32 v) {
-  out.push_back((u8)(v & 0xFF));
-  out.push_back((u8)((v >> 8) & 0xFF));
-}
-
-void PutU32(std::vector<u8>& out, u32 v) {
-  for (i32 i = 0; i < 4; ++i) out.push_back((u8)((v >> (8 * i)) & 0xFF));
-}
-
 void PutTag(std::vector<u8>& out, const char* tag) {
   for (i32 i = 0; i < 4; ++i) out.push_back((u8)tag[i]);
 }
-
-u32 GetU32(const std::vector<u8>& in, size_t at) {
-  return (u32)in[at] | ((u32)in[at + 1] << 8) | ((u32)in[at + 2] << 16) | ((u32)in[at + 3] << 24);
-}
-
 
 }  // namespace
 
@@ -39,34 +26,34 @@ std::vector<u8> EncodeSoundFile(const cBuffer& samples, u32 rate, eSoundContaine
   std::vector<u8> out;
   out.reserve(8 + riffBody);
   PutTag(out, "RIFF");
-  PutU32(out, riffBody);
+  AppendU32(out, riffBody);
   PutTag(out, xwma ? "XWMA" : "WAVE");
 
   PutTag(out, "fmt ");
-  PutU32(out, SOUND_FMT_BYTES);
-  PutU16(out, 1);         // PCM
-  PutU16(out, 1);         // mono
-  PutU32(out, rate);
-  PutU32(out, rate * 2);  // bytes per second
-  PutU16(out, 2);         // block align
-  PutU16(out, 16);        // bits per sample
+  AppendU32(out, SOUND_FMT_BYTES);
+  AppendU16(out, 1);         // PCM
+  AppendU16(out, 1);         // mono
+  AppendU32(out, rate);
+  AppendU32(out, rate * 2);  // bytes per second
+  AppendU16(out, 2);         // block align
+  AppendU16(out, 16);        // bits per sample
 
   if (xwma) {
     PutTag(out, "dpds");
-    PutU32(out, packets * 4);
+    AppendU32(out, packets * 4);
     for (u32 k = 0; k < packets; ++k) {
       const u32 cumulative = (k + 1) * XWMA_PACKET_BYTES;
-      PutU32(out, cumulative < dataBytes ? cumulative : dataBytes);
+      AppendU32(out, cumulative < dataBytes ? cumulative : dataBytes);
     }
   }
 
   PutTag(out, "data");
-  PutU32(out, dataBytes);
+  AppendU32(out, dataBytes);
   for (f32 s : samples) {
     f64 v = std::round((f64)s * 32767.0);
     if (v > 32767.0) v = 32767.0;
     if (v < -32768.0) v = -32768.0;
-    PutU16(out, (u32)(u16)(i16)v);
+    AppendU16(out, (u16)(i16)v);
   }
   return out;
 }
@@ -79,7 +66,7 @@ bool CheckSoundFile(const std::vector<u8>& bytes, eSoundContainer container, u32
   };
   const bool xwma = container == SOUND_CONTAINER_XWMA;
   if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0) return fail("no RIFF header");
-  if ((size_t)GetU32(bytes, 4) + 8 != bytes.size()) return fail("RIFF size does not match the file length");
+  if ((size_t)GetU32(bytes.data() + 4) + 8 != bytes.size()) return fail("RIFF size does not match the file length");
   if (std::memcmp(&bytes[8], xwma ? "XWMA" : "WAVE", 4) != 0) return fail("wrong RIFF form type");
 
   // Everything else is read back the way the game reads it.

@@ -182,17 +182,27 @@ cWorldBuildResult BuildWorld(const cWorldSpec& spec, const std::string& folder) 
   for (int set = 0; set < 2; ++set) {
     adj[set].assign(n, {});
     for (const auto& p : pairs[set]) {
-      if (adj[set][p.first].size() >= 511 || adj[set][p.second].size() >= 511) continue;
       adj[set][p.first].push_back(p.second);
       adj[set][p.second].push_back(p.first);
     }
+    // A vertex holds at most 511 links a set: more fails the build rather than dropping routes.
+    for (u32 i = 0; i < n; ++i)
+      if (adj[set][i].size() > 511) {
+        res.error = "vertex " + std::to_string(i) + " has " + std::to_string(adj[set][i].size()) + " links in set " +
+                    (set ? "B" : "A") + ", more than 511 (lower maxLinkKm)";
+        return res;
+      }
   }
   u32 l = 0;
   for (u32 i = 0; i < n; ++i) {
     cMapNode& m = g_aMapNodes[i];
     const u32 ca = u32(adj[0][i].size()), cb = u32(adj[1][i].size());
     if (l + ca + cb > MAP_LINK_CAPACITY) {
-      res.error = "too many links";
+      size_t total = 0;
+      for (int set = 0; set < 2; ++set)
+        for (const auto& a : adj[set]) total += a.size();
+      res.error = "too many links: " + std::to_string(total) + " of " + std::to_string(MAP_LINK_CAPACITY) +
+                  " (lower maxLinkKm)";
       return res;
     }
     m.m_nLinksA = (ca << 1) | (l << 10);

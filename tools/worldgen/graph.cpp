@@ -282,16 +282,24 @@ bool BuildGraph(cWorld* world, std::string* error) {
   }
   Progress("graph: %zu land bridges, %zu canals", world->m_aBridges.size(), world->m_aCanals.size());
 
-  size_t total = 0;
+  // Over a capacity the build fails: cutting a vertex's list would break the links' symmetry.
+  size_t total = 0, widest = 0;
   for (u32 i = 0; i < N; ++i) {
-    if (g.m_aLinksA[i].size() > kMaxLinksPerSet) g.m_aLinksA[i].resize(kMaxLinksPerSet);
-    if (g.m_aLinksB[i].size() > kMaxLinksPerSet) g.m_aLinksB[i].resize(kMaxLinksPerSet);
+    widest = std::max({widest, g.m_aLinksA[i].size(), g.m_aLinksB[i].size()});
+    if (g.m_aLinksA[i].size() > kMaxLinksPerSet || g.m_aLinksB[i].size() > kMaxLinksPerSet) {
+      *error = "vertex " + std::to_string(i) + " has " +
+               std::to_string(std::max(g.m_aLinksA[i].size(), g.m_aLinksB[i].size())) +
+               " links in one set, more than " + std::to_string(kMaxLinksPerSet);
+      return false;
+    }
     total += g.m_aLinksA[i].size() + g.m_aLinksB[i].size();
   }
   if (total > kMaxLinks) {
-    *error = "too many links: " + std::to_string(total);
+    *error = "too many links: " + std::to_string(total) + " of " + std::to_string(kMaxLinks);
     return false;
   }
+  Progress("graph: %zu link entries of %u, at most %zu per vertex and set (of %u)", total, kMaxLinks, widest,
+           kMaxLinksPerSet);
   return true;
 }
 

@@ -1,5 +1,7 @@
 // City lights: one light per town of the GeoNames table, and for the large cities a scatter of
-// lights around them, weighted by population.
+// lights around them, weighted by population. world_files.cpp writes them as "data//cityglow"
+// (little-endian, no header): u32 count N; N positions, 3 f32 each (unit vectors); N brightness
+// values, f32 each; 4 + 16 N bytes in all.
 #include <cmath>
 #include <fstream>
 #include <sstream>

@@ -21,6 +21,13 @@ namespace worldgen {
 
 using namespace geodata;
 
+// The stages' budgets are the game's table capacities.
+static_assert(kMaxNodes == MAP_NODE_CAPACITY && kMaxLinks == MAP_LINK_CAPACITY, "map capacities");
+static_assert(kLandPoints == STRATEGIC_LAND_POINTS && kSeaPoints == STRATEGIC_SEA_POINTS &&
+                  kStaticListSize == STRATEGIC_STATIC_VERTEX_CAPACITY,
+              "strategic point capacities");
+static_assert(kMaxBridges == BRIDGE_CAPACITY, "bridge capacity");
+
 namespace {
 
 struct cOut {
@@ -206,31 +213,9 @@ bool WriteFacilities(const cWorld& w, const std::string& path, std::string* erro
   return Save(path, o, error);
 }
 
-cOut BspFile(const cBsp& bsp) {
-  cOut o;
-  for (u32 i = 0; i < kBspNodeCount; ++i) {
-    if (i < bsp.m_aNodes.size()) {
-      const cBspNode& n = bsp.m_aNodes[i];
-      for (float v : n.normal) o.F32(v);
-      for (float v : n.frontCentre) o.F32(v);
-      for (float v : n.backCentre) o.F32(v);
-      o.F32(n.frontCos);
-      o.F32(n.backCos);
-      o.U32(n.front);
-      o.U32(n.back);
-    } else {
-      o.Zero(kBspNodeBytes);
-    }
-  }
-  // Slot words: in use, generation 1; then live count, highest index in use and a spare word.
-  for (u32 i = 0; i < kBspNodeCount; ++i) o.U32(i < bsp.m_aNodes.size() ? 3u : 0u);
-  o.U32((u32)bsp.m_aNodes.size());
-  o.U32((u32)bsp.m_aNodes.size() - 1);
-  o.U32(0);
-  for (u32 i = 0; i < kBspLeafItems; ++i) o.U16(i < bsp.m_aItems.size() ? bsp.m_aItems[i] : 0);
-  return o;
-}
-
+// "data//cityglow", little-endian, no header: u32 light count N at 0; N positions of three f32
+// (unit vectors) at 4 + 12 i; N brightness values, one f32 each, at 4 + 12 N + 4 i. File size
+// 4 + 16 N. The game's lights table holds 99999; the generator makes at most 40000.
 cOut CityGlowFile(const cWorld& w) {
   cOut o;
   o.U32((u32)w.m_aLights.size());
@@ -292,14 +277,18 @@ bool InstallGraph(const cWorld& world, const std::string& dir, std::string* erro
     *error = "cannot write " + dir + "/map";
     return false;
   }
-  cBsp bsp;
-  if (!BuildCoastBsp(world.m_Graph, &bsp, error)) return false;
-  const cOut bspFile = BspFile(bsp);
-  if (bspFile.b.size() != kBspFileBytes) {
-    *error = "bsp: file size";
+  // The game's own tree builder and writer over the graph just installed in its tables.
+  u32 leafEdges = 0, leafItems = 0;
+  if (!BuildCoastBspFromGraph(&leafEdges, &leafItems)) {
+    *error = "the coastline BSP does not fit " + std::to_string(BSP_NODE_CAPACITY) + " nodes and " +
+             std::to_string(BSP_LEAF_ITEM_CAPACITY) + " leaf items";
     return false;
   }
-  if (!Save(dir + "/bsp", bspFile, error)) return false;
+  Progress("bsp: %u nodes, %u leaf items (leaves of at most %u edges)", g_nBspNodes, leafItems, leafEdges);
+  if (!WriteCoastBsp((dir + "/bsp").c_str())) {
+    *error = "cannot write " + dir + "/bsp";
+    return false;
+  }
   // Read both back with the game's loaders: from here on the stages use the game's own searches.
   ClearMapGraph();
   FILE* f = std::fopen((dir + "/map").c_str(), "rb");

@@ -1,8 +1,8 @@
 #pragma once
-// The output stage of the world generator: the data files written through the game's own writers
-// (map graph, bridges, regions, distance tables, AI mesh, facility records) and read back with its
-// loaders. The coast BSP and the city lights are encoded here: the game's tree builder does not fit
-// a coast of this size into its 3000 nodes, and the city lights have no writer in the game.
+// The output stage of the world generator: the data files written through the game's own builders
+// and writers (map graph, coast BSP, bridges, regions, distance tables, AI mesh, facility records)
+// and read back with its loaders. Only the city lights are encoded here: the game has no writer
+// for them.
 #include <string>
 #include <vector>
 
@@ -10,25 +10,6 @@
 
 namespace worldgen {
 
-// Format constants.
-constexpr u32 kStrategicPointBytes = 24;
-constexpr u32 kBspNodeCount = 3000, kBspLeafItems = 50000, kBspNodeBytes = 52, kBspFileBytes = 268012;
-
-struct cBspNode {
-  float normal[3];
-  float frontCentre[3], backCentre[3];
-  float frontCos, backCos;
-  u32 front;  // inner: front child; leaf: bits 0-21 first item, bits 22-31 count
-  u32 back;   // back child; 0 marks a leaf
-};
-
-struct cBsp {
-  std::vector<cBspNode> m_aNodes;
-  std::vector<u16> m_aItems;
-};
-
-// Builds the coastline BSP over the graph's edges; false when it does not fit the file.
-bool BuildCoastBsp(const cGraph& g, cBsp* bsp, std::string* error);
 constexpr u32 kFacilityGeneration = 1;  // every placed slot carries generation 1, so no handle is 0
 
 // Writes the map graph and the coast BSP and loads them with the game's loaders (with the route
