@@ -71,10 +71,10 @@ std::vector<u16> Visible(const f32 p[3], bool sea) {
 // The library's answer to one route query: best total cost, as the game defines it.
 u32 BoostBest(cBoostWorld& w, const f32 startIn[3], const f32 destIn[3], bool sea) {
   f32 start[3], dest[3];
-  nav::Copy(startIn, start);
-  nav::Copy(destIn, dest);
-  nav::Normalise(start);
-  nav::Normalise(dest);
+  Copy3(start, startIn);
+  Copy3(dest, destIn);
+  ScaleToUnit3(start);
+  ScaleToUnit3(dest);
   const std::vector<u16> D = Visible(dest, sea), S = Visible(start, sea);
   std::vector<u8> target(g_nMapNodes + 1, 0);
   for (u16 s : S) target[s] = 1;
@@ -96,8 +96,8 @@ u32 BoostBest(cBoostWorld& w, const f32 startIn[3], const f32 destIn[3], bool se
 u32 OurBest(const cRoute& r, const f32 startIn[3], bool found, bool sea) {
   if (!found) return ROUTE_COST_UNREACHABLE;
   f32 start[3];
-  nav::Copy(startIn, start);
-  nav::Normalise(start);
+  Copy3(start, startIn);
+  ScaleToUnit3(start);
   if (r.m_anVertices[0] == MAP_NO_VERTEX) return 0;
   u32 cost = nav::StraightCost(start, g_aMapNodes[r.m_anVertices[0]].m_afPos);
   u32 i = 0;
@@ -166,8 +166,8 @@ void RunFloods(const char* world, u32 count, cBoostWorld* land) {
     if (!n) continue;
     const f32* raw = g_aStrategicPoints[i].m_afPos;
     f32 origin[3];
-    nav::Copy(raw, origin);
-    nav::Normalise(origin);  // as the flood takes it
+    Copy3(origin, raw);
+    ScaleToUnit3(origin);  // as the flood takes it
     auto t0 = std::chrono::steady_clock::now();
     const bool flooded = FloodRouteCosts(raw, false, THREAD_SLOT_ROUTE, list, n, false);
     auto t1 = std::chrono::steady_clock::now();
@@ -235,7 +235,7 @@ void RunWorld(const char* world, u32 seed, const cPlaces& places) {
   std::mt19937 rng(seed);
   auto pick = [&](const std::vector<std::vector<f32>>& from, f32 out[3]) {
     const auto& q = from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)];
-    nav::Copy(q.data(), out);
+    Copy3(out, q.data());
   };
   auto offCoast = [&](bool seaSide, f32 out[3]) {
     const u32 v = std::uniform_int_distribution<u32>(0, g_nMapNodes - 1)(rng);
@@ -271,10 +271,10 @@ void RunWorld(const char* world, u32 seed, const cPlaces& places) {
   while (limited.size() < 200) {
     cQuery q{};
     harbour(q.a);
-    nav::Copy(q.a, q.b);
+    Copy3(q.b, q.a);
     const f32 d[3] = {0.01f, -0.008f, 0.006f};
     for (int k = 0; k < 3; ++k) q.b[k] += d[k] * std::uniform_real_distribution<f32>(-1, 1)(rng);
-    nav::Normalise(q.b);
+    ScaleToUnit3(q.b);
     q.sea = true;
     q.limit = 0.05f;
     limited.push_back(q);

@@ -40,8 +40,8 @@ bool LoadAIMesh(const char* path) {
   bool ok = size >= 8;
   u32 p = 0, l = 0;
   if (ok) {
-    p = nav::GetU32(data);
-    l = nav::GetU32(data + 4);
+    p = GetU32(data);
+    l = GetU32(data + 4);
     ok = p <= AIMESH_POINT_CAPACITY && l <= AIMESH_LINK_CAPACITY && size == MeshFileBytes(p, l);
   }
   if (ok) {
@@ -56,7 +56,7 @@ bool LoadAIMesh(const char* path) {
     // Every run of links must lie in the link table and point at a point.
     for (u32 i = 0; i < p && ok; ++i) {
       if (u32(g_AIMesh.m_anFirstLink[i]) + g_AIMesh.m_anLinkCount[i] > l && g_AIMesh.m_anLinkCount[i]) ok = false;
-      if (!nav::IsFiniteVec(g_AIMesh.m_aafPos[i])) ok = false;
+      if (!IsFinite3(g_AIMesh.m_aafPos[i])) ok = false;
     }
     for (u32 i = 0; i < l && ok; ++i)
       if (g_AIMesh.m_anLinkTargets[i] >= p) ok = false;
@@ -79,8 +79,8 @@ bool SaveAIMesh(const char* path) {
   const u32 size = MeshFileBytes(p, l);
   u8* buf = static_cast<u8*>(std::calloc(size, 1));
   if (!buf) return false;
-  nav::PutU32(buf, p);
-  nav::PutU32(buf + 4, l);
+  PutU32(buf, p);
+  PutU32(buf + 4, l);
   u8* q = buf + 8;
   nav::EncodeF32Array(&g_AIMesh.m_aafPos[0][0], q, p * 3);
   q += p * 12;
@@ -123,7 +123,7 @@ i32 FindNearestAIMeshPoint(const f32 pos[3]) {
   i32 best = -1;
   f32 bestD = 9999.9f;
   for (u32 i = 0; i < g_AIMesh.m_nPoints; ++i) {
-    const f32 d = nav::Chord(pos, g_AIMesh.m_aafPos[i]);
+    const f32 d = Dist3(pos, g_AIMesh.m_aafPos[i]);
     if (d < bestD) {
       bestD = d;
       best = i32(i);
@@ -149,7 +149,7 @@ void DeleteAIMeshPoint(u32 point) {
     }
   }
   for (u32 i = point; i + 1 < m.m_nPoints; ++i) {
-    nav::Copy(m.m_aafPos[i + 1], m.m_aafPos[i]);
+    Copy3(m.m_aafPos[i], m.m_aafPos[i + 1]);
     m.m_anFirstLink[i] = m.m_anFirstLink[i + 1];
     m.m_anLinkCount[i] = m.m_anLinkCount[i + 1];
   }
@@ -179,7 +179,7 @@ void UpdateAIMeshEditor(i32 layer) {
   for (u32 i = 0; i < 6; ++i) QueueScreenText(legend[i], 0, 20, 70 + 18.0f * f32(i), 1000, kWhite, 0, 1.0f);
   if (WasKeyPressed('P') && g_AIMesh.m_nPoints < AIMESH_POINT_CAPACITY) {
     const u32 i = g_AIMesh.m_nPoints++;
-    nav::Copy(g_vGlobeCursor, g_AIMesh.m_aafPos[i]);
+    Copy3(g_AIMesh.m_aafPos[i], g_vGlobeCursor);
     g_AIMesh.m_anLinkCount[i] = 0;
     g_AIMesh.m_anFirstLink[i] = u16(g_AIMesh.m_nLinks);
   }
@@ -211,7 +211,7 @@ void DrawAIMesh(i32 layer) {
   const f32* eye = g_pGlobeCam ? g_pGlobeCam->eye : nullptr;
   for (u32 i = 0; i < g_AIMesh.m_nPoints; ++i) {
     const f32* p = g_AIMesh.m_aafPos[i];
-    if (eye && nav::Dot(p, eye) <= 0.0f) continue;
+    if (eye && Dot3(p, eye) <= 0.0f) continue;
     if (i32(i) == g_iAIMeshSelected && RandomBool()) continue;  // the selection blinks
     AddThinLine3D(p[0] * 400, p[1] * 400, p[2] * 400, p[0] * 404, p[1] * 404, p[2] * 404, kPoint, kPoint, layer);
     AddThinCross3D(p[0] * 402, p[1] * 402, p[2] * 402, 1.0f, kPoint, layer);

@@ -26,12 +26,12 @@ bool LoadBridges(const char* path) {
   // Bridges are optional decoration: no file means no bridges.
   if (!nav::ReadWholeFile(path, &data, &size, kBridgeFileMax + 4096)) return true;
   bool ok = size >= 4;
-  u32 n = ok ? nav::GetU32(data) : 0;
+  u32 n = ok ? GetU32(data) : 0;
   if (ok && (n > BRIDGE_CAPACITY || size < 4 + n * BRIDGE_RECORD_BYTES)) ok = false;
   if (ok) {
     for (u32 i = 0; i < n; ++i) {
       nav::DecodeFields(kBridgeFields, data + 4 + i * BRIDGE_RECORD_BYTES, &g_aBridges[i]);
-      if (!nav::IsFiniteVec(g_aBridges[i].m_afEndA) || !nav::IsFiniteVec(g_aBridges[i].m_afEndB)) ok = false;
+      if (!IsFinite3(g_aBridges[i].m_afEndA) || !IsFinite3(g_aBridges[i].m_afEndB)) ok = false;
     }
   }
   std::free(data);
@@ -48,7 +48,7 @@ bool WriteBridges(const char* path, const cBridge* bridges, u32 count) {
   if (count > BRIDGE_CAPACITY) return false;
   // Always the full 16 records, as the reader asks for them.
   u8 buf[kBridgeFileMax] = {};
-  nav::PutU32(buf, count);
+  PutU32(buf, count);
   for (u32 i = 0; i < count; ++i) nav::EncodeFields(kBridgeFields, &bridges[i], buf + 4 + i * BRIDGE_RECORD_BYTES);
   return nav::WriteWholeFile(path, buf, kBridgeFileMax);
 }

@@ -70,8 +70,8 @@ bool CheckTree() {
     stack.pop_back();
     highest = std::max(highest, i);
     const cBspNode& n = g_aBspNodes[i];
-    if (!nav::IsFiniteVec(n.m_afNormal) || !nav::IsFiniteVec(n.m_afFrontCentre) ||
-        !nav::IsFiniteVec(n.m_afBackCentre) || !std::isfinite(n.m_fFrontCos) || !std::isfinite(n.m_fBackCos))
+    if (!IsFinite3(n.m_afNormal) || !IsFinite3(n.m_afFrontCentre) ||
+        !IsFinite3(n.m_afBackCentre) || !std::isfinite(n.m_fFrontCos) || !std::isfinite(n.m_fBackCos))
       return false;
     if (n.IsLeaf()) {
       if (u64(n.FirstItem()) + n.ItemCount() > BSP_LEAF_ITEM_CAPACITY) return false;
@@ -113,9 +113,9 @@ bool ReadCoastBsp(FILE* file) {
     const u8* p = buf + BSP_NODE_CAPACITY * BSP_NODE_RECORD_BYTES;
     nav::DecodeU32Array(p, g_anBspSlotWords, BSP_NODE_CAPACITY);
     p += BSP_NODE_CAPACITY * 4;
-    g_nBspLiveCount = nav::GetU32(p);
-    g_nBspHighest = nav::GetU32(p + 4);
-    g_nBspSpare = nav::GetU32(p + 8);
+    g_nBspLiveCount = GetU32(p);
+    g_nBspHighest = GetU32(p + 4);
+    g_nBspSpare = GetU32(p + 8);
     nav::DecodeU16Array(buf + BSP_POOL_BLOCK_BYTES, g_anBspLeafItems, BSP_LEAF_ITEM_CAPACITY);
     ok = CheckTree();
   }
@@ -147,9 +147,9 @@ bool WriteCoastBsp(const char* path) {
   u8* p = buf + BSP_NODE_CAPACITY * BSP_NODE_RECORD_BYTES;
   nav::EncodeU32Array(g_anBspSlotWords, p, BSP_NODE_CAPACITY);
   p += BSP_NODE_CAPACITY * 4;
-  nav::PutU32(p, g_nBspLiveCount);
-  nav::PutU32(p + 4, g_nBspHighest);
-  nav::PutU32(p + 8, g_nBspSpare);
+  PutU32(p, g_nBspLiveCount);
+  PutU32(p + 4, g_nBspHighest);
+  PutU32(p + 8, g_nBspSpare);
   nav::EncodeU16Array(g_anBspLeafItems, buf + BSP_POOL_BLOCK_BYTES, BSP_LEAF_ITEM_CAPACITY);
   const bool ok = nav::WriteWholeFile(path, buf, BSP_FILE_BYTES);
   std::free(buf);
@@ -189,8 +189,8 @@ void EdgeCap(const std::vector<u16>& edges, f32 centre[3], f32* cosr) {
   for (int k = 0; k < 3; ++k) centre[k] = f32(s[k] / l);
   f32 mn = 1.0f;
   for (u16 e : edges) {
-    mn = std::min(mn, nav::Dot(centre, NodePos(e)));
-    mn = std::min(mn, nav::Dot(centre, NodePos(g_aMapNodes[e].m_nNext)));
+    mn = std::min(mn, Dot3(centre, NodePos(e)));
+    mn = std::min(mn, Dot3(centre, NodePos(g_aMapNodes[e].m_nNext)));
   }
   // A little slack for rounding in the overlap tests.
   const f32 ang = std::acos(std::max(-1.0f, std::min(1.0f, mn))) + 1e-4f;
@@ -224,18 +224,18 @@ u32 BuildNode(std::vector<u16>& edges, cBuildState& st, u32 depth) {
   EdgeCap(edges, c, &cosr);
   f32 u[3], v[3];
   const f32 k[3] = {0.13f, 0.77f, 0.5324320f};
-  nav::Cross(c, k, u);
-  nav::Normalise(u);
-  nav::Cross(c, u, v);
-  nav::Normalise(v);
+  Cross3(c, k, u);
+  ScaleToUnit3(u);
+  Cross3(c, u, v);
+  ScaleToUnit3(v);
   f64 suu = 0, suv = 0, svv = 0;
   for (u16 e : edges) {
     f32 m[3];
     const f32* a = NodePos(e);
     const f32* b = NodePos(g_aMapNodes[e].m_nNext);
     for (int q = 0; q < 3; ++q) m[q] = a[q] + b[q];
-    nav::Normalise(m);
-    const f64 x = nav::Dot(m, u), y = nav::Dot(m, v);
+    ScaleToUnit3(m);
+    const f64 x = Dot3(m, u), y = Dot3(m, v);
     suu += x * x;
     suv += x * y;
     svv += y * y;
@@ -243,7 +243,7 @@ u32 BuildNode(std::vector<u16>& edges, cBuildState& st, u32 depth) {
   const f64 ang = 0.5 * std::atan2(2.0 * suv, suu - svv);
   f32 n[3];
   for (int q = 0; q < 3; ++q) n[q] = f32(std::cos(ang) * u[q] + std::sin(ang) * v[q]);
-  nav::Normalise(n);
+  ScaleToUnit3(n);
   // The plane passes through the median of the midpoints along n: tilt it about the axis n x c.
   std::vector<f32> proj;
   proj.reserve(edges.size());
@@ -252,19 +252,19 @@ u32 BuildNode(std::vector<u16>& edges, cBuildState& st, u32 depth) {
     const f32* a = NodePos(e);
     const f32* b = NodePos(g_aMapNodes[e].m_nNext);
     for (int q = 0; q < 3; ++q) m[q] = a[q] + b[q];
-    nav::Normalise(m);
-    proj.push_back(std::atan2(nav::Dot(m, n), nav::Dot(m, c)));
+    ScaleToUnit3(m);
+    proj.push_back(std::atan2(Dot3(m, n), Dot3(m, c)));
   }
   std::vector<f32> sorted = proj;
   std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
   const f32 tilt = sorted[sorted.size() / 2];
   f32 normal[3];
   for (int q = 0; q < 3; ++q) normal[q] = std::cos(tilt) * n[q] - std::sin(tilt) * c[q];
-  nav::Normalise(normal);
+  ScaleToUnit3(normal);
   std::vector<u16> front, back;
   for (u16 e : edges) {
-    const f32 da = nav::Dot(normal, NodePos(e));
-    const f32 db = nav::Dot(normal, NodePos(g_aMapNodes[e].m_nNext));
+    const f32 da = Dot3(normal, NodePos(e));
+    const f32 db = Dot3(normal, NodePos(g_aMapNodes[e].m_nNext));
     // An edge that straddles the plane lives on both sides.
     if (da >= 0.0f || db >= 0.0f) front.push_back(e);
     if (da < 0.0f || db < 0.0f) back.push_back(e);
@@ -273,7 +273,7 @@ u32 BuildNode(std::vector<u16>& edges, cBuildState& st, u32 depth) {
   if (front.empty() || back.empty() ||
       (front.size() + back.size() > edges.size() * 3 / 2 + 2 && edges.size() <= 1023))
     return makeLeaf();
-  nav::Copy(normal, node.m_afNormal);
+  Copy3(node.m_afNormal, normal);
   EdgeCap(front, node.m_afFrontCentre, &node.m_fFrontCos);
   EdgeCap(back, node.m_afBackCentre, &node.m_fBackCos);
   edges.clear();
@@ -324,8 +324,8 @@ void TraverseCoastBsp(const f32 a[3], const f32 b[3], const cBspNode* node, BspL
   cPiece stack[128];
   u32 top = 0;
   stack[top].node = node;
-  nav::Copy(a, stack[top].a);
-  nav::Copy(b, stack[top].b);
+  Copy3(stack[top].a, a);
+  Copy3(stack[top].b, b);
   ++top;
   while (top) {
     const cPiece p = stack[--top];
@@ -334,8 +334,8 @@ void TraverseCoastBsp(const f32 a[3], const f32 b[3], const cBspNode* node, BspL
       callback(n, slot);
       continue;
     }
-    const f32 da = nav::Dot(n->m_afNormal, p.a);
-    const f32 db = nav::Dot(n->m_afNormal, p.b);
+    const f32 da = Dot3(n->m_afNormal, p.a);
+    const f32 db = Dot3(n->m_afNormal, p.b);
     const cBspNode* front = &g_aBspNodes[n->m_nFront];
     const cBspNode* back = &g_aBspNodes[n->m_nBack];
     if (top + 2 > 128) continue;  // cannot happen with a checked tree of sane depth
@@ -347,13 +347,13 @@ void TraverseCoastBsp(const f32 a[3], const f32 b[3], const cBspNode* node, BspL
       f32 m[3];
       if (da >= 0.0f) {
         for (int k = 0; k < 3; ++k) m[k] = p.b[k] * da - p.a[k] * db;
-        nav::Normalise(m);
+        ScaleToUnit3(m);
         // Pushed back first so the front piece is walked first.
         stack[top++] = {back, {m[0], m[1], m[2]}, {p.b[0], p.b[1], p.b[2]}};
         stack[top++] = {front, {p.a[0], p.a[1], p.a[2]}, {m[0], m[1], m[2]}};
       } else {
         for (int k = 0; k < 3; ++k) m[k] = p.a[k] * db - p.b[k] * da;
-        nav::Normalise(m);
+        ScaleToUnit3(m);
         stack[top++] = {back, {m[0], m[1], m[2]}, {p.a[0], p.a[1], p.a[2]}};
         stack[top++] = {front, {p.b[0], p.b[1], p.b[2]}, {m[0], m[1], m[2]}};
       }
@@ -387,10 +387,10 @@ void CrossingLeaf(const cBspNode* leaf, i32 slot) {
     f32 x[3];
     if (IntersectGreatCircleSegments(q.a[0], q.a[1], q.a[2], q.b[0], q.b[1], q.b[2], c[0], c[1], c[2], d[0], d[1],
                                      d[2], x)) {
-      const f32 dist = nav::Chord(x, q.a);
+      const f32 dist = Dist3(x, q.a);
       if (dist < q.best) {
         q.best = dist;
-        nav::Copy(x, q.point);
+        Copy3(q.point, x);
       }
     }
   }
@@ -403,8 +403,8 @@ bool HasTree() { return g_nBspNodes > 0 && g_nMapNodes > 0; }
 bool IsSegmentBlockedByCoast(const f32 a[3], const f32 b[3], i32 slot) {
   if (!HasTree() || slot < 0 || slot >= THREAD_SLOT_COUNT) return false;
   cSegmentQuery& q = g_aSegmentQuery[slot];
-  nav::Copy(a, q.a);
-  nav::Copy(b, q.b);
+  Copy3(q.a, a);
+  Copy3(q.b, b);
   q.blocked = 0;
   TraverseCoastBsp(a, b, &g_aBspNodes[0], BlockedLeaf, slot);
   return q.blocked != 0;
@@ -413,12 +413,12 @@ bool IsSegmentBlockedByCoast(const f32 a[3], const f32 b[3], i32 slot) {
 bool FindNearestCoastCrossing(const f32 a[3], const f32 b[3], f32 out[3], i32 slot) {
   if (!HasTree() || slot < 0 || slot >= THREAD_SLOT_COUNT) return false;
   cSegmentQuery& q = g_aSegmentQuery[slot];
-  nav::Copy(a, q.a);
-  nav::Copy(b, q.b);
+  Copy3(q.a, a);
+  Copy3(q.b, b);
   q.best = 999.9f;
   TraverseCoastBsp(a, b, &g_aBspNodes[0], CrossingLeaf, slot);
   if (q.best < 10.0f) {
-    nav::Copy(q.point, out);
+    Copy3(out, q.point);
     return true;
   }
   return false;
@@ -448,9 +448,9 @@ void NearestDescend(u32 idx) {
         if (code == ARC_CODE_FAR) continue;
         if (ang < q.best) {
           q.best = ang;
-          q.cos = nav::Dot(q.pos, pt);
+          q.cos = Dot3(q.pos, pt);
           q.edge = e;
-          nav::Copy(pt, q.point);
+          Copy3(q.point, pt);
           q.end = code == ARC_CODE_INSIDE ? MAP_NO_VERTEX : (code == ARC_CODE_END_A ? e : nx);
         }
       }
@@ -474,7 +474,7 @@ void CapDescend(u32 idx, i32 slot) {
     if (n.IsLeaf()) {
       for (u32 k = 0; k < n.ItemCount(); ++k) {
         const u16 e = g_anBspLeafItems[n.FirstItem() + k];
-        if (nav::Dot(q.capCentre, NodePos(e)) >= q.capCos && q.capCount < q.capCapacity) q.capOut[q.capCount++] = e;
+        if (Dot3(q.capCentre, NodePos(e)) >= q.capCos && q.capCount < q.capCapacity) q.capOut[q.capCount++] = e;
       }
       return;
     }
@@ -492,7 +492,7 @@ void CapDescend(u32 idx, i32 slot) {
 
 void FindNearestCoastPoint(const f32 pos[3], u16* edgeVertex, f32 out[3], u16* endVertex) {
   cNearestQuery& q = g_Nearest;
-  nav::Copy(pos, q.pos);
+  Copy3(q.pos, pos);
   q.cos = -2.0f;
   q.best = 999.9f;
   q.edge = MAP_NO_VERTEX;
@@ -501,15 +501,15 @@ void FindNearestCoastPoint(const f32 pos[3], u16* edgeVertex, f32 out[3], u16* e
   if (HasTree()) NearestDescend(0);
   *edgeVertex = q.edge;
   *endVertex = q.end;
-  nav::Copy(q.point, out);
+  Copy3(out, q.point);
 }
 
 void CollectCoastVerticesInCap(const f32 centre[3], f32 radius, u16* out, u32* count, u32 capacity, i32 slot) {
   *count = 0;
   if (!HasTree() || slot < 0 || slot >= THREAD_SLOT_COUNT) return;
   cSegmentQuery& q = g_aSegmentQuery[slot];
-  nav::Copy(centre, q.capCentre);
-  nav::Normalise(q.capCentre);
+  Copy3(q.capCentre, centre);
+  ScaleToUnit3(q.capCentre);
   q.capCos = std::cos(radius);
   q.capOut = out;
   q.capCount = 0;

@@ -78,7 +78,7 @@ u16 AddPoint(u32 first, u32 end, const f32 pos[3], u8 kind, i32 slot) {
   for (u32 i = first; i < end; ++i) {
     cStrategicPoint& p = g_aStrategicPoints[i];
     if (!(p.m_nFlags & STRATEGIC_FLAG_FREE)) continue;
-    nav::Copy(pos, p.m_afPos);
+    Copy3(p.m_afPos, pos);
     p.m_nFlags = u8((p.m_nFlags & 0xE0) | (kind & 7) | STRATEGIC_FLAG_USED);
     p.m_nFirstVertex = g_nDynamicVertexWritePos;
     u32 n = 0;
@@ -131,14 +131,14 @@ bool LoadStaticDistanceDataFrom(const char* path) {
     const u32 expect[DISTANCE_HEADER_WORDS] = {STRATEGIC_LAND_POINTS, STRATEGIC_SEA_POINTS, STRATEGIC_AIR_POINTS,
                                                STRATEGIC_STATIC_VERTEX_CAPACITY, STRATEGIC_POINT_RECORD_BYTES,
                                                g_nMapNodes, g_nAIMeshPointCountForTables};
-    for (u32 i = 0; i < DISTANCE_HEADER_WORDS && ok; ++i) ok = nav::GetU32(data + 4 * i) == expect[i];
+    for (u32 i = 0; i < DISTANCE_HEADER_WORDS && ok; ++i) ok = GetU32(data + 4 * i) == expect[i];
   }
   u32 nLand = 0, nSea = 0;
   const u8* pts = data + kHeaderBytes + kLandTableBytes + kSeaTableBytes;
   const u8* list = pts + kPointBytes;
   if (ok) {
-    nLand = nav::GetU32(data + 28);
-    nSea = nav::GetU32(data + 32);
+    nLand = GetU32(data + 28);
+    nSea = GetU32(data + 32);
     ok = nLand <= STRATEGIC_LAND_POINTS && nSea <= STRATEGIC_SEA_POINTS;
   }
   // Every static point's list must lie in the static list and name graph vertices.
@@ -148,12 +148,12 @@ bool LoadStaticDistanceDataFrom(const char* path) {
     cStrategicPoint p;
     nav::DecodeFields(kPointFields, pts + i * STRATEGIC_POINT_RECORD_BYTES, &p);
     if (!(p.m_nFlags & STRATEGIC_FLAG_STATIC_LIST) || p.m_nVertices < 0 ||
-        u64(p.m_nFirstVertex) + u32(p.m_nVertices) > STRATEGIC_STATIC_VERTEX_CAPACITY || !nav::IsFiniteVec(p.m_afPos)) {
+        u64(p.m_nFirstVertex) + u32(p.m_nVertices) > STRATEGIC_STATIC_VERTEX_CAPACITY || !IsFinite3(p.m_afPos)) {
       ok = false;
       break;
     }
     for (i32 k = 0; k < p.m_nVertices && ok; ++k)
-      if (nav::GetU16(list + 2 * (p.m_nFirstVertex + u32(k))) >= g_nMapNodes) ok = false;
+      if (GetU16(list + 2 * (p.m_nFirstVertex + u32(k))) >= g_nMapNodes) ok = false;
   }
   if (!ok) {
     std::free(data);
@@ -239,7 +239,7 @@ bool GetStrategicPointTravelDays(u32 a, u32 b, f32 speed, f32* days, i32 slot) {
 void QueueDynamicStrategicPoint(const f32 pos[3], u8 kind, u32 id) {
   if (g_nQueuedPoints >= STRATEGIC_QUEUE_CAPACITY) return;
   cQueuedStrategicPoint& q = g_aQueuedPoints[g_nQueuedPoints++];
-  nav::Copy(pos, q.m_afPos);
+  Copy3(q.m_afPos, pos);
   q.m_nId = id;
   q.m_nPoint = STRATEGIC_NO_POINT;
   q.m_nKind = kind & 3;
@@ -348,7 +348,7 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
     } else if (a.m_nKind == STRATEGIC_KIND_AIR && g_nAirPointsPlaced < STRATEGIC_AIR_POINTS) {
       pt = u16(STRATEGIC_AIR_FIRST + g_nAirPointsPlaced++);
       cStrategicPoint& p = g_aStrategicPoints[pt];
-      nav::Copy(a.m_afPos, p.m_afPos);
+      Copy3(p.m_afPos, a.m_afPos);
       p.m_nFlags = u8(u32(STRATEGIC_KIND_AIR) | u32(STRATEGIC_FLAG_USED));
       p.m_nVertices = 0;
       p.m_nFirstVertex = 0;
@@ -357,7 +357,7 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
     if (pt == STRATEGIC_NO_POINT) continue;
     for (u32 v = u + 1; v < count; ++v)
       if (users[v].m_nPoint == STRATEGIC_NO_POINT && users[v].m_nKind == a.m_nKind &&
-          nav::Chord(users[v].m_afPos, a.m_afPos) < 0.000078539815f)
+          Dist3(users[v].m_afPos, a.m_afPos) < 0.000078539815f)
         users[v].m_nPoint = pt;
   }
   // 6. Requested points not yet placed.
@@ -383,8 +383,8 @@ bool BuildStaticDistanceTables(const f32 (*land)[3], u32 landCount, const f32 (*
   auto place = [&](u32 i, const f32 pos[3], u8 kind) {
     if (write + 512 > STRATEGIC_STATIC_VERTEX_CAPACITY) return false;
     cStrategicPoint& p = g_aStrategicPoints[i];
-    nav::Copy(pos, p.m_afPos);
-    nav::Normalise(p.m_afPos);
+    Copy3(p.m_afPos, pos);
+    ScaleToUnit3(p.m_afPos);
     p.m_nFlags = u8(u32(kind) | u32(STRATEGIC_FLAG_STATIC_LIST));
     p.m_nFirstVertex = write;
     u32 n = 0;

@@ -37,7 +37,7 @@ bool IsMapGraphConsistent(u32 n, u32 l) {
       DebugPrint("map: node %u has a coastline neighbour out of range\n", i);
       return false;
     }
-    if (!nav::IsFiniteVec(m.m_afPos) || nav::Length(m.m_afPos) < 1e-6f) {
+    if (!IsFinite3(m.m_afPos) || Length3(m.m_afPos) < 1e-6f) {
       DebugPrint("map: node %u has a bad position\n", i);
       return false;
     }
@@ -104,7 +104,7 @@ bool ReadMapGraph(FILE* file) {
   ClearMapGraph();
   u8 word[4];
   if (ReadFileBytes(file, word, 4) != 4) return false;
-  const u32 n = nav::GetU32(word);
+  const u32 n = GetU32(word);
   if (n == 0 || n > MAP_NODE_CAPACITY) {
     DebugPrint("map: node count %u refused\n", n);
     return false;
@@ -115,7 +115,7 @@ bool ReadMapGraph(FILE* file) {
   for (u32 i = 0; ok && i < n; ++i) nav::DecodeFields(kMapNodeFields, buf + i * MAP_NODE_RECORD_BYTES, &s_aMapNodes[i]);
   std::free(buf);
   if (!ok || ReadFileBytes(file, word, 4) != 4) return false;
-  const u32 l = nav::GetU32(word);
+  const u32 l = GetU32(word);
   if (l > MAP_LINK_CAPACITY) {
     DebugPrint("map: link count %u refused\n", l);
     return false;
@@ -137,7 +137,7 @@ bool ReadMapGraph(FILE* file) {
     return false;
   }
   if (!IsMapGraphConsistent(n, l)) return false;
-  for (u32 i = 0; i < n; ++i) nav::Normalise(s_aMapNodes[i].m_afPos);
+  for (u32 i = 0; i < n; ++i) ScaleToUnit3(s_aMapNodes[i].m_afPos);
   g_nMapNodes = n;
   g_nMapLinks = l;
   return true;
@@ -148,10 +148,10 @@ bool WriteMapGraph(const char* path) {
   const u32 size = 8 + n * MAP_NODE_RECORD_BYTES + 4 * l;
   u8* buf = static_cast<u8*>(std::calloc(size, 1));
   if (!buf) return false;
-  nav::PutU32(buf, n);
+  PutU32(buf, n);
   for (u32 i = 0; i < n; ++i) nav::EncodeFields(kMapNodeFields, &s_aMapNodes[i], buf + 4 + i * MAP_NODE_RECORD_BYTES);
   u8* p = buf + 4 + n * MAP_NODE_RECORD_BYTES;
-  nav::PutU32(p, l);
+  PutU32(p, l);
   nav::EncodeU16Array(s_anLinkTargets, p + 4, l);
   nav::EncodeU16Array(s_anLinkCosts, p + 4 + 2 * l, l);
   const bool ok = nav::WriteWholeFile(path, buf, size);
@@ -223,21 +223,21 @@ void OffsetCoastVertex(u32 vertex, f32 out[3], f32 km) {
   const f32* P = s_aMapNodes[m.m_nPrev].m_afPos;
   const f32* Q = s_aMapNodes[m.m_nNext].m_afPos;
   f32 t[3], w1[3], w2[3], d[3];
-  nav::Sub(P, p, t);
-  nav::Cross(t, p, w1);
-  nav::Normalise(w1);
-  nav::Sub(p, Q, t);
-  nav::Cross(t, p, w2);
-  nav::Normalise(w2);
+  Sub3(P, p, t);
+  Cross3(t, p, w1);
+  ScaleToUnit3(w1);
+  Sub3(p, Q, t);
+  Cross3(t, p, w2);
+  ScaleToUnit3(w2);
   d[0] = w1[0] + w2[0];
   d[1] = w1[1] + w2[1];
   d[2] = w1[2] + w2[2];
-  nav::Normalise(d);
+  ScaleToUnit3(d);
   const f32 s = km * ANGLE_PER_KM;
   out[0] = p[0] + d[0] * s;
   out[1] = p[1] + d[1] * s;
   out[2] = p[2] + d[2] * s;
-  nav::Normalise(out);
+  ScaleToUnit3(out);
 }
 
 void GetCoastVertexSeaPoint(u32 vertex, f32 out[3]) {
@@ -274,12 +274,12 @@ bool CheckCoastSide(f32 pos[3], bool seaSide, u16* vertex, u8* near, i32) {
     const f32* A = s_aMapNodes[edge].m_afPos;
     const f32* B = s_aMapNodes[s_aMapNodes[edge].m_nNext].m_afPos;
     *vertex = edge;
-    nav::Sub(B, A, t1);
-    nav::Sub(pos, A, t2);
-    nav::Cross(t1, t2, x);
-    if (s * nav::Dot(A, x) >= 0.0f) return true;
-    const f32 ab = nav::Chord(B, A);
-    f32 t = ab > 0.0f ? nav::Chord(c, A) / ab : 0.0f;
+    Sub3(B, A, t1);
+    Sub3(pos, A, t2);
+    Cross3(t1, t2, x);
+    if (s * Dot3(A, x) >= 0.0f) return true;
+    const f32 ab = Dist3(B, A);
+    f32 t = ab > 0.0f ? Dist3(c, A) / ab : 0.0f;
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
     f32 a2[3], b2[3];
     pushed(edge, a2);
@@ -290,29 +290,29 @@ bool CheckCoastSide(f32 pos[3], bool seaSide, u16* vertex, u8* near, i32) {
     const f32* V = m.m_afPos;
     *vertex = endVertex;
     f32 e[3];
-    nav::Sub(V, s_aMapNodes[m.m_nPrev].m_afPos, t1);
-    nav::Normalise(t1);
-    nav::Sub(s_aMapNodes[m.m_nNext].m_afPos, V, t2);
-    nav::Normalise(t2);
+    Sub3(V, s_aMapNodes[m.m_nPrev].m_afPos, t1);
+    ScaleToUnit3(t1);
+    Sub3(s_aMapNodes[m.m_nNext].m_afPos, V, t2);
+    ScaleToUnit3(t2);
     for (int k = 0; k < 3; ++k) e[k] = t1[k] + t2[k];
-    nav::Sub(pos, V, t2);
-    nav::Cross(e, t2, x);
-    if (s * nav::Dot(V, x) >= 0.0f) return true;
+    Sub3(pos, V, t2);
+    Cross3(e, t2, x);
+    if (s * Dot3(V, x) >= 0.0f) return true;
     pushed(endVertex, target);
   }
-  const f32 d = nav::Chord(target, pos);
+  const f32 d = Dist3(target, pos);
   if (d > 0.005f) *near = 0;
   if (d < 0.06f) {
-    nav::Copy(target, pos);
+    Copy3(pos, target);
     return true;
   }
   return false;
 }
 
 i32 CheckCoastSideBeyondNearestShore(const f32 pos[3], f32 copy[3], bool seaSide) {
-  nav::Copy(pos, copy);
+  Copy3(copy, pos);
   f32 p[3];
-  nav::Copy(pos, p);
+  Copy3(p, pos);
   u16 v;
   u8 near;
   if (!CheckCoastSide(p, seaSide, &v, &near, THREAD_SLOT_MAIN) || v == MAP_NO_VERTEX) return 0;

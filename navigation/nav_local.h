@@ -1,75 +1,13 @@
 #pragma once
-// Small vector helpers and little-endian field codecs shared by the navigation modules.
+// Little-endian record layouts and file helpers shared by the navigation modules.
 #include <cmath>
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "core/types.h"
+#include "core/vec3.h"
 
 namespace nav {
-
-inline f32 Dot(const f32 a[3], const f32 b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-inline void Cross(const f32 a[3], const f32 b[3], f32 o[3]) {
-  const f32 x = a[1] * b[2] - a[2] * b[1];
-  const f32 y = a[2] * b[0] - a[0] * b[2];
-  const f32 z = a[0] * b[1] - a[1] * b[0];
-  o[0] = x;
-  o[1] = y;
-  o[2] = z;
-}
-inline void Sub(const f32 a[3], const f32 b[3], f32 o[3]) {
-  o[0] = a[0] - b[0];
-  o[1] = a[1] - b[1];
-  o[2] = a[2] - b[2];
-}
-inline void Copy(const f32 a[3], f32 o[3]) {
-  o[0] = a[0];
-  o[1] = a[1];
-  o[2] = a[2];
-}
-inline f32 Length(const f32 a[3]) { return std::sqrt(Dot(a, a)); }
-inline f32 Chord(const f32 a[3], const f32 b[3]) {
-  f32 d[3];
-  Sub(a, b, d);
-  return Length(d);
-}
-// Leaves a zero vector as it is (no NaN).
-inline void Normalise(f32 a[3]) {
-  const f32 l = Length(a);
-  if (l > 0.0f) {
-    const f32 s = 1.0f / l;
-    a[0] *= s;
-    a[1] *= s;
-    a[2] *= s;
-  }
-}
-inline bool IsFiniteVec(const f32 a[3]) {
-  return std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]);
-}
-
-// Little-endian field access in byte buffers.
-inline u16 GetU16(const u8* p) { return u16(p[0] | (p[1] << 8)); }
-inline u32 GetU32(const u8* p) { return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
-inline f32 GetF32(const u8* p) {
-  const u32 w = GetU32(p);
-  f32 f;
-  std::memcpy(&f, &w, 4);
-  return f;
-}
-inline void PutU16(u8* p, u16 v) {
-  p[0] = u8(v);
-  p[1] = u8(v >> 8);
-}
-inline void PutU32(u8* p, u32 v) {
-  p[0] = u8(v);
-  p[1] = u8(v >> 8);
-  p[2] = u8(v >> 16);
-  p[3] = u8(v >> 24);
-}
-inline void PutF32(u8* p, f32 f) {
-  u32 w;
-  std::memcpy(&w, &f, 4);
-  PutU32(p, w);
-}
 
 // One field of a record layout: byte offset, width in bytes and kind.
 enum eFieldKind : u8 { FIELD_RAW, FIELD_U8, FIELD_U16, FIELD_U32, FIELD_F32 };

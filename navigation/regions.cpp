@@ -43,7 +43,7 @@ bool LoadMapRegions(const char* path) {
   }
   bool ok = size == kRegionFileBytes;
   if (ok) {
-    const u32 count = nav::GetU32(data);
+    const u32 count = GetU32(data);
     for (u32 i = 0; i < MAP_REGION_CAPACITY; ++i)
       nav::DecodeFields(kRegionFields, data + 4 + i * MAP_REGION_RECORD_BYTES, &g_aMapRegions[i]);
     nav::DecodeF32Array(data + 4 + MAP_REGION_CAPACITY * MAP_REGION_RECORD_BYTES, &g_aafRegionPoints[0][0],
@@ -51,10 +51,10 @@ bool LoadMapRegions(const char* path) {
     for (u32 i = 0; i < MAP_REGION_CAPACITY && ok; ++i) {
       const cMapRegion& r = g_aMapRegions[i];
       if (u64(r.m_nFirstPoint) + r.m_nPoints > MAP_REGION_POINT_CAPACITY) ok = false;
-      if (!nav::IsFiniteVec(r.m_afCentre) || !std::isfinite(r.m_fRadius)) ok = false;
+      if (!IsFinite3(r.m_afCentre) || !std::isfinite(r.m_fRadius)) ok = false;
     }
     for (u32 i = 0; i < MAP_REGION_POINT_CAPACITY && ok; ++i)
-      if (!nav::IsFiniteVec(g_aafRegionPoints[i])) ok = false;
+      if (!IsFinite3(g_aafRegionPoints[i])) ok = false;
     if (ok) g_nMapRegions = count < MAP_REGION_CAPACITY ? count : MAP_REGION_CAPACITY;
   }
   std::free(data);
@@ -68,7 +68,7 @@ bool LoadMapRegions(const char* path) {
 bool WriteMapRegions(const char* path) {
   u8* buf = static_cast<u8*>(std::calloc(kRegionFileBytes, 1));
   if (!buf) return false;
-  nav::PutU32(buf, g_nMapRegions);
+  PutU32(buf, g_nMapRegions);
   for (u32 i = 0; i < MAP_REGION_CAPACITY; ++i)
     nav::EncodeFields(kRegionFields, &g_aMapRegions[i], buf + 4 + i * MAP_REGION_RECORD_BYTES);
   nav::EncodeF32Array(&g_aafRegionPoints[0][0], buf + 4 + MAP_REGION_CAPACITY * MAP_REGION_RECORD_BYTES,
@@ -79,7 +79,7 @@ bool WriteMapRegions(const char* path) {
 }
 
 bool cMapRegion::ContainsPoint(const f32 p[3]) const {
-  if (nav::Chord(p, m_afCentre) > m_fRadius) return false;
+  if (Dist3(p, m_afCentre) > m_fRadius) return false;
   if (m_nPoints < 2 || u64(m_nFirstPoint) + m_nPoints > MAP_REGION_POINT_CAPACITY) return false;
   const f32 lonP = AngleOfVector2D(p[0], p[1]);
   u32 crossings = 0;

@@ -211,7 +211,7 @@ void cRoute::Clear() {
 void cRoute::GetCurrentWaypoint(f32 out[3], bool sea) const {
   const u16 v = m_anVertices[0];
   if (v == MAP_NO_VERTEX || v >= g_nMapNodes) {
-    nav::Copy(m_afDestination, out);
+    Copy3(out, m_afDestination);
     return;
   }
   if (sea) GetCoastVertexSeaPoint(v, out);
@@ -237,10 +237,10 @@ f32 cRoute::GetLength(const f32 from[3]) const {
   for (u32 i = 0; i < ROUTE_MAX_VERTICES && m_anVertices[i] != MAP_NO_VERTEX; ++i) {
     if (m_anVertices[i] >= g_nMapNodes) break;
     const f32* q = Pos(m_anVertices[i]);
-    len += nav::Chord(p, q);
+    len += Dist3(p, q);
     p = q;
   }
-  return len + nav::Chord(p, m_afDestination);
+  return len + Dist3(p, m_afDestination);
 }
 
 void cRoute::GetPointAtDistance(const f32 start[3], f32 distance, f32 out[3]) const {
@@ -254,7 +254,7 @@ void cRoute::GetPointAtDistance(const f32 start[3], f32 distance, f32 out[3]) co
   for (u32 i = n - 1; i > 0; --i) {
     const f32* b = pts[i];
     const f32* a = pts[i - 1];
-    const f32 leg = nav::Chord(a, b);
+    const f32 leg = Dist3(a, b);
     if (leg >= left && leg > 0.0f) {
       const f32 t = left / leg;
       for (int k = 0; k < 3; ++k) out[k] = b[k] + (a[k] - b[k]) * t;
@@ -262,7 +262,7 @@ void cRoute::GetPointAtDistance(const f32 start[3], f32 distance, f32 out[3]) co
     }
     left -= leg;
   }
-  nav::Copy(start, out);
+  Copy3(out, start);
 }
 
 void cRoute::Draw(const f32 from[3], const f32 colourA[4], const f32 colourB[4], i32 layer) const {
@@ -332,11 +332,11 @@ bool FindRoute(const f32 startIn[3], const f32 destIn[3], cRoute* out, bool sea,
   cRouteSlot& s = g_aRouteSlots[slot];
   if (slot == THREAD_SLOT_MAIN) ++s.counters.m_nSearches;
   f32 start[3], dest[3];
-  nav::Copy(startIn, start);
-  nav::Copy(destIn, dest);
-  nav::Normalise(start);
-  nav::Normalise(dest);
-  nav::Copy(dest, out->m_afDestination);
+  Copy3(start, startIn);
+  Copy3(dest, destIn);
+  ScaleToUnit3(start);
+  ScaleToUnit3(dest);
+  Copy3(out->m_afDestination, dest);
   out->Clear();
   if (!IsSegmentBlockedByCoast(start, dest, slot)) return true;
   if (!s.states) return false;
@@ -345,7 +345,7 @@ bool FindRoute(const f32 startIn[3], const f32 destIn[3], cRoute* out, bool sea,
   u32 nD = 0, nS = 0;
   if (maxLen > 0.0f) {
     f32 mid[3] = {start[0] + dest[0], start[1] + dest[1], start[2] + dest[2]};
-    nav::Normalise(mid);
+    ScaleToUnit3(mid);
     u32 capCount = 0;
     CollectCoastVerticesInCap(mid, maxLen * 0.5f, s.capList, &capCount, s.capCapacity, slot);
     Visible(s, dest, s.destList, &nD, sea, s.capList, capCount, nullptr, nullptr, slot);
@@ -434,8 +434,8 @@ bool FloodRouteCosts(const f32 originIn[3], bool sea, i32 slot, const u16* sourc
   cRouteSlot& s = g_aRouteSlots[slot];
   if (!s.states) return false;
   f32 origin[3];
-  nav::Copy(originIn, origin);
-  nav::Normalise(origin);
+  Copy3(origin, originIn);
+  ScaleToUnit3(origin);
   StartSearch(s);
   u32 nNear = 0;
   if (sources) {
@@ -506,7 +506,7 @@ bool FindRouteCached(const f32 start[3], const f32 destination[3], cRoute* out, 
   for (u32 i = 0; i < ROUTE_CACHE_ENTRIES; ++i) {
     const cRouteCacheEntry& e = s.cache[i];
     if (!e.lastUse || e.sea != u8(sea)) continue;
-    const f32 ds = nav::Chord(e.start, start), dd = nav::Chord(e.destination, destination);
+    const f32 ds = Dist3(e.start, start), dd = Dist3(e.destination, destination);
     if (ds < kNear && dd < kNear && (hit < 0 || ds + dd < bestSum)) {
       hit = i32(i);
       bestSum = ds + dd;
@@ -530,12 +530,12 @@ bool FindRouteCached(const f32 start[3], const f32 destination[3], cRoute* out, 
   }
   cRouteCacheEntry& e = s.cache[pick];
   e.lastUse = now;
-  nav::Copy(start, e.start);
-  nav::Copy(destination, e.destination);
+  Copy3(e.start, start);
+  Copy3(e.destination, destination);
   e.sea = u8(sea);
   e.result = FindRoute(start, destination, &e.route, sea, -1.0f, slot) ? 1 : 0;
   ++s.counters.m_nMisses;
   *out = e.route;
-  nav::Copy(destination, out->m_afDestination);
+  Copy3(out->m_afDestination, destination);
   return e.result != 0;
 }

@@ -138,8 +138,8 @@ u32 GetRouteRequestCount() {
 i32 IsRouteShorterThan(const f32 start[3], const f32 destination[3], f32 limit, bool sea, u64 key2, i32 slot) {
   cRouteRequest r;
   std::memset(&r, 0, sizeof(r));
-  nav::Copy(start, r.m_afStart);
-  nav::Copy(destination, r.m_afDestination);
+  Copy3(r.m_afStart, start);
+  Copy3(r.m_afDestination, destination);
   r.m_Route.Clear();
   r.m_fLimit = limit;
   r.m_nKey1 = ROUTE_TAG_REACHABILITY | u64(slot);

@@ -65,9 +65,9 @@ struct cSweep {
   // Always computed afresh (cheap), so no stale value from an earlier sweep is ever read.
   void Polar(u32 v) {
     f32 d[3];
-    nav::Sub(g_aMapNodes[v].m_afPos, p, d);
-    const f32 a = nav::Dot(d, e1);
-    const f32 b = nav::Dot(d, e2);
+    Sub3(g_aMapNodes[v].m_afPos, p, d);
+    const f32 a = Dot3(d, e1);
+    const f32 b = Dot3(d, e2);
     const f32 h = std::sqrt(a * a + b * b);
     f32 t = 0.0f;
     // A vertex at the viewpoint or its antipode has no bearing: it takes 0 rather than NaN.
@@ -78,15 +78,15 @@ struct cSweep {
       if (t >= kTwoPi || !(t >= 0.0f)) t = 0.0f;
     }
     buf.theta[v] = t;
-    buf.r[v] = nav::Length(d);
+    buf.r[v] = Length3(d);
   }
 
   bool IsCorner(u32 prev, u32 c, u32 next) const {
     f32 a[3], b[3], x[3];
-    nav::Sub(g_aMapNodes[next].m_afPos, g_aMapNodes[c].m_afPos, a);
-    nav::Sub(g_aMapNodes[prev].m_afPos, g_aMapNodes[c].m_afPos, b);
-    nav::Cross(a, b, x);
-    return nav::Dot(g_aMapNodes[c].m_afPos, x) > 0.0f;
+    Sub3(g_aMapNodes[next].m_afPos, g_aMapNodes[c].m_afPos, a);
+    Sub3(g_aMapNodes[prev].m_afPos, g_aMapNodes[c].m_afPos, b);
+    Cross3(a, b, x);
+    return Dot3(g_aMapNodes[c].m_afPos, x) > 0.0f;
   }
 
   i32 Open(u32 v) {
@@ -229,18 +229,18 @@ void FindVisibleCoastVertices(const f32 viewpoint[3], u16* out, u32 capacity, u3
   cRouteVertexState* st = GetRouteVertexStates(slot);
   if (!buf.runs || !st) return;
   cSweep sw{buf, st, sea, cap != nullptr, {}, {}, {}};
-  nav::Copy(viewpoint, sw.p);
-  nav::Normalise(sw.p);
+  Copy3(sw.p, viewpoint);
+  ScaleToUnit3(sw.p);
   // Tangent frame; a viewpoint along the fixed axis takes a second axis instead.
   const f32 k1[3] = {0.13f, 0.77f, 0.5324320f};
-  nav::Cross(sw.p, k1, sw.e1);
-  if (nav::Length(sw.e1) < 1e-4f) {
+  Cross3(sw.p, k1, sw.e1);
+  if (Length3(sw.e1) < 1e-4f) {
     const f32 k2[3] = {0.77f, -0.13f, 0.5324320f};
-    nav::Cross(sw.p, k2, sw.e1);
+    Cross3(sw.p, k2, sw.e1);
   }
-  nav::Normalise(sw.e1);
-  nav::Cross(sw.p, sw.e1, sw.e2);
-  nav::Normalise(sw.e2);
+  ScaleToUnit3(sw.e1);
+  Cross3(sw.p, sw.e1, sw.e2);
+  ScaleToUnit3(sw.e2);
   buf.runCount = 0;
   const u32 n = g_nMapNodes;
   const u8 kSweepFlags = ROUTE_VERTEX_WALKED | ROUTE_VERTEX_IN_CAP | ROUTE_VERTEX_POLAR;

@@ -46,10 +46,10 @@ std::vector<u16> VisibleFrom(const f32 p[3], bool sea) {
 // seen from the start (not passed through).
 u32 ReferenceBest(const f32 startIn[3], const f32 destIn[3], bool sea) {
   f32 start[3], dest[3];
-  nav::Copy(startIn, start);
-  nav::Copy(destIn, dest);
-  nav::Normalise(start);
-  nav::Normalise(dest);
+  Copy3(start, startIn);
+  Copy3(dest, destIn);
+  ScaleToUnit3(start);
+  ScaleToUnit3(dest);
   const std::vector<u16> D = VisibleFrom(dest, sea), S = VisibleFrom(start, sea);
   std::vector<u32> dist(g_nMapNodes, ROUTE_COST_UNREACHABLE);
   std::vector<bool> target(g_nMapNodes, false);
@@ -83,8 +83,8 @@ u32 ReferenceBest(const f32 startIn[3], const f32 destIn[3], bool sea) {
 // The route's cost by its legs; 0 when a leg is neither an edge nor a link.
 u32 RouteCost(const cRoute& r, const f32 startIn[3], bool sea) {
   f32 start[3];
-  nav::Copy(startIn, start);
-  nav::Normalise(start);
+  Copy3(start, startIn);
+  ScaleToUnit3(start);
   if (r.m_anVertices[0] == MAP_NO_VERTEX) return Straight(start, r.m_afDestination);
   u32 cost = Straight(start, g_aMapNodes[r.m_anVertices[0]].m_afPos);
   u32 i = 0;
@@ -99,7 +99,7 @@ u32 RouteCost(const cRoute& r, const f32 startIn[3], bool sea) {
 // Positions as the search sees them (it normalises what it is given).
 void At(f64 lat, f64 lon, f32 out[3]) {
   LatLonToGlobe({lat, lon}, out);
-  nav::Normalise(out);
+  ScaleToUnit3(out);
 }
 
 // The point km kilometres from p along a fixed tangent direction.

@@ -185,7 +185,9 @@ TEST(GlobePatches, CullingFacingFrustumAndCornerWrap) {
   EXPECT_GT(g_nGlobePatchVisibleCount, 50);
   for (i32 x = 0; x < GLOBE_PATCHES_X; ++x)
     for (i32 y = 0; y < GLOBE_PATCHES_Y; ++y)
-      if (IsGlobePatchVisible(x, y)) ASSERT_LT(g_aGlobePatchCentres[x][y][2], 1e-3f);
+      if (IsGlobePatchVisible(x, y)) {
+        ASSERT_LT(g_aGlobePatchCentres[x][y][2], 1e-3f);
+      }
   // Looking away from the globe: nothing.
   cBaseCam away = cam;
   const f32 r[3] = {-1, 0, 0}, u[3] = {0, 1, 0}, f[3] = {0, 0, -1}, e[3] = {0, 0, -1500};
