@@ -6,17 +6,40 @@
 #include "core/types.h"
 #include "platform/gpu/gpu.h"
 
-// A ring of SLOTS constant buffers of BYTES bytes each (the size of the structure it carries).
-template <u32 BYTES, u32 SLOTS>
-class cConstantBufferTemplate {
+// A ring of SLOTS dynamic buffers of BYTES bytes each (the size of the structure it carries), bound
+// as BIND: constant buffers or vertex blocks. A draw takes the next slot and fills it with a discard map.
+template <u32 BYTES, u32 SLOTS, u32 BIND>
+class cBufferRingTemplate {
  public:
   static constexpr u32 kBytes = BYTES;
   static constexpr u32 kSlots = SLOTS;
   cGpuBuffer* m_apBuffers[SLOTS] = {};
   u32 m_nNext = 0;
 
-  GpuResult OnD3D10CreateDevice(cGpuDevice* device);
-  void OnD3D10DestroyDevice();
+  GpuResult OnD3D10CreateDevice(cGpuDevice* device) {
+    m_nNext = 0;
+    sGpuBufferDesc desc;
+    desc.m_nByteWidth = BYTES;
+    desc.m_eUsage = GPU_USAGE_DYNAMIC;
+    desc.m_nBindFlags = BIND;
+    desc.m_nCpuAccess = GPU_CPU_ACCESS_WRITE;
+    const bool constants = BIND == GPU_BIND_CONSTANT_BUFFER;
+    GpuResult result = GPU_OK;
+    for (u32 i = 0; i < SLOTS && !GpuFailed(result); ++i) {
+      if (m_apBuffers[i] != nullptr) continue;
+      result = device->CreateBuffer(desc, nullptr, &m_apBuffers[i]);
+      if (!GpuFailed(result)) m_apBuffers[i]->SetDebugName(constants ? "constantbuffertemplate" : "vertexbuffertemplate");
+    }
+    if (constants) DebugPrint("DXConstantBuffer size:%d bytes\n", (int)(SLOTS * BYTES));
+    else DebugPrint("DXVertexBuffer size:%d bytes\n", (int)BYTES);
+    return result;
+  }
+  void OnD3D10DestroyDevice() {
+    for (cGpuBuffer*& b : m_apBuffers) {
+      if (b != nullptr) b->Release();
+      b = nullptr;
+    }
+  }
   // slot = counter modulo SLOTS; counter = slot + 1.
   cGpuBuffer* GetNext() {
     const u32 slot = m_nNext % SLOTS;
@@ -24,80 +47,13 @@ class cConstantBufferTemplate {
     return m_apBuffers[slot];
   }
   void Reset() { m_nNext = 0; }
-  ~cConstantBufferTemplate() { OnD3D10DestroyDevice(); }
+  ~cBufferRingTemplate() { OnD3D10DestroyDevice(); }
 };
 
-// The same ring for vertex blocks of BYTES bytes.
 template <u32 BYTES, u32 SLOTS>
-class cVertexBufferTemplate {
- public:
-  static constexpr u32 kBytes = BYTES;
-  static constexpr u32 kSlots = SLOTS;
-  cGpuBuffer* m_apBuffers[SLOTS] = {};
-  u32 m_nNext = 0;
-
-  GpuResult OnD3D10CreateDevice(cGpuDevice* device);
-  void OnD3D10DestroyDevice();
-  cGpuBuffer* GetNext() {
-    const u32 slot = m_nNext % SLOTS;
-    m_nNext = slot + 1;
-    return m_apBuffers[slot];
-  }
-  void Reset() { m_nNext = 0; }
-  ~cVertexBufferTemplate() { OnD3D10DestroyDevice(); }
-};
-
-// ---- ring members ----
-
+using cConstantBufferTemplate = cBufferRingTemplate<BYTES, SLOTS, GPU_BIND_CONSTANT_BUFFER>;
 template <u32 BYTES, u32 SLOTS>
-inline GpuResult CreateRingBuffers(cGpuDevice* device, cGpuBuffer** buffers, u32 bindFlag, const char* name) {
-  sGpuBufferDesc desc;
-  desc.m_nByteWidth = BYTES;
-  desc.m_eUsage = GPU_USAGE_DYNAMIC;
-  desc.m_nBindFlags = bindFlag;
-  desc.m_nCpuAccess = GPU_CPU_ACCESS_WRITE;
-  for (u32 i = 0; i < SLOTS; ++i) {
-    if (buffers[i] != nullptr) continue;
-    const GpuResult r = device->CreateBuffer(desc, nullptr, &buffers[i]);
-    if (GpuFailed(r)) return r;
-    buffers[i]->SetDebugName(name);
-  }
-  return GPU_OK;
-}
-
-template <u32 BYTES, u32 SLOTS>
-GpuResult cConstantBufferTemplate<BYTES, SLOTS>::OnD3D10CreateDevice(cGpuDevice* device) {
-  m_nNext = 0;
-  const GpuResult r = CreateRingBuffers<BYTES, SLOTS>(device, m_apBuffers, GPU_BIND_CONSTANT_BUFFER,
-                                                      "constantbuffertemplate");
-  DebugPrint("DXConstantBuffer size:%d bytes\n", (int)(SLOTS * BYTES));
-  return r;
-}
-
-template <u32 BYTES, u32 SLOTS>
-void cConstantBufferTemplate<BYTES, SLOTS>::OnD3D10DestroyDevice() {
-  for (cGpuBuffer*& b : m_apBuffers) {
-    if (b != nullptr) b->Release();
-    b = nullptr;
-  }
-}
-
-template <u32 BYTES, u32 SLOTS>
-GpuResult cVertexBufferTemplate<BYTES, SLOTS>::OnD3D10CreateDevice(cGpuDevice* device) {
-  m_nNext = 0;
-  const GpuResult r = CreateRingBuffers<BYTES, SLOTS>(device, m_apBuffers, GPU_BIND_VERTEX_BUFFER,
-                                                      "vertexbuffertemplate");
-  DebugPrint("DXVertexBuffer size:%d bytes\n", (int)BYTES);
-  return r;
-}
-
-template <u32 BYTES, u32 SLOTS>
-void cVertexBufferTemplate<BYTES, SLOTS>::OnD3D10DestroyDevice() {
-  for (cGpuBuffer*& b : m_apBuffers) {
-    if (b != nullptr) b->Release();
-    b = nullptr;
-  }
-}
+using cVertexBufferTemplate = cBufferRingTemplate<BYTES, SLOTS, GPU_BIND_VERTEX_BUFFER>;
 
 // The 22 constant rings, in creation order.
 extern cConstantBufferTemplate<176, 1200> g_cbObjectRing;
