@@ -36,14 +36,14 @@ test-unit:
 test-asan: setup
 	@[ -f build-asan/build.ninja ] || cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DTELVARO_SANITIZE=address -DTELVARO_GENERATE_DATA=OFF $(CMAKE_FLAGS)
-	cmake --build build-asan -j $(JOBS)
+	cmake --build build-asan -j $(JOBS) --target telvaro_tests
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan -j $(JOBS) --output-on-failure --timeout 900 2>&1 | tee $(BUILD)/test-summary-asan.log; exit $${PIPESTATUS[0]}
 
 test-tsan: setup
 	@[ -f build-tsan/build.ninja ] || cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTELVARO_SANITIZE=thread -DTELVARO_GENERATE_DATA=OFF $(CMAKE_FLAGS)
-	cmake --build build-tsan -j $(JOBS)
+	cmake --build build-tsan -j $(JOBS) --target telvaro_tests
 	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j $(JOBS) --output-on-failure \
 	  --timeout 900 -R 'Thread|Concurr' 2>&1 | tee $(BUILD)/test-summary-tsan.log; exit $${PIPESTATUS[0]}
 

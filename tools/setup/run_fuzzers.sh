@@ -2,7 +2,7 @@
 # Runs every libFuzzer target in a folder for a few seconds each, from its seed corpus under
 # fuzz/corpus/, several at once. A target that finds a crash prints its log and fails the run.
 set -euo pipefail
-dir=$1; seconds=${2:-10}
+dir=$(cd "$1" && pwd); seconds=${2:-10}
 src=$(cd "$(dirname "$0")/../.." && pwd)
 jobs=$(( $(nproc) / 2 )); [ "$jobs" -ge 1 ] || jobs=1
 shopt -s nullglob
