@@ -46,13 +46,13 @@ bool LoadAIMesh(const char* path) {
   }
   if (ok) {
     const u8* q = data + 8;
-    nav::DecodeF32Array(q, &g_AIMesh.m_aafPos[0][0], p * 3);
+    GetF32Array(q, &g_AIMesh.m_aafPos[0][0], p * 3);
     q += p * 12;
-    nav::DecodeU16Array(q, g_AIMesh.m_anFirstLink, p);
+    GetU16Array(q, g_AIMesh.m_anFirstLink, p);
     q += p * 2;
     std::memcpy(g_AIMesh.m_anLinkCount, q, p);
     q += p;
-    nav::DecodeU16Array(q, g_AIMesh.m_anLinkTargets, l);
+    GetU16Array(q, g_AIMesh.m_anLinkTargets, l);
     // Every run of links must lie in the link table and point at a point.
     for (u32 i = 0; i < p && ok; ++i) {
       if (u32(g_AIMesh.m_anFirstLink[i]) + g_AIMesh.m_anLinkCount[i] > l && g_AIMesh.m_anLinkCount[i]) ok = false;
@@ -82,13 +82,13 @@ bool SaveAIMesh(const char* path) {
   PutU32(buf, p);
   PutU32(buf + 4, l);
   u8* q = buf + 8;
-  nav::EncodeF32Array(&g_AIMesh.m_aafPos[0][0], q, p * 3);
+  PutF32Array(q, &g_AIMesh.m_aafPos[0][0], p * 3);
   q += p * 12;
-  nav::EncodeU16Array(g_AIMesh.m_anFirstLink, q, p);
+  PutU16Array(q, g_AIMesh.m_anFirstLink, p);
   q += p * 2;
   std::memcpy(q, g_AIMesh.m_anLinkCount, p);
   q += p;
-  nav::EncodeU16Array(g_AIMesh.m_anLinkTargets, q, l);
+  PutU16Array(q, g_AIMesh.m_anLinkTargets, l);
   const bool ok = nav::WriteWholeFile(path, buf, size);
   std::free(buf);
   return ok;

@@ -4,17 +4,20 @@
 #include <cstring>
 
 #include "core/debug.h"
+#include "core/field_codec.h"
 #include "navigation/nav_local.h"
 
 cBridge g_aBridges[BRIDGE_CAPACITY];
 u32 g_nBridges = 0;
 
 namespace {
-constexpr nav::cFieldDef kBridgeFields[] = {
-    {0, 24, nav::FIELD_F32},
-    {24, 24, nav::FIELD_RAW},
-};
-static_assert(nav::FieldBytes(kBridgeFields) == BRIDGE_RECORD_BYTES, "bridge fields cover the record");
+// The unread tail is kept, so a written file gives back the bytes it was read with.
+template <class V> constexpr void VisitBridge(V& v, cBridge& b) {
+  v.Field(0, b.m_afEndA);
+  v.Field(12, b.m_afEndB);
+  v.Field(24, b.m_aUnused);
+}
+static_assert(MeasureFields(VisitBridge<cFieldSizer>) == BRIDGE_RECORD_BYTES, "bridge fields must add up to the record");
 constexpr u32 kBridgeFileMax = 4 + BRIDGE_CAPACITY * BRIDGE_RECORD_BYTES;
 }  // namespace
 
@@ -30,7 +33,8 @@ bool LoadBridges(const char* path) {
   if (ok && (n > BRIDGE_CAPACITY || size < 4 + n * BRIDGE_RECORD_BYTES)) ok = false;
   if (ok) {
     for (u32 i = 0; i < n; ++i) {
-      nav::DecodeFields(kBridgeFields, data + 4 + i * BRIDGE_RECORD_BYTES, &g_aBridges[i]);
+      cFieldReader r{data + 4 + i * BRIDGE_RECORD_BYTES};
+      VisitBridge(r, g_aBridges[i]);
       if (!IsFinite3(g_aBridges[i].m_afEndA) || !IsFinite3(g_aBridges[i].m_afEndB)) ok = false;
     }
   }
@@ -49,6 +53,9 @@ bool WriteBridges(const char* path, const cBridge* bridges, u32 count) {
   // Always the full 16 records, as the reader asks for them.
   u8 buf[kBridgeFileMax] = {};
   PutU32(buf, count);
-  for (u32 i = 0; i < count; ++i) nav::EncodeFields(kBridgeFields, &bridges[i], buf + 4 + i * BRIDGE_RECORD_BYTES);
+  for (u32 i = 0; i < count; ++i) {
+    cFieldWriter w{buf + 4 + i * BRIDGE_RECORD_BYTES};
+    VisitBridge(w, const_cast<cBridge&>(bridges[i]));
+  }
   return nav::WriteWholeFile(path, buf, kBridgeFileMax);
 }

@@ -10,7 +10,6 @@ struct cBridge {
   f32 m_afEndB[3];
   u8 m_aUnused[24];
 };
-static_assert(sizeof(cBridge) == BRIDGE_RECORD_BYTES, "bridge record is 48 bytes");
 
 extern cBridge g_aBridges[BRIDGE_CAPACITY];
 extern u32 g_nBridges;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/debug.h"
+#include "core/field_codec.h"
 #include "core/files.h"
 #include "core/globe_geometry.h"
 #include "navigation/map_graph.h"
@@ -20,11 +21,17 @@ u32 g_nBspNodes = 0;
 
 namespace {
 
-constexpr nav::cFieldDef kBspNodeFields[] = {
-    {0, 44, nav::FIELD_F32},
-    {44, 8, nav::FIELD_U32},
-};
-static_assert(nav::FieldBytes(kBspNodeFields) == BSP_NODE_RECORD_BYTES, "bsp node fields cover the record");
+template <class V> constexpr void VisitBspNode(V& v, cBspNode& b) {
+  v.Field(0, b.m_afNormal);
+  v.Field(12, b.m_afFrontCentre);
+  v.Field(24, b.m_afBackCentre);
+  v.Field(36, b.m_fFrontCos);
+  v.Field(40, b.m_fBackCos);
+  v.Field(44, b.m_nFront);
+  v.Field(48, b.m_nBack);
+}
+static_assert(MeasureFields(VisitBspNode<cFieldSizer>) == BSP_NODE_RECORD_BYTES,
+              "bsp node fields must add up to the record");
 
 u32 g_nBspLiveCount = 0;
 u32 g_nBspHighest = 0;
@@ -108,15 +115,17 @@ bool ReadCoastBsp(FILE* file) {
   const u32 got = ReadFileBytes(file, buf, BSP_FILE_BYTES + 1);
   bool ok = got == BSP_FILE_BYTES;
   if (ok) {
-    for (u32 i = 0; i < BSP_NODE_CAPACITY; ++i)
-      nav::DecodeFields(kBspNodeFields, buf + i * BSP_NODE_RECORD_BYTES, &g_aBspNodes[i]);
+    for (u32 i = 0; i < BSP_NODE_CAPACITY; ++i) {
+      cFieldReader r{buf + i * BSP_NODE_RECORD_BYTES};
+      VisitBspNode(r, g_aBspNodes[i]);
+    }
     const u8* p = buf + BSP_NODE_CAPACITY * BSP_NODE_RECORD_BYTES;
-    nav::DecodeU32Array(p, g_anBspSlotWords, BSP_NODE_CAPACITY);
+    GetU32Array(p, g_anBspSlotWords, BSP_NODE_CAPACITY);
     p += BSP_NODE_CAPACITY * 4;
     g_nBspLiveCount = GetU32(p);
     g_nBspHighest = GetU32(p + 4);
     g_nBspSpare = GetU32(p + 8);
-    nav::DecodeU16Array(buf + BSP_POOL_BLOCK_BYTES, g_anBspLeafItems, BSP_LEAF_ITEM_CAPACITY);
+    GetU16Array(buf + BSP_POOL_BLOCK_BYTES, g_anBspLeafItems, BSP_LEAF_ITEM_CAPACITY);
     ok = CheckTree();
   }
   std::free(buf);
@@ -142,15 +151,17 @@ bool LoadCoastBsp(const char* path) {
 bool WriteCoastBsp(const char* path) {
   u8* buf = static_cast<u8*>(std::calloc(BSP_FILE_BYTES, 1));
   if (!buf) return false;
-  for (u32 i = 0; i < BSP_NODE_CAPACITY; ++i)
-    nav::EncodeFields(kBspNodeFields, &g_aBspNodes[i], buf + i * BSP_NODE_RECORD_BYTES);
+  for (u32 i = 0; i < BSP_NODE_CAPACITY; ++i) {
+    cFieldWriter w{buf + i * BSP_NODE_RECORD_BYTES};
+    VisitBspNode(w, g_aBspNodes[i]);
+  }
   u8* p = buf + BSP_NODE_CAPACITY * BSP_NODE_RECORD_BYTES;
-  nav::EncodeU32Array(g_anBspSlotWords, p, BSP_NODE_CAPACITY);
+  PutU32Array(p, g_anBspSlotWords, BSP_NODE_CAPACITY);
   p += BSP_NODE_CAPACITY * 4;
   PutU32(p, g_nBspLiveCount);
   PutU32(p + 4, g_nBspHighest);
   PutU32(p + 8, g_nBspSpare);
-  nav::EncodeU16Array(g_anBspLeafItems, buf + BSP_POOL_BLOCK_BYTES, BSP_LEAF_ITEM_CAPACITY);
+  PutU16Array(buf + BSP_POOL_BLOCK_BYTES, g_anBspLeafItems, BSP_LEAF_ITEM_CAPACITY);
   const bool ok = nav::WriteWholeFile(path, buf, BSP_FILE_BYTES);
   std::free(buf);
   return ok;

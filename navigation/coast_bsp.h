@@ -26,7 +26,6 @@ struct cBspNode {
   u32 FirstItem() const { return m_nFront & 0x3FFFFF; }
   u32 ItemCount() const { return m_nFront >> 22; }
 };
-static_assert(sizeof(cBspNode) == BSP_NODE_RECORD_BYTES, "bsp node is 52 bytes");
 
 extern cBspNode g_aBspNodes[BSP_NODE_CAPACITY];
 extern u32 g_anBspSlotWords[BSP_NODE_CAPACITY];

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/debug.h"
+#include "core/field_codec.h"
 #include "navigation/coast_bsp.h"
 #include "navigation/map_graph.h"
 #include "navigation/nav_local.h"
@@ -33,13 +34,19 @@ cQueuedStrategicPoint g_aPassPoints[STRATEGIC_QUEUE_CAPACITY];
 u32 g_nPassPoints = 0;
 u32 g_nAirPointsPlaced = 0;
 
-constexpr nav::cFieldDef kPointFields[] = {
-    {0, 12, nav::FIELD_F32},
-    {12, 8, nav::FIELD_U32},
-    {20, 1, nav::FIELD_U8},
-    {21, 3, nav::FIELD_RAW},
-};
-static_assert(nav::FieldBytes(kPointFields) == STRATEGIC_POINT_RECORD_BYTES, "point fields cover the record");
+template <class V> constexpr void VisitStrategicPoint(V& v, cStrategicPoint& p) {
+  v.Field(0, p.m_afPos);
+  v.Field(12, p.m_nFirstVertex);
+  v.Field(16, p.m_nVertices);
+  v.Field(20, p.m_nFlags);
+  v.Field(21, p.m_aReserved);
+}
+static_assert(MeasureFields(VisitStrategicPoint<cFieldSizer>) == STRATEGIC_POINT_RECORD_BYTES,
+              "point fields must add up to the record");
+void DecodeStrategicPoint(const u8* in, cStrategicPoint& p) {
+  cFieldReader r{in};
+  VisitStrategicPoint(r, p);
+}
 
 constexpr u32 kHeaderBytes = (DISTANCE_HEADER_WORDS + 3) * 4;
 constexpr u32 kLandTableBytes = STRATEGIC_LAND_POINTS * STRATEGIC_LAND_POINTS * 4;
@@ -146,7 +153,7 @@ bool LoadStaticDistanceDataFrom(const char* path) {
     const bool isStatic = i < nLand || (i >= STRATEGIC_SEA_FIRST && i < STRATEGIC_SEA_FIRST + nSea);
     if (!isStatic) continue;
     cStrategicPoint p;
-    nav::DecodeFields(kPointFields, pts + i * STRATEGIC_POINT_RECORD_BYTES, &p);
+    DecodeStrategicPoint(pts + i * STRATEGIC_POINT_RECORD_BYTES, p);
     if (!(p.m_nFlags & STRATEGIC_FLAG_STATIC_LIST) || p.m_nVertices < 0 ||
         u64(p.m_nFirstVertex) + u32(p.m_nVertices) > STRATEGIC_STATIC_VERTEX_CAPACITY || !IsFinite3(p.m_afPos)) {
       ok = false;
@@ -161,14 +168,14 @@ bool LoadStaticDistanceDataFrom(const char* path) {
     DebugPrint("distance tables: \"%s\" refused; every distance is unreachable\n", path);
     return false;
   }
-  nav::DecodeU32Array(data + kHeaderBytes, g_anLandTable, STRATEGIC_LAND_POINTS * STRATEGIC_LAND_POINTS);
-  nav::DecodeU32Array(data + kHeaderBytes + kLandTableBytes, g_anSeaTable, STRATEGIC_SEA_POINTS * STRATEGIC_SEA_POINTS);
+  GetU32Array(data + kHeaderBytes, g_anLandTable, STRATEGIC_LAND_POINTS * STRATEGIC_LAND_POINTS);
+  GetU32Array(data + kHeaderBytes + kLandTableBytes, g_anSeaTable, STRATEGIC_SEA_POINTS * STRATEGIC_SEA_POINTS);
   FreeAllPoints();
   for (u32 i = 0; i < STRATEGIC_AIR_FIRST; ++i) {
     const bool isStatic = i < nLand || (i >= STRATEGIC_SEA_FIRST && i < STRATEGIC_SEA_FIRST + nSea);
-    if (isStatic) nav::DecodeFields(kPointFields, pts + i * STRATEGIC_POINT_RECORD_BYTES, &g_aStrategicPoints[i]);
+    if (isStatic) DecodeStrategicPoint(pts + i * STRATEGIC_POINT_RECORD_BYTES, g_aStrategicPoints[i]);
   }
-  nav::DecodeU16Array(list, g_anStaticPointVertices, STRATEGIC_STATIC_VERTEX_CAPACITY);
+  GetU16Array(list, g_anStaticPointVertices, STRATEGIC_STATIC_VERTEX_CAPACITY);
   std::free(data);
   g_nStaticLandPoints = nLand;
   g_nStaticSeaPoints = nSea;
@@ -186,13 +193,15 @@ bool WriteStaticDistanceData(const char* path) {
                                                  STRATEGIC_STATIC_VERTEX_CAPACITY, STRATEGIC_POINT_RECORD_BYTES,
                                                  g_nMapNodes, g_nAIMeshPointCountForTables, g_nStaticLandPoints,
                                                  g_nStaticSeaPoints, 0};
-  nav::EncodeU32Array(header, buf, DISTANCE_HEADER_WORDS + 3);
-  nav::EncodeU32Array(g_anLandTable, buf + kHeaderBytes, STRATEGIC_LAND_POINTS * STRATEGIC_LAND_POINTS);
-  nav::EncodeU32Array(g_anSeaTable, buf + kHeaderBytes + kLandTableBytes, STRATEGIC_SEA_POINTS * STRATEGIC_SEA_POINTS);
+  PutU32Array(buf, header, DISTANCE_HEADER_WORDS + 3);
+  PutU32Array(buf + kHeaderBytes, g_anLandTable, STRATEGIC_LAND_POINTS * STRATEGIC_LAND_POINTS);
+  PutU32Array(buf + kHeaderBytes + kLandTableBytes, g_anSeaTable, STRATEGIC_SEA_POINTS * STRATEGIC_SEA_POINTS);
   u8* pts = buf + kHeaderBytes + kLandTableBytes + kSeaTableBytes;
-  for (u32 i = 0; i < STRATEGIC_POINT_COUNT; ++i)
-    nav::EncodeFields(kPointFields, &g_aStrategicPoints[i], pts + i * STRATEGIC_POINT_RECORD_BYTES);
-  nav::EncodeU16Array(g_anStaticPointVertices, pts + kPointBytes, STRATEGIC_STATIC_VERTEX_CAPACITY);
+  for (u32 i = 0; i < STRATEGIC_POINT_COUNT; ++i) {
+    cFieldWriter w{pts + i * STRATEGIC_POINT_RECORD_BYTES};
+    VisitStrategicPoint(w, g_aStrategicPoints[i]);
+  }
+  PutU16Array(pts + kPointBytes, g_anStaticPointVertices, STRATEGIC_STATIC_VERTEX_CAPACITY);
   const bool ok = nav::WriteWholeFile(path, buf, kDistanceFileBytes);
   std::free(buf);
   return ok;

@@ -33,7 +33,6 @@ struct cStrategicPoint {
   u8 m_aReserved[3];
   u8 Kind() const { return m_nFlags & 7; }
 };
-static_assert(sizeof(cStrategicPoint) == STRATEGIC_POINT_RECORD_BYTES, "strategic point is 24 bytes");
 
 struct cQueuedStrategicPoint {
   f32 m_afPos[3];

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/debug.h"
+#include "core/field_codec.h"
 #include "core/files.h"
 #include "navigation/bridges.h"
 #include "navigation/coast_bsp.h"
@@ -19,15 +20,21 @@ u16 s_anLinkTargets[MAP_LINK_CAPACITY];
 u16 s_anLinkCosts[MAP_LINK_CAPACITY];
 
 // The node record as stored: every field, read or not, so a written file keeps the unread bytes.
-constexpr nav::cFieldDef kMapNodeFields[] = {
-    {0, 8, nav::FIELD_RAW},   {8, 2, nav::FIELD_U16},  {10, 10, nav::FIELD_RAW}, {20, 12, nav::FIELD_F32},
-    {32, 8, nav::FIELD_U16},  {40, 4, nav::FIELD_RAW}, {44, 8, nav::FIELD_U32},
-};
-static_assert(nav::FieldBytes(kMapNodeFields) == MAP_NODE_RECORD_BYTES, "node fields cover the record");
-static_assert(nav::FieldsContiguous(kMapNodeFields), "node fields are contiguous");
-static_assert(offsetof(cMapNode, m_afPos) == 20 && offsetof(cMapNode, m_nNext) == 32 &&
-                  offsetof(cMapNode, m_nLinksA) == 44 && offsetof(cMapNode, m_nLinksB) == 48,
-              "node struct matches the file layout");
+template <class V> constexpr void VisitMapNode(V& v, cMapNode& m) {
+  v.Field(0, m.m_aUnused0);
+  v.Field(8, m.m_nComponent);
+  v.Field(10, m.m_aUnused1);
+  v.Field(20, m.m_afPos);
+  v.Field(32, m.m_nNext);
+  v.Field(34, m.m_nPrev);
+  v.Field(36, m.m_nNextCost);
+  v.Field(38, m.m_nPrevCost);
+  v.Field(40, m.m_aUnused2);
+  v.Field(44, m.m_nLinksA);
+  v.Field(48, m.m_nLinksB);
+}
+static_assert(MeasureFields(VisitMapNode<cFieldSizer>) == MAP_NODE_RECORD_BYTES,
+              "node fields must add up to the record");
 
 // Checks the graph that has just been read; the reason of a refusal goes to the debug output.
 bool IsMapGraphConsistent(u32 n, u32 l) {
@@ -112,7 +119,10 @@ bool ReadMapGraph(FILE* file) {
   u8* buf = static_cast<u8*>(std::malloc(size_t(n) * MAP_NODE_RECORD_BYTES));
   if (!buf) return false;
   bool ok = ReadFileBytes(file, buf, n * MAP_NODE_RECORD_BYTES) == n * MAP_NODE_RECORD_BYTES;
-  for (u32 i = 0; ok && i < n; ++i) nav::DecodeFields(kMapNodeFields, buf + i * MAP_NODE_RECORD_BYTES, &s_aMapNodes[i]);
+  for (u32 i = 0; ok && i < n; ++i) {
+    cFieldReader r{buf + i * MAP_NODE_RECORD_BYTES};
+    VisitMapNode(r, s_aMapNodes[i]);
+  }
   std::free(buf);
   if (!ok || ReadFileBytes(file, word, 4) != 4) return false;
   const u32 l = GetU32(word);
@@ -125,8 +135,8 @@ bool ReadMapGraph(FILE* file) {
     if (!lb) return false;
     ok = ReadFileBytes(file, lb, l * 4) == l * 4;
     if (ok) {
-      nav::DecodeU16Array(lb, s_anLinkTargets, l);
-      nav::DecodeU16Array(lb + 2 * l, s_anLinkCosts, l);
+      GetU16Array(lb, s_anLinkTargets, l);
+      GetU16Array(lb + 2 * l, s_anLinkCosts, l);
     }
     std::free(lb);
     if (!ok) return false;
@@ -149,11 +159,14 @@ bool WriteMapGraph(const char* path) {
   u8* buf = static_cast<u8*>(std::calloc(size, 1));
   if (!buf) return false;
   PutU32(buf, n);
-  for (u32 i = 0; i < n; ++i) nav::EncodeFields(kMapNodeFields, &s_aMapNodes[i], buf + 4 + i * MAP_NODE_RECORD_BYTES);
+  for (u32 i = 0; i < n; ++i) {
+    cFieldWriter w{buf + 4 + i * MAP_NODE_RECORD_BYTES};
+    VisitMapNode(w, s_aMapNodes[i]);
+  }
   u8* p = buf + 4 + n * MAP_NODE_RECORD_BYTES;
   PutU32(p, l);
-  nav::EncodeU16Array(s_anLinkTargets, p + 4, l);
-  nav::EncodeU16Array(s_anLinkCosts, p + 4 + 2 * l, l);
+  PutU16Array(p + 4, s_anLinkTargets, l);
+  PutU16Array(p + 4 + 2 * l, s_anLinkCosts, l);
   const bool ok = nav::WriteWholeFile(path, buf, size);
   std::free(buf);
   return ok;

@@ -41,7 +41,6 @@ struct cMapNode {
   u32 LinkBegin(bool sea) const { return FirstLink() + (sea ? LandLinkCount() : 0); }
   u32 LinkCount(bool sea) const { return sea ? SeaLinkCount() : LandLinkCount(); }
 };
-static_assert(sizeof(cMapNode) == MAP_NODE_RECORD_BYTES, "map node record is 52 bytes");
 
 extern cMapNode* const g_aMapNodes;     // MAP_NODE_CAPACITY
 extern u16* const g_anMapLinkTargets;   // MAP_LINK_CAPACITY

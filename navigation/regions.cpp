@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/debug.h"
+#include "core/field_codec.h"
 #include "core/globe_geometry.h"
 #include "core/math_random.h"
 #include "navigation/nav_local.h"
@@ -13,11 +14,14 @@ f32 g_aafRegionPoints[MAP_REGION_POINT_CAPACITY][3];
 u32 g_nMapRegions = 0;
 
 namespace {
-constexpr nav::cFieldDef kRegionFields[] = {
-    {0, 8, nav::FIELD_U32},
-    {8, 16, nav::FIELD_F32},
-};
-static_assert(nav::FieldBytes(kRegionFields) == MAP_REGION_RECORD_BYTES, "region fields cover the record");
+template <class V> constexpr void VisitMapRegion(V& v, cMapRegion& r) {
+  v.Field(0, r.m_nFirstPoint);
+  v.Field(4, r.m_nPoints);
+  v.Field(8, r.m_afCentre);
+  v.Field(20, r.m_fRadius);
+}
+static_assert(MeasureFields(VisitMapRegion<cFieldSizer>) == MAP_REGION_RECORD_BYTES,
+              "region fields must add up to the record");
 constexpr u32 kRegionFileBytes = 4 + MAP_REGION_CAPACITY * MAP_REGION_RECORD_BYTES + MAP_REGION_POINT_CAPACITY * 12;
 static_assert(kRegionFileBytes == 4 + 1344 + 12000, "regions file size");
 
@@ -44,10 +48,12 @@ bool LoadMapRegions(const char* path) {
   bool ok = size == kRegionFileBytes;
   if (ok) {
     const u32 count = GetU32(data);
-    for (u32 i = 0; i < MAP_REGION_CAPACITY; ++i)
-      nav::DecodeFields(kRegionFields, data + 4 + i * MAP_REGION_RECORD_BYTES, &g_aMapRegions[i]);
-    nav::DecodeF32Array(data + 4 + MAP_REGION_CAPACITY * MAP_REGION_RECORD_BYTES, &g_aafRegionPoints[0][0],
-                        MAP_REGION_POINT_CAPACITY * 3);
+    for (u32 i = 0; i < MAP_REGION_CAPACITY; ++i) {
+      cFieldReader r{data + 4 + i * MAP_REGION_RECORD_BYTES};
+      VisitMapRegion(r, g_aMapRegions[i]);
+    }
+    GetF32Array(data + 4 + MAP_REGION_CAPACITY * MAP_REGION_RECORD_BYTES, &g_aafRegionPoints[0][0],
+                MAP_REGION_POINT_CAPACITY * 3);
     for (u32 i = 0; i < MAP_REGION_CAPACITY && ok; ++i) {
       const cMapRegion& r = g_aMapRegions[i];
       if (u64(r.m_nFirstPoint) + r.m_nPoints > MAP_REGION_POINT_CAPACITY) ok = false;
@@ -69,10 +75,12 @@ bool WriteMapRegions(const char* path) {
   u8* buf = static_cast<u8*>(std::calloc(kRegionFileBytes, 1));
   if (!buf) return false;
   PutU32(buf, g_nMapRegions);
-  for (u32 i = 0; i < MAP_REGION_CAPACITY; ++i)
-    nav::EncodeFields(kRegionFields, &g_aMapRegions[i], buf + 4 + i * MAP_REGION_RECORD_BYTES);
-  nav::EncodeF32Array(&g_aafRegionPoints[0][0], buf + 4 + MAP_REGION_CAPACITY * MAP_REGION_RECORD_BYTES,
-                      MAP_REGION_POINT_CAPACITY * 3);
+  for (u32 i = 0; i < MAP_REGION_CAPACITY; ++i) {
+    cFieldWriter w{buf + 4 + i * MAP_REGION_RECORD_BYTES};
+    VisitMapRegion(w, g_aMapRegions[i]);
+  }
+  PutF32Array(buf + 4 + MAP_REGION_CAPACITY * MAP_REGION_RECORD_BYTES, &g_aafRegionPoints[0][0],
+              MAP_REGION_POINT_CAPACITY * 3);
   const bool ok = nav::WriteWholeFile(path, buf, kRegionFileBytes);
   std::free(buf);
   return ok;

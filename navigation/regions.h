@@ -17,7 +17,6 @@ struct cMapRegion {
   bool ContainsPoint(const f32 p[3]) const;
   void DrawOutline(i32 layer) const;
 };
-static_assert(sizeof(cMapRegion) == MAP_REGION_RECORD_BYTES, "region record is 24 bytes");
 
 extern cMapRegion g_aMapRegions[MAP_REGION_CAPACITY];
 extern f32 g_aafRegionPoints[MAP_REGION_POINT_CAPACITY][3];
