@@ -6,6 +6,7 @@
 #include "campaign/operations.h"
 #include "campaign/tutorial.h"
 #include "core/clocks.h"
+#include "core/field_codec.h"
 #include "core/gamepad.h"
 #include "core/keyboard_mouse.h"
 #include "interface/frontend.h"
@@ -132,34 +133,33 @@ void PopCalendar() {
   g_Calendar.m_bPushed = 0;
 }
 
+namespace {
+// Eleven 4-byte values; the time scale, fast-forward level and hour stand twice, and the loader reads
+// the repeated values twice. The base time scale is not in the block.
+template <class V> constexpr void VisitCalendar(V& v, cGameCalendar& c) {
+  v.Field(0, c.m_fTimeScale);
+  v.Field(4, c.m_fFastForward);
+  v.Field(8, c.m_fHour);
+  v.Field(12, c.m_fPrevHour);
+  v.Field(16, c.m_fTimeScale);
+  v.Field(20, c.m_fFastForward);
+  v.Field(24, c.m_fHour);
+  v.Field(28, c.m_nDay);
+  v.Field(32, c.m_nPrevDay);
+  v.Field(36, c.m_fHoursLeft);
+  v.Field(40, c.m_nDaysLeft);
+}
+static_assert(MeasureFields(VisitCalendar<cFieldSizer>) == CALENDAR_SAVE_BYTES, "calendar block is 44 bytes");
+}  // namespace
+
 void EncodeCalendar(u8 out[CALENDAR_SAVE_BYTES]) {
-  const cGameCalendar& c = g_Calendar;
-  PutF32(out + 0, c.m_fTimeScale);
-  PutF32(out + 4, c.m_fFastForward);
-  PutF32(out + 8, c.m_fHour);
-  PutF32(out + 12, c.m_fPrevHour);
-  PutF32(out + 16, c.m_fTimeScale);
-  PutF32(out + 20, c.m_fFastForward);
-  PutF32(out + 24, c.m_fHour);
-  PutU32(out + 28, u32(c.m_nDay));
-  PutU32(out + 32, u32(c.m_nPrevDay));
-  PutF32(out + 36, c.m_fHoursLeft);
-  PutU32(out + 40, u32(c.m_nDaysLeft));
+  cFieldWriter w{out};
+  VisitCalendar(w, g_Calendar);
 }
 
 void DecodeCalendar(const u8 in[CALENDAR_SAVE_BYTES]) {
-  cGameCalendar& c = g_Calendar;
-  c.m_fTimeScale = GetF32(in + 0);
-  c.m_fFastForward = GetF32(in + 4);
-  c.m_fHour = GetF32(in + 8);
-  c.m_fPrevHour = GetF32(in + 12);
-  c.m_fTimeScale = GetF32(in + 16);
-  c.m_fFastForward = GetF32(in + 20);
-  c.m_fHour = GetF32(in + 24);
-  c.m_nDay = i32(GetU32(in + 28));
-  c.m_nPrevDay = i32(GetU32(in + 32));
-  c.m_fHoursLeft = GetF32(in + 36);
-  c.m_nDaysLeft = i32(GetU32(in + 40));
+  cFieldReader r{in};
+  VisitCalendar(r, g_Calendar);
 }
 
 void SaveCalendar(FILE* file) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/debug.h"
+#include "core/field_codec.h"
 #include "core/files.h"
 #include "core/math_random.h"
 #include "world/army_manager.h"
@@ -26,72 +27,68 @@ void SetPlacementFolder(const char* folder) {
   std::snprintf(g_acPlacementFolder, sizeof(g_acPlacementFolder), "%s", folder ? folder : "data/placement/");
 }
 
+namespace {
+template <class V> constexpr void VisitFacilityPlacementRecord(V& v, cFacilityPlacementRecord& r) {
+  v.Field(0, r.m_nSlotWord);
+  v.Field(4, r.m_hParent);
+  v.Field(8, r.m_afPosition);
+  v.Zero(20, 4);
+  v.Field(24, r.m_nOwner);
+  v.Field(25, r.m_nType);
+  v.Field(26, r.m_acName);
+  v.Zero(58, 2);
+  v.Field(60, r.m_nPopulation);
+  v.Field(64, r.m_nHarbours);
+  v.Field(68, r.m_afPointA);
+  v.Field(80, r.m_afPointB);
+  v.Field(92, r.m_anNeighbours);
+  v.Field(108, r.m_nWordC);
+  v.Field(110, r.m_nWordD);
+  v.Field(112, r.m_nWordE);
+  v.Field(116, r.m_nWordF);
+  v.Field(120, r.m_nWordG);
+  v.Field(124, r.m_nWordH);
+  v.Field(128, r.m_nRoutePoint);
+  v.Zero(130, 2);
+}
+static_assert(MeasureFields(VisitFacilityPlacementRecord<cFieldSizer>) == FACILITY_PLACEMENT_RECORD_BYTES,
+              "facility placement record fields must add up to its size");
+
+template <class V> constexpr void VisitUnitPlacementRecord(V& v, cUnitPlacementRecord& r) {
+  v.Field(0, r.m_hHandle);
+  v.Field(4, r.m_afHeading);
+  v.Field(16, r.m_afPosition);
+  v.Field(28, r.m_nSeed);
+  v.Field(30, r.m_nOwner);
+  v.Field(31, r.m_nType);
+  v.Zero(32, 4);
+  v.Field(36, r.m_hCargo);
+  v.Field(40, r.m_hCarrier);
+  v.Field(44, r.m_nFleet);
+  v.Zero(46, 6);
+}
+static_assert(MeasureFields(VisitUnitPlacementRecord<cFieldSizer>) == UNIT_PLACEMENT_FILE_RECORD_BYTES,
+              "army placement record fields must add up to its size");
+}  // namespace
+
 void EncodeFacilityPlacementRecord(const cFacilityPlacementRecord& r, u8 o[FACILITY_PLACEMENT_RECORD_BYTES]) {
-  std::memset(o, 0, FACILITY_PLACEMENT_RECORD_BYTES);
-  PutU32(o + 0, r.m_nSlotWord);
-  PutU32(o + 4, r.m_hParent);
-  for (i32 k = 0; k < 3; ++k) PutF32(o + 8 + 4 * k, r.m_afPosition[k]);
-  o[24] = r.m_nOwner;
-  o[25] = r.m_nType;
-  std::memcpy(o + 26, r.m_acName, 32);
-  PutU32(o + 60, u32(r.m_nPopulation));
-  PutU32(o + 64, r.m_nHarbours);
-  for (i32 k = 0; k < 3; ++k) PutF32(o + 68 + 4 * k, r.m_afPointA[k]);
-  for (i32 k = 0; k < 3; ++k) PutF32(o + 80 + 4 * k, r.m_afPointB[k]);
-  for (i32 k = 0; k < 8; ++k) PutU16(o + 92 + 2 * k, r.m_anNeighbours[k]);
-  PutU16(o + 108, r.m_nWordC);
-  PutU16(o + 110, r.m_nWordD);
-  PutU32(o + 112, r.m_nWordE);
-  PutU32(o + 116, r.m_nWordF);
-  PutU32(o + 120, r.m_nWordG);
-  PutU32(o + 124, r.m_nWordH);
-  PutU16(o + 128, r.m_nRoutePoint);
+  cFieldWriter w{o};
+  VisitFacilityPlacementRecord(w, const_cast<cFacilityPlacementRecord&>(r));
 }
 
 void DecodeFacilityPlacementRecord(const u8 in[FACILITY_PLACEMENT_RECORD_BYTES], cFacilityPlacementRecord* r) {
-  r->m_nSlotWord = GetU32(in + 0);
-  r->m_hParent = GetU32(in + 4);
-  for (i32 k = 0; k < 3; ++k) r->m_afPosition[k] = GetF32(in + 8 + 4 * k);
-  r->m_nOwner = in[24];
-  r->m_nType = in[25];
-  std::memcpy(r->m_acName, in + 26, 32);
-  r->m_nPopulation = i32(GetU32(in + 60));
-  r->m_nHarbours = GetU32(in + 64);
-  for (i32 k = 0; k < 3; ++k) r->m_afPointA[k] = GetF32(in + 68 + 4 * k);
-  for (i32 k = 0; k < 3; ++k) r->m_afPointB[k] = GetF32(in + 80 + 4 * k);
-  for (i32 k = 0; k < 8; ++k) r->m_anNeighbours[k] = GetU16(in + 92 + 2 * k);
-  r->m_nWordC = GetU16(in + 108);
-  r->m_nWordD = GetU16(in + 110);
-  r->m_nWordE = GetU32(in + 112);
-  r->m_nWordF = GetU32(in + 116);
-  r->m_nWordG = GetU32(in + 120);
-  r->m_nWordH = GetU32(in + 124);
-  r->m_nRoutePoint = GetU16(in + 128);
+  cFieldReader reader{in};
+  VisitFacilityPlacementRecord(reader, *r);
 }
 
 void EncodeUnitPlacementRecord(const cUnitPlacementRecord& r, u8 o[UNIT_PLACEMENT_FILE_RECORD_BYTES]) {
-  std::memset(o, 0, UNIT_PLACEMENT_FILE_RECORD_BYTES);
-  PutU32(o + 0, r.m_hHandle);
-  for (i32 k = 0; k < 3; ++k) PutF32(o + 4 + 4 * k, r.m_afHeading[k]);
-  for (i32 k = 0; k < 3; ++k) PutF32(o + 16 + 4 * k, r.m_afPosition[k]);
-  PutU16(o + 28, r.m_nSeed);
-  o[30] = r.m_nOwner;
-  o[31] = r.m_nType;
-  PutU32(o + 36, r.m_hCargo);
-  PutU32(o + 40, r.m_hCarrier);
-  PutU16(o + 44, r.m_nFleet);
+  cFieldWriter w{o};
+  VisitUnitPlacementRecord(w, const_cast<cUnitPlacementRecord&>(r));
 }
 
 void DecodeUnitPlacementRecord(const u8 in[UNIT_PLACEMENT_FILE_RECORD_BYTES], cUnitPlacementRecord* r) {
-  r->m_hHandle = GetU32(in + 0);
-  for (i32 k = 0; k < 3; ++k) r->m_afHeading[k] = GetF32(in + 4 + 4 * k);
-  for (i32 k = 0; k < 3; ++k) r->m_afPosition[k] = GetF32(in + 16 + 4 * k);
-  r->m_nSeed = GetU16(in + 28);
-  r->m_nOwner = in[30];
-  r->m_nType = in[31];
-  r->m_hCargo = GetU32(in + 36);
-  r->m_hCarrier = GetU32(in + 40);
-  r->m_nFleet = GetU16(in + 44);
+  cFieldReader reader{in};
+  VisitUnitPlacementRecord(reader, *r);
 }
 
 bool BuildPlacementPath(const char* stem, const char* ext, char* out, u32 capacity) {
