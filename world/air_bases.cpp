@@ -31,3 +31,6 @@ void FindPlanesAbleToReach(cUnit** idle, i32* idleCount, cUnit** inBattle, i32* 
     else if (u->IsIdle(slot)) idle[(*idleCount)++] = u;
   }
 }
+
+void cFighter::Update(i32) {}
+void cBomber::Update(i32) {}

@@ -9,6 +9,11 @@
 #include "interface/message_line.h"
 #include "multiplayer/net_game.h"
 #include "core/debug.h"
+#include "core/globe_geometry.h"
+#include "interface/player_controls.h"
+#include "render/colours.h"
+#include "view/markers.h"
+#include "view/tiles.h"
 
 cWorldNetState g_WorldNet;
 cWorldNotice g_aWorldNotices[WORLD_NOTICE_CAPACITY];
@@ -62,3 +67,27 @@ f32 GetWorldEffectsVolume() { return g_fEffectsVolume; }
 bool IsGameFrontendPausing() { return false; }
 bool AreWorldSoundsOn() { return g_bWorldSounds; }
 void SetWorldSoundsOn(bool on) { g_bWorldSounds = on; }
+
+i32 GetWorldSelectedUnits(cUnit** out, i32 cap) {
+  i32 n = 0;
+  for (u32 i = 0; i < g_Selection.count && i < SELECTION_CAPACITY && n < cap; ++i)
+    if (g_Selection.units[i]) out[n++] = g_Selection.units[i];
+  return n;
+}
+
+void HandOverWorldSelection(i32, cUnit* leaving, cUnit* joining) { HandOverSelection(nullptr, leaving, joining); }
+
+void ComputeWorldTileAxes(u32 timeMs, cUnit* army, bool raised, f32 position[3], f32 right[3], f32 up[3],
+                          f32* scale) {
+  ComputeTileAxes(timeMs, army, nullptr, raised, position, right, up, scale);
+}
+
+f32 GetWorldFlicker() { return g_fFlicker; }
+
+void DrawWorldGlobeMarker(const f32 position[3], i32 kind, const f32 colour[4]) {
+  DrawGlobeMarker(position, kind, 0, colour, -1, 0, false);
+}
+
+void DrawWorldArc(const f32 a[3], const f32 b[3], const f32 colour[4], f32 width) {
+  DrawGreatCircleArc(a[0], a[1], a[2], b[0], b[1], b[2], 0, false, colour, colour, width, false, false, 0);
+}

@@ -35,3 +35,15 @@ f32 GetWorldEffectsVolume();
 bool IsGameFrontendPausing();
 bool AreWorldSoundsOn();
 void SetWorldSoundsOn(bool on);
+
+// Services of the view, the player interface and the renderer that the simulation calls.
+// The local player's selected armies (at most cap); 0 without a player interface.
+i32 GetWorldSelectedUnits(cUnit** out, i32 cap);
+// A selection moves with an army that takes another's place (a transport boarding or landing).
+void HandOverWorldSelection(i32 iThreadSlot, cUnit* leaving, cUnit* joining);
+// The tile axes of an army's raised icon and its scale.
+void ComputeWorldTileAxes(u32 timeMs, cUnit* army, bool raised, f32 position[3], f32 right[3], f32 up[3],
+                          f32* scale);
+f32 GetWorldFlicker();
+void DrawWorldGlobeMarker(const f32 position[3], i32 kind, const f32 colour[4]);
+void DrawWorldArc(const f32 a[3], const f32 b[3], const f32 colour[4], f32 width);
