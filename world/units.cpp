@@ -7,7 +7,6 @@
 #include "core/clocks.h"
 #include "core/math_random.h"
 #include "navigation/auto_shipping.h"
-#include "view/mini_renders.h"
 #include "world/army_manager.h"
 #include "world/battles.h"
 #include "world/routes.h"
@@ -41,7 +40,7 @@ cEntity::cEntity() {
 }
 
 cEntity::~cEntity() {
-  FreeMiniRender(static_cast<cMiniRender*>(m_pMiniRender));
+  FreeArmyCloseUp(m_pMiniRender);
   m_pMiniRender = nullptr;
 }
 
@@ -106,7 +105,7 @@ cUnit::cUnit(u8 type) {
 
 cUnit::~cUnit() {
   DeleteTaskIndex(&m_iTask);
-  FreeMiniRender(static_cast<cMiniRender*>(m_pPanelMiniRender));
+  FreeArmyCloseUp(m_pPanelMiniRender);
   m_pPanelMiniRender = nullptr;
   if (m_iShippingSlot >= 0) g_ShippingGroup.RemoveUnit(g_UnitPool.GetHandle(this));
   m_iShippingSlot = -1;
