@@ -109,10 +109,15 @@ class cShipyard : public cConstructionFacility {
 class cNuclearBase : public cConstructionFacility {
  public:
   cNuclearBase() : cConstructionFacility(FACILITY_NUCLEAR_BASE) {}
+  // Production, arrival and the strike (not on network clients).
+  void Update(i32 iThreadSlot) override;
+  // The flight and the explosion's growth (every machine).
+  void UpdateAlways(i32 iThreadSlot) override;
   void LaunchMissile(const f32 target[3]);
   f32 m_afMissileTarget[3] = {0, 0, 0};
-  f32 m_fFlightProgress = 0;
+  f32 m_fFlightProgress = 0;  // flying: game hours; exploding: half seconds of the game clock
   u8 m_nMissileState = 0;
+  u8 m_nStrikeMark = 0;  // the blast reached full size and the strike has not landed yet
 };
 
 struct cFacilityType {

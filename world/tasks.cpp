@@ -9,6 +9,7 @@
 #include "navigation/auto_shipping.h"
 #include "navigation/route_requests.h"
 #include "navigation/map_graph.h"
+#include "world/air_bases.h"
 #include "world/battles.h"
 #include "world/calendar.h"
 #include "world/diplomacy.h"
@@ -221,6 +222,11 @@ bool cTaskFollowPath::Process(i32, cUnit* u, cTask**) {
   return false;
 }
 
+void cTaskFollowFlightPath::SetLastWaypoint(const f32 p[3]) {
+  if (m_Path.m_nWaypoints > 0 && m_Path.m_nWaypoints <= i32(FLIGHT_PATH_WAYPOINT_CAPACITY))
+    Copy3(m_Path.m_aafWaypoints[m_Path.m_nWaypoints - 1], p);
+}
+
 bool cTaskFollowFlightPath::Process(i32, cUnit* u, cTask**) {
   u->m_nModelFrameFlags &= ~1;
   f32* p = u->m_afPosition;
@@ -273,7 +279,9 @@ cTask* MakePathTaskToPoint(cUnit* u, const f32 dest[3], f32 limit, bool queued, 
   f32 speed = limit < ty.m_fSpeed ? limit : ty.m_fSpeed;
   if (ty.m_nMoveClass == MOVE_AIR) {
     cFlightPath path;
-    if (!PlanWorldFlightPath(u->m_nOwner, u->m_afPosition, dest, &path, u->m_nType == UNIT_BOMBER, false, slot))
+    f32 aim[3];
+    Copy3(aim, dest);
+    if (!PlanFlightPath(u->m_nOwner, u->m_afPosition, aim, &path, u->m_nType == UNIT_BOMBER, false, slot))
       return nullptr;
     return NewFlightTask(path, speed);
   }
@@ -297,7 +305,9 @@ cTask* MakeDirectPathTask(cUnit* u, const f32 dest[3], i32 slot) {
   const cUnitType& ty = g_aUnitTypes[u->m_nType];
   if (ty.m_nMoveClass == MOVE_AIR) {
     cFlightPath path;
-    if (!PlanWorldFlightPath(u->m_nOwner, u->m_afPosition, dest, &path, u->m_nType == UNIT_BOMBER, false, slot))
+    f32 aim[3];
+    Copy3(aim, dest);
+    if (!PlanFlightPath(u->m_nOwner, u->m_afPosition, aim, &path, u->m_nType == UNIT_BOMBER, false, slot))
       return nullptr;
     return NewFlightTask(path, ty.m_fSpeed);
   }

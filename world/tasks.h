@@ -73,6 +73,7 @@ class cTaskFollowFlightPath : public cTask {
   const char* GetName() const override { return "cTaskFollowFlightPath"; }
   TELVARO_TASK_CLONE(cTaskFollowFlightPath)
   cTask* GetPathTask() override { return this; }
+  void SetLastWaypoint(const f32 p[3]);
   cFlightPath m_Path;
   f32 m_fSpeed = 1000.0f;
   u16 m_nPathFlags = 0;

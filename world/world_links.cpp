@@ -16,12 +16,14 @@
 #include "interface/player_controls.h"
 #include "interface/texts.h"
 #include "multiplayer/net_game.h"
+#include "multiplayer/net_messages.h"
 #include "render/colours.h"
 #include "render/globe_arcs.h"
 #include "view/damage_particles.h"
 #include "view/markers.h"
 #include "view/mini_renders.h"
 #include "view/tiles.h"
+#include "world/nuclear_bases.h"
 
 cWorldNetState g_WorldNet;
 cWorldNotice g_aWorldNotices[WORLD_NOTICE_CAPACITY];
@@ -32,12 +34,22 @@ bool g_bWorldSounds = true;
 }
 
 void PostWorldNotice(i32 textId, u32 durationMs, const char* text) {
+  PostWorldNoticeMode(textId, durationMs, MESSAGE_LINE_APPEND, text);
+}
+
+void BroadcastWorldNukeResult(u16 attacker, u16 destroyed, u16 victim) {
+  u8 message[NUKE_RESULT_MESSAGE_BYTES];
+  BuildNukeResultMessage(message, attacker, destroyed, victim);
+  BroadcastToClients(message, NUKE_RESULT_MESSAGE_BYTES);
+}
+
+void PostWorldNoticeMode(i32 textId, u32 durationMs, u32 mode, const char* text) {
   cWorldNotice& n = g_aWorldNotices[g_nWorldNoticeCount % WORLD_NOTICE_CAPACITY];
   n.m_nTextId = textId;
   std::snprintf(n.m_acText, sizeof(n.m_acText), "%s", text ? text : "");
   ++g_nWorldNoticeCount;
   DebugPrint("notice %d (%u ms): %s\n", textId, durationMs, n.m_acText);
-  PostMessageLine(n.m_acText, durationMs, 0, MESSAGE_LINE_APPEND, -1, -1, -1);
+  PostMessageLine(n.m_acText, durationMs, 0, mode, -1, -1, -1);
 }
 
 bool IsWorldNetRunning() {

@@ -32,6 +32,10 @@ extern cWorldNotice g_aWorldNotices[WORLD_NOTICE_CAPACITY];
 extern u32 g_nWorldNoticeCount;  // total posted; the ring holds the last 64
 
 void PostWorldNotice(i32 textId, u32 durationMs, const char* text);
+// The same with the message line's mode: 0 append, 1 push to the front, 2 replace the head entry.
+void PostWorldNoticeMode(i32 textId, u32 durationMs, u32 mode, const char* text);
+// A host tells its clients the result of a nuclear strike.
+void BroadcastWorldNukeResult(u16 attacker, u16 destroyed, u16 victim);
 bool WasNoticePosted(i32 textId);
 void ClearWorldNotices();
 void PlayWorldSound(i32 soundId, f32 ratio, f32 volumeFactor, u32 delayMs = 0);
