@@ -1,5 +1,7 @@
 #include "navigation/distance_tables.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,9 @@
 #include "navigation/nav_local.h"
 #include "navigation/route_finder.h"
 #include "navigation/visibility.h"
+#include "core/globe_geometry.h"
+#include "world/unit_types.h"
+#include "world/units.h"
 
 cStrategicPoint g_aStrategicPoints[STRATEGIC_POINT_COUNT];
 u32 g_nStaticLandPoints = 0;
@@ -164,8 +169,7 @@ bool LoadStaticDistanceDataFrom(const char* path) {
   }
   if (!ok) {
     std::free(data);
-    ClearDistanceTables();
-    DebugPrint("distance tables: \"%s\" refused; every distance is unreachable\n", path);
+    std::fprintf(stderr, "telvaro: %s: missing, short or made for another map; distance tables unchanged\n", path);
     return false;
   }
   GetU32Array(data + kHeaderBytes, g_anLandTable, STRATEGIC_LAND_POINTS * STRATEGIC_LAND_POINTS);
@@ -242,6 +246,21 @@ bool GetStrategicPointTravelDays(u32 a, u32 b, f32 speed, f32* days, i32 slot) {
   const u32 u = GetStrategicPointDistance(a, b, slot);
   if (u == ROUTE_COST_UNREACHABLE || !(speed > 0.0f)) return false;
   *days = f32(u) * 6366.1978f / (speed * 480000.0f);
+  return true;
+}
+
+bool GetUnitTravelDays(u32 a, u32 b, const cUnit* army, f32* days, i32 slot) {
+  if (!army || !IsValidUnitType(army->m_nType)) return false;
+  return GetStrategicPointTravelDays(a, b, g_aUnitTypes[army->m_nType].m_fSpeed, days, slot);
+}
+
+bool GetStraightTravelDays(u32 a, u32 b, const cUnit* army, f32* days, i32 slot) {
+  if (!army || !IsValidUnitType(army->m_nType)) return false;
+  const cUnitType& ty = g_aUnitTypes[army->m_nType];
+  if (ty.m_nMoveClass != MOVE_AIR) return GetStrategicPointTravelDays(a, b, ty.m_fSpeed, days, slot);
+  if (a >= STRATEGIC_POINT_COUNT || b >= STRATEGIC_POINT_COUNT || !(ty.m_fSpeed > 0.0f)) return false;
+  *days = AngleBetweenUnitVectors(g_aStrategicPoints[a].m_afPos, g_aStrategicPoints[b].m_afPos) * 6366.1978f /
+          (ty.m_fSpeed * 24.0f);
   return true;
 }
 

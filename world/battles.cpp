@@ -1,3 +1,4 @@
+#include "world/air_bases.h"
 #include "world/battles.h"
 
 #include <cmath>
@@ -239,8 +240,7 @@ static void WithdrawComputerPlanes(cBattle& b, cUnit* joining, i32 slot) {
       if (!u || u->m_nOwner != p) continue;
       b.RemoveUnit(slot, u);
       u->m_nFlagsC |= UNIT_C_WITHDRAWN;
-      // The return to base comes with the air rules; until then the plane holds where it is.
-      if (MoveClass(u) == MOVE_AIR) u->SetTaskWait(slot);
+      if (MoveClass(u) == MOVE_AIR) SendAircraftToNearestBase(u, 150, slot);
     }
   }
 }
@@ -574,7 +574,10 @@ void cFacility::Capture(u8 newOwner) {
     m_nFacilityFlags |= 0x01;
     m_nFlashUntil = Now() + 10000;
   }
-  if (m_nType == FACILITY_NUCLEAR_BASE) static_cast<cNuclearBase*>(this)->m_nMissileState = 0;
+  if (m_nType == FACILITY_NUCLEAR_BASE) {
+    static_cast<cNuclearBase*>(this)->m_nMissileState = 0;
+    static_cast<cNuclearBase*>(this)->m_nStrikeMark = 0;
+  }
   if (m_nType == FACILITY_CITY) {
     char text[128];
     const char* newName = newOwner < 64 ? g_aPlayers[newOwner].m_acName : "";

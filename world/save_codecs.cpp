@@ -275,7 +275,8 @@ template <class V> void VisitFacility(V& v, cFacility& f) {
         v.Field(136, n.m_afMissileTarget);
         v.Field(148, n.m_fFlightProgress);
         v.Field(152, n.m_nMissileState);
-        v.Zero(153, 3);
+        v.Field(153, n.m_nStrikeMark);
+        v.Zero(154, 2);
         end = 156;
       }
       break;

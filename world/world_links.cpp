@@ -16,8 +16,14 @@
 #include "interface/player_controls.h"
 #include "interface/texts.h"
 #include "multiplayer/net_game.h"
+#include "multiplayer/net_messages.h"
+#include "render/colours.h"
+#include "render/globe_arcs.h"
 #include "view/damage_particles.h"
+#include "view/markers.h"
 #include "view/mini_renders.h"
+#include "view/tiles.h"
+#include "world/nuclear_bases.h"
 
 cWorldNetState g_WorldNet;
 cWorldNotice g_aWorldNotices[WORLD_NOTICE_CAPACITY];
@@ -28,12 +34,22 @@ bool g_bWorldSounds = true;
 }
 
 void PostWorldNotice(i32 textId, u32 durationMs, const char* text) {
+  PostWorldNoticeMode(textId, durationMs, MESSAGE_LINE_APPEND, text);
+}
+
+void BroadcastWorldNukeResult(u16 attacker, u16 destroyed, u16 victim) {
+  u8 message[NUKE_RESULT_MESSAGE_BYTES];
+  BuildNukeResultMessage(message, attacker, destroyed, victim);
+  BroadcastToClients(message, NUKE_RESULT_MESSAGE_BYTES);
+}
+
+void PostWorldNoticeMode(i32 textId, u32 durationMs, u32 mode, const char* text) {
   cWorldNotice& n = g_aWorldNotices[g_nWorldNoticeCount % WORLD_NOTICE_CAPACITY];
   n.m_nTextId = textId;
   std::snprintf(n.m_acText, sizeof(n.m_acText), "%s", text ? text : "");
   ++g_nWorldNoticeCount;
   DebugPrint("notice %d (%u ms): %s\n", textId, durationMs, n.m_acText);
-  PostMessageLine(n.m_acText, durationMs, 0, MESSAGE_LINE_APPEND, -1, -1, -1);
+  PostMessageLine(n.m_acText, durationMs, 0, mode, -1, -1, -1);
 }
 
 bool IsWorldNetRunning() {
@@ -118,4 +134,28 @@ void cAbbreviatedName::MeasureWidths() {
   width[0] = MeasureTextWidth(full, 0, 1, true);
   width[1] = MeasureTextWidth(shortened, 0, 1, true);
   width[2] = MeasureTextWidth(brief, 0, 1, true);
+}
+
+i32 GetWorldSelectedUnits(cUnit** out, i32 cap) {
+  i32 n = 0;
+  for (u32 i = 0; i < g_Selection.count && i < SELECTION_CAPACITY && n < cap; ++i)
+    if (g_Selection.units[i]) out[n++] = g_Selection.units[i];
+  return n;
+}
+
+void HandOverWorldSelection(i32, cUnit* leaving, cUnit* joining) { HandOverSelection(nullptr, leaving, joining); }
+
+void ComputeWorldTileAxes(u32 timeMs, cUnit* army, bool raised, f32 position[3], f32 right[3], f32 up[3],
+                          f32* scale) {
+  ComputeTileAxes(timeMs, army, nullptr, raised, position, right, up, scale);
+}
+
+f32 GetWorldFlicker() { return g_fFlicker; }
+
+void DrawWorldGlobeMarker(const f32 position[3], i32 kind, const f32 colour[4]) {
+  DrawGlobeMarker(position, kind, 0, colour, -1, 0, false);
+}
+
+void DrawWorldArc(const f32 a[3], const f32 b[3], const f32 colour[4], f32 width) {
+  DrawGreatCircleArc(a[0], a[1], a[2], b[0], b[1], b[2], 0, false, colour, colour, width, false, false, 0);
 }

@@ -32,6 +32,10 @@ extern cWorldNotice g_aWorldNotices[WORLD_NOTICE_CAPACITY];
 extern u32 g_nWorldNoticeCount;  // total posted; the ring holds the last 64
 
 void PostWorldNotice(i32 textId, u32 durationMs, const char* text);
+// The same with the message line's mode: 0 append, 1 push to the front, 2 replace the head entry.
+void PostWorldNoticeMode(i32 textId, u32 durationMs, u32 mode, const char* text);
+// A host tells its clients the result of a nuclear strike.
+void BroadcastWorldNukeResult(u16 attacker, u16 destroyed, u16 victim);
 bool WasNoticePosted(i32 textId);
 void ClearWorldNotices();
 void PlayWorldSound(i32 soundId, f32 ratio, f32 volumeFactor, u32 delayMs = 0);
@@ -74,3 +78,15 @@ void SpawnArmyDamageParticles(cUnit* army, f32 damage, i32 iThreadSlot);
 // Frees an army's close-up view (null does nothing).
 void FreeArmyCloseUp(void* closeUp);
 void RequestFacilitiesSend();
+
+// --- Services of the view, the player interface and the renderer ------------------------------
+// The local player's selected armies (at most cap); 0 without a player interface.
+i32 GetWorldSelectedUnits(cUnit** out, i32 cap);
+// A selection moves with an army that takes another's place (a transport boarding or landing).
+void HandOverWorldSelection(i32 iThreadSlot, cUnit* leaving, cUnit* joining);
+// The tile axes of an army's raised icon and its scale.
+void ComputeWorldTileAxes(u32 timeMs, cUnit* army, bool raised, f32 position[3], f32 right[3], f32 up[3],
+                          f32* scale);
+f32 GetWorldFlicker();
+void DrawWorldGlobeMarker(const f32 position[3], i32 kind, const f32 colour[4]);
+void DrawWorldArc(const f32 a[3], const f32 b[3], const f32 colour[4], f32 width);

@@ -31,6 +31,7 @@ void StartWorldLevel() {
   ResetCalendar();
   ResetBattles();
   ResetNuclearExplosions();
+  ResetAirBases();
   StartLevelUnits(THREAD_SLOT_MAIN);
 }
 

@@ -7,6 +7,7 @@
 #include "core/worker_threads.h"
 #include "navigation/route_finder.h"
 #include "platform/sys/sys.h"
+#include "world/units.h"
 
 u8 g_bAIDisabled = 0;
 std::atomic<u8> g_bAIRunning{0};
@@ -69,7 +70,7 @@ void StopAIPass(i32) {
   g_bAIAbort.store(0);
 }
 
-void ClearAISnapshot() {}
+void ClearAISnapshot() { ClearUnitAndTaskSnapshot(); }
 
 bool IsAIPassRunning() { return g_bAIRunning.load(std::memory_order_acquire) != 0; }
 
