@@ -1,0 +1,314 @@
+#include <cstring>
+
+#include "core/vec3.h"
+#include "navigation/ai/ai_orders.h"
+#include "navigation/ai/ai_passes.h"
+#include "navigation/ai/ai_pipeline.h"
+#include "navigation/ai/ai_snapshot.h"
+#include "navigation/ai/ai_state.h"
+#include "navigation/distance_tables.h"
+#include "world/diplomacy.h"
+#include "world/facilities.h"
+#include "world/players.h"
+#include "world/unit_types.h"
+#include "world/units.h"
+
+cAICityRegion g_aAIRegions[255];
+i32 g_nAIRegions = 0;
+u32 g_nAICitiesWithoutRegion = 0;
+
+namespace {
+constexpr f32 kGlobeKm = 6366.1978f;
+constexpr f32 kDetour = 1.3f;  // routes run longer than the straight line
+constexpr f32 kUnreachable = 99999.9f;
+
+bool IsLandArmy(const cUnit* u) { return u->m_nType == UNIT_INFANTRY || u->m_nType == UNIT_CAVALRY; }
+
+f32 DaysBetween(const f32 a[3], const f32 b[3], f32 speedKmh) {
+  if (!(speedKmh > 0.0f)) return kUnreachable;
+  return Dist3(a, b) * kGlobeKm * kDetour / (speedKmh * 24.0f);
+}
+
+f32 ArmyDaysTo(const cUnit* u, const f32 p[3]) {
+  return IsValidUnitType(u->m_nType) ? DaysBetween(u->m_afPosition, p, g_aUnitTypes[u->m_nType].m_fSpeed) : kUnreachable;
+}
+
+bool IsAtWar(i32 a, i32 b) { return b >= 0 && b < 64 && a != b && AIRelation(a, b) == RELATION_WAR; }
+
+bool IsFree(const cUnit* u) {
+  return AIIsLive(u) && !(u->m_nFlagsC & UNIT_C_AI_ORDERED) && u->m_iBattle < 0 && !u->IsCarried();
+}
+
+// The enemy land strength within the days' march (infantry pace) of a point.
+f32 EnemyLandStrengthNear(i32 nation, const f32 p[3], f32 days) {
+  f32 s = 0;
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    const cUnit* u = AIUnitByIndex(i);
+    if (!AIIsLive(u) || !IsLandArmy(u) || !IsAtWar(nation, u->m_nOwner)) continue;
+    if (ArmyDaysTo(u, p) < days) s += u->m_fStrength;
+  }
+  return s;
+}
+
+f32 OwnLandStrengthNear(i32 nation, const f32 p[3], f32 days) {
+  f32 s = 0;
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    const cUnit* u = AIUnitByIndex(i);
+    if (!AIIsLive(u) || !IsLandArmy(u) || u->m_nOwner != nation) continue;
+    if (ArmyDaysTo(u, p) < days) s += u->m_fStrength;
+  }
+  return s;
+}
+
+// The nearest free land army of the nation within the days, -1 none.
+i32 NearestFreeLandArmy(i32 nation, const f32 p[3], f32 days, bool infantryOnly) {
+  i32 best = -1;
+  f32 bestDays = days;
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    const cUnit* u = AIUnitByIndex(i);
+    if (!u || u->m_nOwner != nation || !IsLandArmy(u) || !IsFree(u)) continue;
+    if (infantryOnly && u->m_nType != UNIT_INFANTRY) continue;
+    const f32 d = ArmyDaysTo(u, p);
+    if (d < bestDays) {
+      bestDays = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+const f32* FacilityPosition(i32 slot) { return AIFacilityRecord(slot)->m_afPosition; }
+
+// --- City defence: armies go to own cities that enemies can reach within three days ------------
+void AIAssignCityDefenders(i32 nation, i32 slot) {
+  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+    if (IsAIPassAborted()) return;
+    const cAIFacilityCopy* f = AIFacility(c);
+    if (!f || f->m_nType != FACILITY_CITY || f->m_nOwner != nation) continue;
+    const f32* pos = FacilityPosition(c);
+    const f32 threat = EnemyLandStrengthNear(nation, pos, 3.0f);
+    if (threat <= 0.0f) {
+      g_anAIDefenceState[c] = 1;
+      continue;
+    }
+    f32 present = OwnLandStrengthNear(nation, pos, 0.25f);
+    const f32 wanted = threat * 1.2f + 0.1f;
+    while (present < wanted) {
+      const i32 a = NearestFreeLandArmy(nation, pos, 3.0f, false);
+      if (a < 0) break;
+      cUnit* u = AIUnitByIndex(a);
+      if (ArmyDaysTo(u, pos) < 0.25f) {
+        AIOrderWait(u, slot);  // already there: it holds
+      } else if (!AIOrderMoveTo(u, pos, 1e7f, slot)) {
+        u->m_nFlagsC |= UNIT_C_AI_ORDERED;  // no route: not taken again this pass
+        continue;
+      }
+      u->m_nFlagsC |= UNIT_C_AI_ORDERED;
+      u->m_nAIActivity = AI_ACT_GO_TO_ASSIGNMENT;
+      present += u->m_fStrength;
+    }
+    g_anAIDefenceState[c] = present >= threat ? 1 : 2;
+  }
+}
+
+// --- Counter-attacks on enemy infantry near own cities -------------------------------------------
+void AIAttackEnemyInfantry(i32 nation, i32 slot) {
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    if (IsAIPassAborted()) return;
+    cUnit* e = AIUnitByIndex(i);
+    if (!AIIsLive(e) || e->m_nType != UNIT_INFANTRY || !IsAtWar(nation, e->m_nOwner) || e->IsCarried()) continue;
+    bool nearOwnCity = false;
+    for (i32 c = 0; c <= AIFacilityHighestIndex() && !nearOwnCity; ++c) {
+      const cAIFacilityCopy* f = AIFacility(c);
+      nearOwnCity = f && f->m_nType == FACILITY_CITY && f->m_nOwner == nation && ArmyDaysTo(e, FacilityPosition(c)) < 1.0f;
+    }
+    if (!nearOwnCity) continue;
+    const i32 a = NearestFreeLandArmy(nation, e->m_afPosition, 1.5f, false);
+    if (a < 0) continue;
+    cUnit* u = AIUnitByIndex(a);
+    if (u->m_fStrength < e->m_fStrength) continue;
+    AIOrderAttack(u, e, 0.0f, 0.0f, slot);
+    u->m_nAIActivity = AI_ACT_COUNTER_ATTACK;
+  }
+}
+
+// --- Attacks on facilities: a group strong enough marches on the nearest enemy city -------------
+void AIPlanCityAttacks(i32 nation, i32 slot) {
+  for (i32 round = 0; round < 8; ++round) {
+    if (IsAIPassAborted()) return;
+    // The nearest attackable city to any free infantry of the nation.
+    i32 target = -1;
+    f32 bestDays = 6.0f;
+    for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+      const cAIFacilityCopy* f = AIFacility(c);
+      if (!f || f->m_nType != FACILITY_CITY || f->m_nOwner == nation || f->m_nOwner == OWNER_OUT_OF_PLAY) continue;
+      if (!IsAtWar(nation, f->m_nOwner) && !AICanAttackFacility(nation, c)) continue;
+      const i32 a = NearestFreeLandArmy(nation, FacilityPosition(c), bestDays, true);
+      if (a < 0) continue;
+      bestDays = ArmyDaysTo(AIUnitByIndex(a), FacilityPosition(c));
+      target = c;
+    }
+    if (target < 0) return;
+    const f32* pos = FacilityPosition(target);
+    const f32 defence = EnemyLandStrengthNear(nation, pos, 0.5f);
+    // Gather free armies within six days until the group outweighs the defence.
+    i32 group[64];
+    i32 n = 0;
+    f32 strength = 0;
+    bool infantry = false;
+    const f32 wanted = defence * 1.5f + 0.3f;
+    while (n < 64 && (strength < wanted || !infantry)) {
+      const i32 a = NearestFreeLandArmy(nation, pos, 6.0f, false);
+      if (a < 0) break;
+      cUnit* u = AIUnitByIndex(a);
+      u->m_nFlagsC |= UNIT_C_AI_ORDERED;  // taken for this plan
+      group[n++] = a;
+      strength += u->m_fStrength;
+      infantry |= u->m_nType == UNIT_INFANTRY;
+    }
+    const bool go = strength >= wanted && infantry;
+    for (i32 k = 0; k < n; ++k) {
+      cUnit* u = AIUnitByIndex(group[k]);
+      u->m_nFlagsC &= u8(~UNIT_C_AI_ORDERED);
+      if (!go) continue;
+      if (AIOrderMoveTo(u, pos, 1e7f, slot)) {
+        u->m_nAIActivity = AI_ACT_FACILITY_ATTACK;
+      }
+      u->m_nFlagsC |= UNIT_C_AI_ORDERED;
+    }
+    if (!go) {
+      // Not strong enough: these armies stay for other plans, this city is not tried again.
+      for (i32 k = 0; k < n; ++k) AIUnitByIndex(group[k])->m_nFlagsC |= UNIT_C_AI_ORDERED;
+      return;
+    }
+  }
+}
+
+// --- Production -------------------------------------------------------------------------------
+void AIPlanProduction(i32 nation, f32 repairCost, i32) {
+  const cPlayer* p = AIPlayer(nation);
+  if (!p || !(p->m_nFlags & 0x01)) return;
+  const f32 value = AITotalArmyValue(nation);
+  if (value >= p->m_fArmyLimitAbsolute) return;
+  if (p->m_fArmyLimitRelative >= 0.0f && value >= p->m_fArmyLimitRelative * f32(AITotalCityPopulation(nation))) return;
+  f32 funds = p->m_fFunds - repairCost;
+  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+    const cAIFacilityCopy* f = AIFacility(c);
+    if (!f || f->m_nType != FACILITY_BARRACKS || f->m_nOwner != nation || f->m_iItem >= 0) continue;
+    if (AIFreeUnitCapacity() <= 0) return;
+    const i32 type = AIRandomDraw() < 8192 ? UNIT_CAVALRY : UNIT_INFANTRY;
+    const f32 cost = f32(g_aUnitTypes[type].m_nCost);
+    if (!(funds > cost)) return;
+    if (QueueAIBuild(nation, f->m_hHandle, type)) funds -= cost;
+  }
+}
+}  // namespace
+
+// --- World passes -----------------------------------------------------------------------------
+
+void ResetAIGroups() {
+  g_nAIRegions = 0;
+  g_nAICitiesWithoutRegion = 0;
+  std::memset(g_anAIDefenceState, 0, sizeof(g_anAIDefenceState));
+  std::memset(g_anAICityRegion, AI_REGION_NONE, sizeof(g_anAICityRegion));
+}
+
+i32 FindFreeFleetId() {
+  bool taken[200] = {};
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    const cUnit* u = AIUnitByIndex(i);
+    if (u && u->m_iFleet >= 0 && u->m_iFleet < 200) taken[u->m_iFleet] = true;
+  }
+  for (i32 id = 0; id < 200; ++id)
+    if (!taken[id]) return id;
+  return -1;
+}
+
+void AIFormInitialFleets(i32) {
+  // Fleet ids outside 0-199 (a damaged or foreign save) are none.
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    cUnit* u = AIUnitByIndex(i);
+    if (u && (u->m_iFleet < -1 || u->m_iFleet >= 200)) u->m_iFleet = -1;
+  }
+}
+
+void AINoteEnemyNuclearBuilds(i32) {
+  for (i32 p = 0; p < 64; ++p) {
+    if (AIPlayerKind(p) != PLAYER_COMPUTER) continue;
+    bool alarm = false;
+    for (i32 c = 0; c <= AIFacilityHighestIndex() && !alarm; ++c) {
+      const cAIFacilityCopy* f = AIFacility(c);
+      alarm = f && f->m_nType == FACILITY_NUCLEAR_BASE && f->m_nOwner < 64 && IsAtWar(p, f->m_nOwner) &&
+              (f->m_iItem == UNIT_NUKE_LAUNCHER || f->m_nMissileState != 0);
+    }
+    AISetNuclearAlert(p, alarm);
+  }
+}
+
+void AIBuildAirHopGraph(i32) {}
+
+void AIBuildCityRegions(i32) {
+  // Cities of one owner joined through their neighbour lists form a region; a neighbour entry naming
+  // no city in use ends the list. Regions 0-254; cities beyond get none.
+  std::memset(g_anAICityRegion, AI_REGION_NONE, sizeof(g_anAICityRegion));
+  g_nAIRegions = 0;
+  g_nAICitiesWithoutRegion = 0;
+  i32 stack[600];
+  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+    if (!AIIsCityInPlay(c) || g_anAICityRegion[c] != AI_REGION_NONE) continue;
+    if (g_nAIRegions >= i32(AI_REGION_CAPACITY)) {
+      ++g_nAICitiesWithoutRegion;
+      continue;
+    }
+    const i32 r = g_nAIRegions++;
+    cAICityRegion& reg = g_aAIRegions[r];
+    reg = cAICityRegion{};
+    reg.m_nOwner = AIFacility(c)->m_nOwner;
+    i32 top = 0;
+    stack[top++] = c;
+    g_anAICityRegion[c] = u8(r);
+    while (top > 0) {
+      const i32 at = stack[--top];
+      ++reg.m_nCities;
+      const cCity* city = static_cast<const cCity*>(AIFacilityRecord(at));
+      for (i16 n : city->m_aiNeighbours) {
+        if (!AIIsCityInPlay(n)) break;
+        if (g_anAICityRegion[n] != AI_REGION_NONE || AIFacility(n)->m_nOwner != reg.m_nOwner) continue;
+        g_anAICityRegion[n] = u8(r);
+        stack[top++] = n;
+      }
+    }
+  }
+}
+
+void AIAssessRegionThreats(i32) {}
+
+void AIClearPassMarks(i32) {
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    cUnit* u = AIUnitByIndex(i);
+    if (!u) continue;
+    u->m_nFlagsC &= u8(~UNIT_C_AI_ORDERED);
+    u->m_iAICityCount = 0;
+    u->m_pAIOrderRecord = nullptr;
+  }
+  std::memset(g_anAIDefenceState, 0, sizeof(g_anAIDefenceState));
+}
+
+void AIBuildFleetGroups(i32) {}
+
+void RunAINationPasses(i32 nation, i32 slot) {
+  AIFindAllianceBlocs(nation);
+  AIAssignCityDefenders(nation, slot);
+  AIAttackEnemyInfantry(nation, slot);
+  AIPlanCityAttacks(nation, slot);
+  AIPlanProduction(nation, 0.0f, slot);
+}
+
+void AIGarrisonCities(i32, i32) {}
+
+f32 AIDaysToPoint(const cUnit* army, u32 point, i32 slot) {
+  if (!army || army->m_iRoutePoint < 0 || point >= STRATEGIC_POINT_COUNT) return kUnreachable;
+  f32 days = 0;
+  if (!GetUnitTravelDays(u32(army->m_iRoutePoint), point, army, &days, slot)) return kUnreachable;
+  return days;
+}
