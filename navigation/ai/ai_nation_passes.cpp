@@ -186,20 +186,22 @@ void AIPlanCityAttacks(i32 nation, i32 slot) {
 
 // --- Production -------------------------------------------------------------------------------
 void AIPlanProduction(i32 nation, f32 repairCost, i32) {
+  // One build at most per pass, money kept back for fleet repairs, within the army-value limits.
   const cPlayer* p = AIPlayer(nation);
-  if (!p || !(p->m_nFlags & 0x01)) return;
+  if (!p || !(p->m_nFlags & 0x01) || AIFreeUnitCapacity() < 1) return;
+  const f32 money = p->m_fFunds - 0.35f * repairCost;
+  if (f32(g_aUnitTypes[UNIT_INFANTRY].m_nCost) > money) return;
   const f32 value = AITotalArmyValue(nation);
-  if (value >= p->m_fArmyLimitAbsolute) return;
   if (p->m_fArmyLimitRelative >= 0.0f && value >= p->m_fArmyLimitRelative * f32(AITotalCityPopulation(nation))) return;
-  f32 funds = p->m_fFunds - repairCost;
+  if (p->m_fArmyLimitAbsolute >= 0.0f && value >= p->m_fArmyLimitAbsolute) return;
+  // Infantry takes and holds cities; about one build in four is armor.
+  const i32 type = AIRandomDraw() < 8192 ? UNIT_CAVALRY : UNIT_INFANTRY;
+  if (!(money > f32(g_aUnitTypes[type].m_nCost))) return;
   for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
     const cAIFacilityCopy* f = AIFacility(c);
     if (!f || f->m_nType != FACILITY_BARRACKS || f->m_nOwner != nation || f->m_iItem >= 0) continue;
-    if (AIFreeUnitCapacity() <= 0) return;
-    const i32 type = AIRandomDraw() < 8192 ? UNIT_CAVALRY : UNIT_INFANTRY;
-    const f32 cost = f32(g_aUnitTypes[type].m_nCost);
-    if (!(funds > cost)) return;
-    if (QueueAIBuild(nation, f->m_hHandle, type)) funds -= cost;
+    QueueAIBuild(nation, f->m_hHandle, type);
+    return;
   }
 }
 }  // namespace

@@ -323,17 +323,34 @@ void PollReplayRoutes(u32 from, i32 slot) {
     f32 d[3];
     if (r.m_bUsed && (r.m_nCursor < from || !NeedsRoute(r.m_nCursor, &u, d))) r.m_bUsed = false;
   }
+  // A record that will share the route of an earlier one (same destination and medium, within
+  // 1 km) asks for none of its own.
+  struct cAsked {
+    const cUnit* m_pArmy;
+    f32 m_afDest[3];
+  };
+  cAsked asked[REPLAY_ROUTES_IN_FLIGHT];
+  u32 nAsked = 0;
   u32 c = from;
-  u32 seen = 0;
-  while (c + 8 <= g_nAIOrderBytes && seen < REPLAY_ROUTES_IN_FLIGHT) {
+  while (c + 8 <= g_nAIOrderBytes && nAsked < REPLAY_ROUTES_IN_FLIGHT) {
     const u32 type = ImageType(c);
     const u32 size = GetTaskSize(type);
     if (size == 0 || c + 4 + size > g_nAIOrderBytes) break;
     cUnit* u = nullptr;
     f32 dest[3];
     if (NeedsRoute(c, &u, dest)) {
-      ++seen;
-      if (!FindReplayRoute(c)) PostReplayRoute(c, u, dest, slot);
+      bool shares = false;
+      for (u32 k = 0; k < nAsked && !shares; ++k) {
+        const cAsked& a = asked[k];
+        shares = a.m_afDest[0] == dest[0] && a.m_afDest[1] == dest[1] && a.m_afDest[2] == dest[2] &&
+                 IsSeaMover(a.m_pArmy) == IsSeaMover(u) && Dist3(a.m_pArmy->m_afPosition, u->m_afPosition) < 0.00015707963f;
+      }
+      if (!shares) {
+        asked[nAsked].m_pArmy = u;
+        Copy3(asked[nAsked].m_afDest, dest);
+        ++nAsked;
+        if (!FindReplayRoute(c)) PostReplayRoute(c, u, dest, slot);
+      }
     }
     c += 4 + size;
   }
