@@ -1,0 +1,170 @@
+// The computer players' shared state: blocs, regions, fleet ids, the saved blocks.
+#include <cstdio>
+
+#include "tests/navigation/ai_fixture.h"
+
+namespace {
+constexpr i32 AI = THREAD_SLOT_AI;
+constexpr i32 MAIN = THREAD_SLOT_MAIN;
+
+FILE* BytesFile(const u8* bytes, u32 n) {
+  FILE* f = std::tmpfile();
+  if (n) std::fwrite(bytes, 1, n, f);
+  std::rewind(f);
+  return f;
+}
+}  // namespace
+
+TEST_F(AIWorldTest, AllianceBlocsGrowThroughThirdNationsAndKeepOutOfPlayFlags) {
+  Computer(5);
+  Computer(1);
+  Computer(2);
+  Computer(3);
+  g_aPlayers[7].m_nKind = PLAYER_OUT_OF_PLAY;
+  g_aPlayers[8].m_nKind = PLAYER_OUT_OF_PLAY;
+  SetRelation(1, 2, RELATION_ALLIED);  // 1 and 3 allied only through 2
+  SetRelation(2, 3, RELATION_ALLIED);
+  SetRelation(7, 8, RELATION_ALLIED);
+  TakeAISnapshot();
+  AIFindAllianceBlocs(5);
+  EXPECT_EQ(AIBlocOf(5), 0);
+  EXPECT_EQ(AIBlocOf(1), 1);
+  EXPECT_EQ(AIBlocOf(2), 1);
+  EXPECT_EQ(AIBlocOf(3), 1);
+  EXPECT_EQ(AIBlocOf(7), 2);
+  EXPECT_EQ(AIBlocOf(8), 2);
+  EXPECT_EQ(g_AIBlocs.m_nCount, 3);
+  EXPECT_FALSE(AIIsBlocOutOfPlay(1));
+  EXPECT_TRUE(AIIsBlocOutOfPlay(2));
+  // Owners without a bloc share one hostile bloc after the last, never -1.
+  EXPECT_EQ(AIBlocOf(40), 3);
+  EXPECT_EQ(AIBlocOf(127), 3);
+}
+
+TEST_F(AIWorldTest, NationMaskMarksNationsAndAllies) {
+  Computer(1);
+  Computer(2);
+  SetRelation(2, 4, RELATION_ALLIED);
+  TakeAISnapshot();
+  SetAINationMask(false, 1, -1, 2, -1);
+  for (i32 p = 0; p < 8; ++p) EXPECT_EQ(g_abAINationMask[p], (p == 1 || p == 2 || p == 4) ? 1 : 0) << p;
+  SetAINationMask(true, -1, -1, -1, -1);
+  EXPECT_EQ(g_abAINationMask[63], 1);
+}
+
+TEST_F(AIWorldTest, CityRegionsFollowNeighboursAndStopAt255) {
+  // 300 cities of two owners, each pair linked as neighbours: 150 regions fit, then a second world
+  // of 300 lone cities gives 255 regions and 45 cities without one.
+  for (u32 i = 0; i < 300; ++i) {
+    cCity* c = static_cast<cCity*>(FacilityAt(FACILITY_CITY, i, u8(1 + (i / 2) % 2), -2.5 + 0.01 * (i % 100), -5 + 0.01 * (i / 100)));
+    c->m_aiNeighbours[0] = i16(i ^ 1);
+    c->m_aiNeighbours[1] = 599;  // no city there: the list ends
+    c->m_aiNeighbours[2] = i16((i + 2) % 300);  // never read
+  }
+  TakeAISnapshot();
+  AIBuildCityRegions(AI);
+  EXPECT_EQ(g_nAIRegions, 150);
+  EXPECT_EQ(g_nAICitiesWithoutRegion, 0u);
+  EXPECT_EQ(g_anAICityRegion[0], g_anAICityRegion[1]);
+  EXPECT_NE(g_anAICityRegion[0], g_anAICityRegion[2]);
+  for (u32 i = 0; i < 300; ++i) static_cast<cCity*>(ResolveFacility(MakeHandle(i, 1)))->m_aiNeighbours[0] = -1;
+  TakeAISnapshot();
+  AIBuildCityRegions(AI);
+  EXPECT_EQ(g_nAIRegions, 255);
+  EXPECT_EQ(g_nAICitiesWithoutRegion, 45u);
+  EXPECT_EQ(g_anAICityRegion[254], 254);
+  EXPECT_EQ(g_anAICityRegion[255], AI_REGION_NONE);
+  // The replay hands the verdicts to the live cities.
+  ResetAIOrderQueues();
+  ASSERT_TRUE(ApplyAIOrders(MAIN));
+  EXPECT_EQ(u8(static_cast<cCity*>(ResolveFacility(MakeHandle(100, 1)))->m_iAIRegion), 100);
+  EXPECT_EQ(u8(static_cast<cCity*>(ResolveFacility(MakeHandle(299, 1)))->m_iAIRegion), AI_REGION_NONE);
+}
+
+TEST_F(AIWorldTest, FleetIdsOutsideTheRangeAreNoneAndNewIdsSkipCarriedOnes) {
+  cUnit* loaded = ArmyAt(UNIT_FRIGATE, 1, 0, -7);
+  cUnit* other = ArmyAt(UNIT_FRIGATE, 1, 0, -7.2);
+  loaded->m_iFleet = 250;  // as a damaged save may hold
+  other->m_iFleet = 0;
+  TakeAISnapshot();
+  AIFormInitialFleets(AI);
+  EXPECT_EQ(Snap(loaded)->m_iFleet, -1);
+  EXPECT_EQ(FindFreeFleetId(), 1);
+  // Published after the pass, applied by the replay.
+  Computer(1);
+  g_GameClock.timeMs += 1000;
+  UpdateAIScheduler(MAIN);
+  UpdateAIScheduler(MAIN);
+  ASSERT_FALSE(IsAIReplayPending());
+  EXPECT_EQ(loaded->m_iFleet, -1);
+  EXPECT_EQ(other->m_iFleet, 0);
+}
+
+TEST_F(AIWorldTest, ProductionHistoryBlock) {
+  ResetAIProductionHistory();
+  for (auto& row : g_aAIProductionHistory)
+    for (i32 v : row) EXPECT_EQ(v, -1);
+  u8 bytes[AI_PRODUCTION_HISTORY_BYTES];
+  for (u32 i = 0; i < AI_PRODUCTION_HISTORY_BYTES; ++i) bytes[i] = u8(i * 7);
+  FILE* f = BytesFile(bytes, AI_PRODUCTION_HISTORY_BYTES);
+  ASSERT_TRUE(LoadAIProductionHistory(f));
+  std::fclose(f);
+  // Nation by nation, entry 0 first, little-endian.
+  EXPECT_EQ(g_aAIProductionHistory[0][1], i32(GetU32(bytes + 4)));
+  EXPECT_EQ(g_aAIProductionHistory[3][2], i32(GetU32(bytes + 4 * 32)));
+  u8 back[AI_PRODUCTION_HISTORY_BYTES];
+  EncodeAIProductionHistory(back);
+  EXPECT_EQ(std::memcmp(back, bytes, sizeof(bytes)), 0);
+  // A short block is refused and changes nothing.
+  FILE* s = BytesFile(bytes, 100);
+  const i32 keep = g_aAIProductionHistory[63][9];
+  EXPECT_FALSE(LoadAIProductionHistory(s));
+  std::fclose(s);
+  EXPECT_EQ(g_aAIProductionHistory[63][9], keep);
+  // A level start fills it with -1 again.
+  ResetAIForLevel();
+  EXPECT_EQ(g_aAIProductionHistory[63][9], -1);
+}
+
+TEST_F(AIWorldTest, DisabledFlagStopsPassesAndSurvivesASave) {
+  Computer(1);
+  g_bAIDisabled = 1;
+  FILE* f = std::tmpfile();
+  SaveAIDisabledFlag(f);
+  g_bAIDisabled = 0;
+  std::rewind(f);
+  ASSERT_TRUE(LoadAIDisabledFlag(f));
+  EXPECT_EQ(g_bAIDisabled, 1);
+  EXPECT_FALSE(LoadAIDisabledFlag(f));  // nothing left: unchanged
+  std::fclose(f);
+  EXPECT_EQ(g_bAIDisabled, 1);
+  const u32 passes = GetAIPassCounter();
+  for (i32 i = 0; i < 5; ++i) {
+    g_GameClock.timeMs += 600;
+    UpdateAIScheduler(MAIN);
+  }
+  EXPECT_EQ(GetAIPassCounter(), passes);
+  g_bAIDisabled = 0;
+  g_GameClock.timeMs += 600;
+  UpdateAIScheduler(MAIN);
+  EXPECT_EQ(GetAIPassCounter(), passes + 1);
+}
+
+TEST_F(AIWorldTest, PassesStartAtMostEvery500MsOfGameTime) {
+  Computer(1);
+  const u32 start = GetAIPassCounter();
+  struct {
+    u32 advance;
+    u32 passes;  // passes started so far
+  } steps[] = {{600, 1}, {100, 1}, {100, 1}, {300, 1}, {1, 2}, {0, 2}};
+  for (const auto& s : steps) {
+    g_GameClock.timeMs += s.advance;
+    UpdateAIScheduler(MAIN);  // replay of the previous pass, then maybe a new one
+    UpdateAIScheduler(MAIN);
+    EXPECT_EQ(GetAIPassCounter() - start, s.passes) << s.advance;
+  }
+  // Game time that went backwards starts one too.
+  g_GameClock.timeMs -= 5000;
+  UpdateAIScheduler(MAIN);
+  EXPECT_EQ(GetAIPassCounter() - start, 3u);
+}
