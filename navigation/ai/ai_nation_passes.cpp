@@ -235,15 +235,14 @@ void AIFormInitialFleets(i32) {
 }
 
 void AINoteEnemyNuclearBuilds(i32) {
-  for (i32 p = 0; p < 64; ++p) {
-    if (AIPlayerKind(p) != PLAYER_COMPUTER) continue;
-    bool alarm = false;
-    for (i32 c = 0; c <= AIFacilityHighestIndex() && !alarm; ++c) {
-      const cAIFacilityCopy* f = AIFacility(c);
-      alarm = f && f->m_nType == FACILITY_NUCLEAR_BASE && f->m_nOwner < 64 && IsAtWar(p, f->m_nOwner) &&
-              (f->m_iItem == UNIT_NUKE_LAUNCHER || f->m_nMissileState != 0);
-    }
-    AISetNuclearAlert(p, alarm);
+  // A missile in production alarms every computer nation at war with the builder for the rest of
+  // the level (the alarm is never cleared here).
+  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+    const cAIFacilityCopy* f = AIFacility(c);
+    if (!f || f->m_nType != FACILITY_NUCLEAR_BASE || f->m_nOwner == OWNER_OUT_OF_PLAY || f->m_iItem < 0) continue;
+    for (i32 p = 0; p < 64; ++p)
+      if (AIPlayerKind(p) == PLAYER_COMPUTER && AIRelation(f->m_nOwner, p) == RELATION_WAR && p != f->m_nOwner)
+        AISetNuclearAlert(p, true);
   }
 }
 
