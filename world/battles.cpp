@@ -21,6 +21,7 @@
 #include "world/world_links.h"
 
 cBattle g_aBattles[BATTLE_COUNT];
+cBattle g_aSnapshotBattles[BATTLE_COUNT];
 u32 g_nPlayerBattleTime = 0;
 u32 g_nPlayerFirstAirBattleTime = 0;
 i32 g_nBattlesFoughtByPlayer[64];
