@@ -103,6 +103,10 @@ void AddBattleValues(i32 loser, i32 winner, f32 value) {
   if (winner >= 0 && u32(winner) < STATISTICS_PLAYER_COUNT) g_afValueDestroyed[winner] += value;
 }
 
+void ComputeWorldTotalPower(f32 totalPower[64]) {
+  ComputePlayerStats(nullptr, nullptr, nullptr, nullptr, totalPower, nullptr);
+}
+
 bool IsTutorialHoldingGameTime() { return g_bTutorialHoldsGameTime != 0; }
 void NotifyTimeFastForward(i32 iThreadSlot) { NotifyTutorial_TimeFastForward(iThreadSlot); }
 bool IsExampleBattleRunning() { return g_bExampleBattleRunning; }

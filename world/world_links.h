@@ -52,6 +52,8 @@ i32 GetCurrentOperationCareerDay();
 void NotifyArmyDestroyed(cUnit* army);
 void NotifyArmyQueued(cFacility* facility, i32 armyType);
 void AddBattleValues(i32 loser, i32 winner, f32 value);
+// Every player's total power from the player statistics.
+void ComputeWorldTotalPower(f32 totalPower[64]);
 
 // --- The tutorial ----------------------------------------------------------------------------------
 bool IsTutorialHoldingGameTime();
