@@ -20,3 +20,5 @@ void ResetHudOverlay() {
 void ResetHudLineStack() { g_nHudLineCount = 0; }
 void DrawHudIconBackground(f32, f32, f32, f32, f32, bool) {}
 void UpdateAirRangeDisplay(i32) {}
+
+const cBattleRowLayout g_BattleRowLayout = {0.006f, 0.02f, 0.86f, 0.012f};

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/field_codec.h"
 #include "core/globe_geometry.h"
 #include "core/worker_threads.h"
 #include "navigation/distance_tables.h"
+#include "navigation/map_graph.h"
 #include "navigation/route_finder.h"
 #include "world/players.h"
 #include "world/tasks.h"
@@ -139,6 +141,7 @@ struct cPairTable {
   bool m_abKnown[SHIPPING_LIST_CAPACITY][SHIPPING_LIST_CAPACITY];
 };
 cPairTable g_Pairs;
+std::vector<u32> g_aShippingFloods;  // one flood per army of the group, main thread
 
 }  // namespace
 
@@ -185,16 +188,38 @@ void cShippingGroup::AssignTransports(i32 slot) {
     }
   }
 
-  // Meeting vertices of the free pairs; a pair of a later transport and infantry each within 1 km of
-  // one already scored takes its answer.
+  // Meeting vertices of the free pairs, scored from one flood per army; a pair of a later transport
+  // and infantry each within 1 km of one already scored takes its answer.
   std::memset(g_Pairs.m_abKnown, 0, sizeof(g_Pairs.m_abKnown));
   const f32 vT = g_aUnitTypes[UNIT_TRANSPORT].m_fSpeed, vI = g_aUnitTypes[UNIT_INFANTRY].m_fSpeed;
+  const u32 nodes = g_nMapNodes;
+  g_aShippingFloods.resize(size_t(nodes) * (nTr + nInf));
+  bool floodedTr[SHIPPING_LIST_CAPACITY] = {}, floodedInf[SHIPPING_LIST_CAPACITY] = {};
+  bool okTr[SHIPPING_LIST_CAPACITY] = {}, okInf[SHIPPING_LIST_CAPACITY] = {};
+  auto trFlood = [&](i32 t) {
+    u32* c = g_aShippingFloods.data() + size_t(nodes) * t;
+    if (!floodedTr[t]) {
+      okTr[t] = FloodRouteCostsInto(tr[t]->m_afPosition, true, slot, c);
+      floodedTr[t] = true;
+    }
+    return okTr[t] ? c : nullptr;
+  };
+  auto infFlood = [&](i32 i) {
+    u32* c = g_aShippingFloods.data() + size_t(nodes) * (nTr + i);
+    if (!floodedInf[i]) {
+      okInf[i] = FloodRouteCostsInto(inf[i]->m_afPosition, false, slot, c);
+      floodedInf[i] = true;
+    }
+    return okInf[i] ? c : nullptr;
+  };
   for (i32 t = 0; t < nTr; ++t) {
     if (busyTr[t]) continue;
     for (i32 i = 0; i < nInf; ++i) {
       if (busyInf[i] || g_Pairs.m_abKnown[t][i]) continue;
       f32 score = kNoScore;
-      i32 v = FindMeetingVertex(tr[t]->m_afPosition, inf[i]->m_afPosition, vT, vI, true, &score, slot);
+      const u32* a = trFlood(t);
+      const u32* b = a ? infFlood(i) : nullptr;
+      i32 v = (a && b) ? ScoreMeetingVertex(a, b, vT, vI, true, &score) : -1;
       if (v < 0) score = kNoScore;
       g_Pairs.m_aiVertex[t][i] = v;
       g_Pairs.m_afScore[t][i] = score;

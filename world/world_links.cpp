@@ -10,6 +10,7 @@
 #include "campaign/statistics.h"
 #include "campaign/tutorial.h"
 #include "core/debug.h"
+#include "core/shell_state.h"
 #include "interface/frontend.h"
 #include "interface/hud.h"
 #include "interface/message_line.h"
@@ -104,6 +105,10 @@ void AddBattleValues(i32 loser, i32 winner, f32 value) {
   if (winner >= 0 && u32(winner) < STATISTICS_PLAYER_COUNT) g_afValueDestroyed[winner] += value;
 }
 
+void ComputeWorldTotalPower(f32 totalPower[64]) {
+  ComputePlayerStats(nullptr, nullptr, nullptr, nullptr, totalPower, nullptr);
+}
+
 bool IsTutorialHoldingGameTime() { return g_bTutorialHoldsGameTime != 0; }
 void NotifyTimeFastForward(i32 iThreadSlot) { NotifyTutorial_TimeFastForward(iThreadSlot); }
 bool IsExampleBattleRunning() { return g_bExampleBattleRunning; }
@@ -159,4 +164,44 @@ void DrawWorldGlobeMarker(const f32 position[3], i32 kind, const f32 colour[4]) 
 
 void DrawWorldArc(const f32 a[3], const f32 b[3], const f32 colour[4], f32 width) {
   DrawGreatCircleArc(a[0], a[1], a[2], b[0], b[1], b[2], 0, false, colour, colour, width, false, false, 0);
+}
+
+void GetBattleRowMetrics(f32 out[6]) {
+  // The nominal close-up size grows with the back buffer; its half-size is the tag's.
+  const f32 w = f32(g_nBackBufferWidth > 0 ? g_nBackBufferWidth : 1024);
+  const f32 h = f32(g_nBackBufferHeight > 0 ? g_nBackBufferHeight : 768);
+  const f32 pixels = w * h;
+  const f32 vw = pixels >= 2073600 ? 90.0f : pixels >= 1440000 ? 75.0f : 60.0f;
+  const f32 vh = pixels >= 2073600 ? 72.0f : pixels >= 1440000 ? 60.0f : 48.0f;
+  out[0] = vw * 0.5f / w;
+  out[1] = vh * 0.5f / h;
+  out[2] = g_BattleRowLayout.m_fStackSpacing;
+  out[3] = g_BattleRowLayout.m_fOwnerGap;
+  out[4] = g_BattleRowLayout.m_fRowTop;
+  out[5] = g_BattleRowLayout.m_fRowMargin;
+}
+bool IsWorldBlinkingUntil(u32& deadlineMs) { return IsBlinkingUntil(deadlineMs); }
+bool IsSkillHighlightingBattles() { return g_bSkillHighlightBattles != 0; }
+bool IsBattleDetailsShown() { return g_bShowBattleDetails != 0; }
+bool IsExampleBattlePanelHighlighted() { return g_bExampleBattlePanelHighlight != 0; }
+void ForceBattlesTutorialSkill(i32 iThreadSlot) { ForceTutorialSkill_Battles4(iThreadSlot); }
+void AddWorldTutorialSpotlight(f32 x, f32 y, f32 radius, f32 alpha) { AddTutorialSpotlight(x, y, radius, alpha); }
+void AddWorldTutorialSpotlightLine(f32 x0, f32 y0, f32 x1, f32 y1, f32 radius) {
+  AddTutorialSpotlightLine(x0, y0, x1, y1, radius);
+}
+bool IsWorldOperationSelectionOpen() { return IsOperationSelectionOpen(); }
+void AccumulateWorldOutlineBox(const f32 position[3], const f32 right[3], const f32 up[3]) {
+  AccumulateGroupOutlineBox(position, right, up);
+}
+void DrawWorldOutlineBox(const f32 colour[4], f32 margin, const void* group, bool onScreen, i32 iThreadSlot) {
+  DrawGroupOutlineBox(colour, margin, group, onScreen, iThreadSlot);
+}
+void DrawWorldInfoTag(cUnit*, f32, f32, f32, f32, f32, f32, f32, u32) {}
+void DrawWorldHudIconBackground(f32 x, f32 y, f32 halfW, f32 halfH, f32 alpha) {
+  DrawHudIconBackground(x, y, halfW, halfH, alpha, false);
+}
+f32 QueueWorldRowText(const char* text, f32 x, f32 y, const f32 colour[4], bool rightAligned) {
+  const f32 w = f32(MeasureTextWidth(text, 0, g_nHudFont, true)) / f32(g_nBackBufferWidth > 0 ? g_nBackBufferWidth : 1024);
+  QueueScreenText(text, g_nHudFont, rightAligned ? x - w : x, y, 1000, colour, 0, 1.0f);
+  return w;
 }

@@ -54,6 +54,8 @@ u32 GetWorldOperationStartCount();
 void NotifyArmyDestroyed(cUnit* army);
 void NotifyArmyQueued(cFacility* facility, i32 armyType);
 void AddBattleValues(i32 loser, i32 winner, f32 value);
+// Every player's total power from the player statistics.
+void ComputeWorldTotalPower(f32 totalPower[64]);
 
 // --- The tutorial ----------------------------------------------------------------------------------
 bool IsTutorialHoldingGameTime();
@@ -92,3 +94,22 @@ void ComputeWorldTileAxes(u32 timeMs, cUnit* army, bool raised, f32 position[3],
 f32 GetWorldFlicker();
 void DrawWorldGlobeMarker(const f32 position[3], i32 kind, const f32 colour[4]);
 void DrawWorldArc(const f32 a[3], const f32 b[3], const f32 colour[4], f32 width);
+
+// --- The battle markers' services -----------------------------------------------------------------
+// W, T (the close-up tag's half-size), S, G, Y, M of the side panel's battle rows.
+void GetBattleRowMetrics(f32 out[6]);
+bool IsWorldBlinkingUntil(u32& deadlineMs);
+bool IsSkillHighlightingBattles();
+bool IsBattleDetailsShown();
+bool IsExampleBattlePanelHighlighted();
+void ForceBattlesTutorialSkill(i32 iThreadSlot);
+void AddWorldTutorialSpotlight(f32 x, f32 y, f32 radius, f32 alpha);
+void AddWorldTutorialSpotlightLine(f32 x0, f32 y0, f32 x1, f32 y1, f32 radius);
+bool IsWorldOperationSelectionOpen();
+void AccumulateWorldOutlineBox(const f32 position[3], const f32 right[3], const f32 up[3]);
+void DrawWorldOutlineBox(const f32 colour[4], f32 margin, const void* group, bool onScreen, i32 iThreadSlot);
+// An army's info tag in a battle row (drawn once the info tags exist).
+void DrawWorldInfoTag(cUnit* army, f32 x, f32 y, f32 halfW, f32 halfH, f32 strength, f32 cargo, f32 supplied, u32 flags);
+void DrawWorldHudIconBackground(f32 x, f32 y, f32 halfW, f32 halfH, f32 alpha);
+// A HUD-font text on a battle row ending at x (right-aligned); returns its width.
+f32 QueueWorldRowText(const char* text, f32 x, f32 y, const f32 colour[4], bool rightAligned);

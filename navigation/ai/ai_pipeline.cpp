@@ -20,6 +20,7 @@
 #include "render/line_batches.h"
 #include "world/air_bases.h"
 #include "world/army_manager.h"
+#include "world/battle_estimator.h"
 #include "world/battles.h"
 #include "world/diplomacy.h"
 #include "world/facilities.h"
@@ -139,7 +140,9 @@ void UpdateAIScheduler(i32 slot) {
   TakeAISnapshot();
   g_AIPassReport.m_fLastSnapshotMs = MsSince(t0);
   g_bAIDone.store(0, std::memory_order_relaxed);
-  if (g_bAISync) {
+  // Without a computer-player thread (the simulator, tests) nobody would answer the event: the pass
+  // runs here, the same code on the same slot.
+  if (g_bAISync || !IsWorkerThreadRunning(WORKER_THREAD_AI)) {
     g_bAIRunning.store(1, std::memory_order_relaxed);
     RunTimedPass();
     g_bAIDone.store(1, std::memory_order_release);
@@ -152,7 +155,7 @@ void UpdateAIScheduler(i32 slot) {
 void StopAIPass(i32) {
   RaiseAIAbort();
   // The thread reports done only when it runs; without it a started pass never ends.
-  if (IsAIPassRunning() && !g_bAISync && IsWorkerThreadRunning(WORKER_THREAD_AI)) {
+  if (IsAIPassRunning() && IsWorkerThreadRunning(WORKER_THREAD_AI)) {
     while (!g_bAIDone.load(std::memory_order_acquire)) SysSleepMs(1);
   }
   g_bAIRunning.store(0, std::memory_order_release);
@@ -213,6 +216,7 @@ void RunAIPass(bool firstPass) {
   // World passes.
   AINoteEnemyNuclearBuilds(THREAD_SLOT_AI);
   AIBuildAirHopGraph(THREAD_SLOT_AI);
+  EstimateSnapshotBattles(THREAD_SLOT_AI);
   AIBuildCityRegions(THREAD_SLOT_AI);
   AIAssessRegionThreats(THREAD_SLOT_AI);
   if (IsAIPassAborted()) return;

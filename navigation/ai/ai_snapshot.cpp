@@ -17,7 +17,6 @@ namespace {
 constexpr u8 PLAYER_FLAG_NUCLEAR_ALERT = 0x40;
 
 struct cAISnapshot {
-  cBattle m_aBattles[BATTLE_COUNT];
   cPlayer m_aPlayers[PLAYER_COUNT];
   u8 m_aRelations[64][64];
   u32 m_aWarTargetFlags[64][64];
@@ -45,7 +44,8 @@ void TakeAISnapshot() {
       u->m_pAIOrderRecord = nullptr;
     }
   }
-  for (u32 b = 0; b < BATTLE_COUNT; ++b) s.m_aBattles[b] = g_aBattles[b];
+  // The battle estimator fills the estimates of these copies during the pass.
+  for (u32 b = 0; b < BATTLE_COUNT; ++b) g_aSnapshotBattles[b] = g_aBattles[b];
   for (u32 p = 0; p < PLAYER_COUNT; ++p) s.m_aPlayers[p] = g_aPlayers[p];
   std::memcpy(s.m_aRelations, g_aRelations, sizeof(s.m_aRelations));
   std::memcpy(s.m_aWarTargetFlags, g_aWarTargetFlags, sizeof(s.m_aWarTargetFlags));
@@ -83,7 +83,7 @@ PoolHandle AIUnitHandle(const cUnit* u) { return g_SnapshotUnitPool.GetHandle(u)
 i32 AIUnitHighestIndex() { return g_SnapshotUnitPool.m_iHighestIndex; }
 cTask* AITaskByIndex(i32 index) { return g_SnapshotTaskPool.GetByIndex(index); }
 
-const cBattle* AIBattle(i32 b) { return b >= 0 && b < i32(BATTLE_COUNT) ? &g_AISnapshot.m_aBattles[b] : nullptr; }
+const cBattle* AIBattle(i32 b) { return b >= 0 && b < i32(BATTLE_COUNT) ? &g_aSnapshotBattles[b] : nullptr; }
 const cPlayer* AIPlayer(i32 p) { return p >= 0 && p < 64 ? &g_AISnapshot.m_aPlayers[p] : nullptr; }
 u8 AIPlayerKind(i32 p) { return p >= 0 && p < 64 ? g_AISnapshot.m_aPlayers[p].m_nKind : u8(PLAYER_NONE); }
 u8 AIRelation(i32 a, i32 b) {
