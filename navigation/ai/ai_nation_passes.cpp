@@ -10,6 +10,7 @@
 #include "world/diplomacy.h"
 #include "world/facilities.h"
 #include "world/players.h"
+#include "world/tasks.h"
 #include "world/unit_types.h"
 #include "world/units.h"
 
@@ -33,73 +34,137 @@ f32 ArmyDaysTo(const cUnit* u, const f32 p[3]) {
   return IsValidUnitType(u->m_nType) ? DaysBetween(u->m_afPosition, p, g_aUnitTypes[u->m_nType].m_fSpeed) : kUnreachable;
 }
 
+// The straight line at the army's speed: a lower bound of any march.
+f32 StraightDays(const cUnit* u, const f32 p[3]) {
+  if (!IsValidUnitType(u->m_nType) || !(g_aUnitTypes[u->m_nType].m_fSpeed > 0.0f)) return kUnreachable;
+  return Dist3(u->m_afPosition, p) * kGlobeKm / (g_aUnitTypes[u->m_nType].m_fSpeed * 24.0f);
+}
+
+// Days from a land army to a facility: the distance tables between the army's point and the
+// facility's when both have one (unreachable: 99999.9), else the straight line with a detour.
+f32 ArmyDaysToFacility(const cUnit* u, i32 slot) {
+  const cFacility* f = AIFacilityRecord(slot);
+  if (!f) return kUnreachable;
+  const i32 fp = f->m_iRoutePoint, up = u->m_iRoutePoint;
+  if (fp >= 0 && fp < i32(STRATEGIC_SEA_FIRST) && up >= 0 && up < i32(STRATEGIC_SEA_FIRST)) {
+    f32 days = 0;
+    if (!GetUnitTravelDays(u32(up), u32(fp), u, &days, THREAD_SLOT_AI)) return kUnreachable;
+    return days;
+  }
+  return ArmyDaysTo(u, f->m_afPosition);
+}
+
+// Within the days of a facility: the straight line first, the tables only for those it lets pass.
+bool IsWithinDaysOf(const cUnit* u, i32 slot, f32 days, f32* outDays) {
+  if (StraightDays(u, AIFacilityRecord(slot)->m_afPosition) >= days) return false;
+  const f32 d = ArmyDaysToFacility(u, slot);
+  if (outDays) *outDays = d;
+  return d < days;
+}
+
 bool IsAtWar(i32 a, i32 b) { return b >= 0 && b < 64 && a != b && AIRelation(a, b) == RELATION_WAR; }
 
 bool IsFree(const cUnit* u) {
   return AIIsLive(u) && !(u->m_nFlagsC & UNIT_C_AI_ORDERED) && u->m_iBattle < 0 && !u->IsCarried();
 }
 
-// The enemy land strength within the days' march (infantry pace) of a point.
-f32 EnemyLandStrengthNear(i32 nation, const f32 p[3], f32 days) {
+// The enemy land strength within the days of a facility.
+f32 EnemyLandStrengthNear(i32 nation, i32 slot, f32 days) {
   f32 s = 0;
   for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
     const cUnit* u = AIUnitByIndex(i);
-    if (!AIIsLive(u) || !IsLandArmy(u) || !IsAtWar(nation, u->m_nOwner)) continue;
-    if (ArmyDaysTo(u, p) < days) s += u->m_fStrength;
+    if (!AIIsLive(u) || !IsLandArmy(u) || !IsAtWar(nation, u->m_nOwner) || u->IsCarried()) continue;
+    if (IsWithinDaysOf(u, slot, days, nullptr)) s += u->m_fStrength;
   }
   return s;
 }
 
-f32 OwnLandStrengthNear(i32 nation, const f32 p[3], f32 days) {
-  f32 s = 0;
+// The nation's land armies and cities, gathered once per nation pass (slot order).
+i32 g_aiOwnLand[UNIT_POOL_COUNT];
+i32 g_nOwnLand = 0;
+i32 g_aiOwnCities[FACILITY_POOL_COUNT];
+i32 g_nOwnCities = 0;
+
+void GatherOwn(i32 nation) {
+  g_nOwnLand = 0;
   for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
     const cUnit* u = AIUnitByIndex(i);
-    if (!AIIsLive(u) || !IsLandArmy(u) || u->m_nOwner != nation) continue;
-    if (ArmyDaysTo(u, p) < days) s += u->m_fStrength;
+    if (AIIsLive(u) && u->m_nOwner == nation && IsLandArmy(u)) g_aiOwnLand[g_nOwnLand++] = i;
   }
-  return s;
+  g_nOwnCities = 0;
+  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+    const cAIFacilityCopy* f = AIFacility(c);
+    if (f && f->m_nType == FACILITY_CITY && f->m_nOwner == nation) g_aiOwnCities[g_nOwnCities++] = c;
+  }
 }
 
-// The nearest free land army of the nation within the days, -1 none.
-i32 NearestFreeLandArmy(i32 nation, const f32 p[3], f32 days, bool infantryOnly) {
+// The nearest free land army of the nation within the days of a facility, -1 none.
+i32 NearestFreeLandArmy(i32 slot, f32 days, bool infantryOnly, f32* outDays = nullptr) {
   i32 best = -1;
   f32 bestDays = days;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
-    if (!u || u->m_nOwner != nation || !IsLandArmy(u) || !IsFree(u)) continue;
+  for (i32 k = 0; k < g_nOwnLand; ++k) {
+    const cUnit* u = AIUnitByIndex(g_aiOwnLand[k]);
+    if (!IsFree(u)) continue;
     if (infantryOnly && u->m_nType != UNIT_INFANTRY) continue;
-    const f32 d = ArmyDaysTo(u, p);
-    if (d < bestDays) {
+    f32 d = 0;
+    if (IsWithinDaysOf(u, slot, bestDays, &d)) {
       bestDays = d;
-      best = i;
+      best = g_aiOwnLand[k];
     }
   }
+  if (outDays) *outDays = bestDays;
   return best;
+}
+
+f32 OwnLandStrengthNear(i32 slot, f32 days) {
+  f32 s = 0;
+  for (i32 k = 0; k < g_nOwnLand; ++k) {
+    const cUnit* u = AIUnitByIndex(g_aiOwnLand[k]);
+    if (IsWithinDaysOf(u, slot, days, nullptr)) s += u->m_fStrength;
+  }
+  return s;
 }
 
 const f32* FacilityPosition(i32 slot) { return AIFacilityRecord(slot)->m_afPosition; }
 
+// An army already marching to the point keeps its march: the replay would keep the task anyway, so
+// no route is searched for a record that changes nothing.
+bool IsAlreadyGoingTo(const cUnit* u, const f32 p[3]) {
+  const cTask* t = AITaskByIndex(u->m_iTask);
+  if (!t || t->m_nType != TASK_FOLLOW_PATH) return false;
+  const f32* d = static_cast<const cTaskFollowPath*>(t)->m_Route.m_afDestination;
+  return d[0] == p[0] && d[1] == p[1] && d[2] == p[2];
+}
+
+bool MarchTo(cUnit* u, const f32 p[3], i32 slot) {
+  if (IsAlreadyGoingTo(u, p)) {
+    u->m_nFlagsC |= UNIT_C_AI_ORDERED;
+    return true;
+  }
+  return AIOrderMoveTo(u, p, 1e7f, slot);
+}
+
 // --- City defence: armies go to own cities that enemies can reach within three days ------------
 void AIAssignCityDefenders(i32 nation, i32 slot) {
-  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+  for (i32 k = 0; k < g_nOwnCities; ++k) {
     if (IsAIPassAborted()) return;
-    const cAIFacilityCopy* f = AIFacility(c);
-    if (!f || f->m_nType != FACILITY_CITY || f->m_nOwner != nation) continue;
+    const i32 c = g_aiOwnCities[k];
     const f32* pos = FacilityPosition(c);
-    const f32 threat = EnemyLandStrengthNear(nation, pos, 3.0f);
+    const f32 threat = EnemyLandStrengthNear(nation, c, 3.0f);
     if (threat <= 0.0f) {
       g_anAIDefenceState[c] = 1;
       continue;
     }
-    f32 present = OwnLandStrengthNear(nation, pos, 0.25f);
+    f32 present = OwnLandStrengthNear(c, 0.25f);
     const f32 wanted = threat * 1.2f + 0.1f;
     while (present < wanted) {
-      const i32 a = NearestFreeLandArmy(nation, pos, 3.0f, false);
+      f32 days = 0;
+      const i32 a = NearestFreeLandArmy(c, 3.0f, false, &days);
       if (a < 0) break;
       cUnit* u = AIUnitByIndex(a);
-      if (ArmyDaysTo(u, pos) < 0.25f) {
+      if (days < 0.25f) {
         AIOrderWait(u, slot);  // already there: it holds
-      } else if (!AIOrderMoveTo(u, pos, 1e7f, slot)) {
+      } else if (!MarchTo(u, pos, slot)) {
         u->m_nFlagsC |= UNIT_C_AI_ORDERED;  // no route: not taken again this pass
         continue;
       }
@@ -118,12 +183,18 @@ void AIAttackEnemyInfantry(i32 nation, i32 slot) {
     cUnit* e = AIUnitByIndex(i);
     if (!AIIsLive(e) || e->m_nType != UNIT_INFANTRY || !IsAtWar(nation, e->m_nOwner) || e->IsCarried()) continue;
     bool nearOwnCity = false;
-    for (i32 c = 0; c <= AIFacilityHighestIndex() && !nearOwnCity; ++c) {
-      const cAIFacilityCopy* f = AIFacility(c);
-      nearOwnCity = f && f->m_nType == FACILITY_CITY && f->m_nOwner == nation && ArmyDaysTo(e, FacilityPosition(c)) < 1.0f;
-    }
+    for (i32 k = 0; k < g_nOwnCities && !nearOwnCity; ++k) nearOwnCity = IsWithinDaysOf(e, g_aiOwnCities[k], 1.0f, nullptr);
     if (!nearOwnCity) continue;
-    const i32 a = NearestFreeLandArmy(nation, e->m_afPosition, 1.5f, false);
+    i32 a = -1;
+    f32 bestDays = 1.5f;
+    for (i32 k = 0; k < g_nOwnLand; ++k) {
+      const cUnit* u = AIUnitByIndex(g_aiOwnLand[k]);
+      const f32 d = IsFree(u) ? ArmyDaysTo(u, e->m_afPosition) : kUnreachable;
+      if (d < bestDays) {
+        bestDays = d;
+        a = g_aiOwnLand[k];
+      }
+    }
     if (a < 0) continue;
     cUnit* u = AIUnitByIndex(a);
     if (u->m_fStrength < e->m_fStrength) continue;
@@ -134,6 +205,23 @@ void AIAttackEnemyInfantry(i32 nation, i32 slot) {
 
 // --- Attacks on facilities: a group strong enough marches on the nearest enemy city -------------
 void AIPlanCityAttacks(i32 nation, i32 slot) {
+  // Armies already marching on a city they may still take keep going.
+  for (i32 k = 0; k < g_nOwnLand; ++k) {
+    cUnit* u = AIUnitByIndex(g_aiOwnLand[k]);
+    const cTask* t = IsFree(u) ? AITaskByIndex(u->m_iTask) : nullptr;
+    if (!t || t->m_nType != TASK_FOLLOW_PATH) continue;
+    const f32* d = static_cast<const cTaskFollowPath*>(t)->m_Route.m_afDestination;
+    for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+      const cAIFacilityCopy* f = AIFacility(c);
+      if (!f || f->m_nType != FACILITY_CITY || f->m_nOwner == nation || !IsAtWar(nation, f->m_nOwner)) continue;
+      const f32* p = FacilityPosition(c);
+      if (p[0] == d[0] && p[1] == d[1] && p[2] == d[2]) {
+        u->m_nFlagsC |= UNIT_C_AI_ORDERED;
+        u->m_nAIActivity = AI_ACT_FACILITY_ATTACK;
+        break;
+      }
+    }
+  }
   for (i32 round = 0; round < 8; ++round) {
     if (IsAIPassAborted()) return;
     // The nearest attackable city to any free infantry of the nation.
@@ -143,14 +231,14 @@ void AIPlanCityAttacks(i32 nation, i32 slot) {
       const cAIFacilityCopy* f = AIFacility(c);
       if (!f || f->m_nType != FACILITY_CITY || f->m_nOwner == nation || f->m_nOwner == OWNER_OUT_OF_PLAY) continue;
       if (!IsAtWar(nation, f->m_nOwner) && !AICanAttackFacility(nation, c)) continue;
-      const i32 a = NearestFreeLandArmy(nation, FacilityPosition(c), bestDays, true);
-      if (a < 0) continue;
-      bestDays = ArmyDaysTo(AIUnitByIndex(a), FacilityPosition(c));
+      f32 days = 0;
+      if (NearestFreeLandArmy(c, bestDays, true, &days) < 0) continue;
+      bestDays = days;
       target = c;
     }
     if (target < 0) return;
     const f32* pos = FacilityPosition(target);
-    const f32 defence = EnemyLandStrengthNear(nation, pos, 0.5f);
+    const f32 defence = EnemyLandStrengthNear(nation, target, 0.5f);
     // Gather free armies within six days until the group outweighs the defence.
     i32 group[64];
     i32 n = 0;
@@ -158,7 +246,7 @@ void AIPlanCityAttacks(i32 nation, i32 slot) {
     bool infantry = false;
     const f32 wanted = defence * 1.5f + 0.3f;
     while (n < 64 && (strength < wanted || !infantry)) {
-      const i32 a = NearestFreeLandArmy(nation, pos, 6.0f, false);
+      const i32 a = NearestFreeLandArmy(target, 6.0f, false);
       if (a < 0) break;
       cUnit* u = AIUnitByIndex(a);
       u->m_nFlagsC |= UNIT_C_AI_ORDERED;  // taken for this plan
@@ -171,16 +259,13 @@ void AIPlanCityAttacks(i32 nation, i32 slot) {
       cUnit* u = AIUnitByIndex(group[k]);
       u->m_nFlagsC &= u8(~UNIT_C_AI_ORDERED);
       if (!go) continue;
-      if (AIOrderMoveTo(u, pos, 1e7f, slot)) {
+      if (MarchTo(u, pos, slot)) {
         u->m_nAIActivity = AI_ACT_FACILITY_ATTACK;
       }
       u->m_nFlagsC |= UNIT_C_AI_ORDERED;
     }
-    if (!go) {
-      // Not strong enough: these armies stay for other plans, this city is not tried again.
-      for (i32 k = 0; k < n; ++k) AIUnitByIndex(group[k])->m_nFlagsC |= UNIT_C_AI_ORDERED;
-      return;
-    }
+    // Not strong enough for the nearest city: the armies stay free for the passes after this one.
+    if (!go) return;
   }
 }
 
@@ -299,6 +384,7 @@ void AIBuildFleetGroups(i32) {}
 
 void RunAINationPasses(i32 nation, i32 slot) {
   AIFindAllianceBlocs(nation);
+  GatherOwn(nation);
   AIAssignCityDefenders(nation, slot);
   AIAttackEnemyInfantry(nation, slot);
   AIPlanCityAttacks(nation, slot);

@@ -19,13 +19,17 @@ u8 g_abAIOrderBuffer[AI_ORDER_BUFFER_BYTES];
 u32 g_nAIOrderBytes = 0;
 cAIOrderQueues g_AIOrderQueues;
 cAIOrderStats g_AIOrderStats;
+cAIOrderStats g_AIOrderStatsSeen;
 
 void ResetAIOrderQueues() {
   g_nAIOrderBytes = 0;
   for (u32& n : g_AIOrderQueues.m_anCount) n = 0;
 }
 
-void ResetAIOrderStats() { g_AIOrderStats = cAIOrderStats{}; }
+void ResetAIOrderStats() {
+  g_AIOrderStats = cAIOrderStats{};
+  g_AIOrderStatsSeen = cAIOrderStats{};
+}
 
 u8* BeginAIOrder(cUnit* army, u32 imageBytes, i32) {
   if (!army || imageBytes == 0) return nullptr;

@@ -51,7 +51,8 @@ struct cAIOrderStats {
 extern u8 g_abAIOrderBuffer[AI_ORDER_BUFFER_BYTES];
 extern u32 g_nAIOrderBytes;
 extern cAIOrderQueues g_AIOrderQueues;
-extern cAIOrderStats g_AIOrderStats;
+extern cAIOrderStats g_AIOrderStats;      // the pass's (computer-player thread)
+extern cAIOrderStats g_AIOrderStatsSeen;  // taken over by the main thread when a pass is seen done
 
 // Empties the buffer and the six queues (first world pass; also when a pass is stopped).
 void ResetAIOrderQueues();

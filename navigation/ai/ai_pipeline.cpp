@@ -100,15 +100,20 @@ u32 GetAIPassCount() { return g_nAIPassCount; }
 PoolHandle GetAIPublishedHandle(u32 slot) { return slot < UNIT_POOL_COUNT ? g_ahPublishedHandles[slot] : 0; }
 u16 GetAIPublishedFleet(u32 slot) { return slot < UNIT_POOL_COUNT ? g_anPublishedFleets[slot] : u16(0xFFFF); }
 
+// The thread's own figure, taken over by the main thread when it sees the pass done.
+static f64 g_fThreadPassMs = 0;
+
 static void RunTimedPass() {
   const u64 t0 = SysReadCounter();
   RunAIPass(g_bAIFirstPass);
-  g_AIPassReport.m_fLastPassMs = MsSince(t0);
-  ++g_AIPassReport.m_nPasses;
+  g_fThreadPassMs = MsSince(t0);
 }
 
 void UpdateAIScheduler(i32 slot) {
   if (g_bAIDone.load(std::memory_order_acquire)) {
+    g_AIPassReport.m_fLastPassMs = g_fThreadPassMs;
+    ++g_AIPassReport.m_nPasses;
+    g_AIOrderStatsSeen = g_AIOrderStats;
     g_bAIReplayPending = true;
     g_nAIReplayCursor = 0;
     g_AIPassReport.m_fReplayMsRunning = 0;

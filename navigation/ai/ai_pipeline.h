@@ -14,9 +14,10 @@ extern u8 g_bAIDisabled;
 extern std::atomic<u8> g_bAIRunning;
 extern std::atomic<u8> g_bAIDone;
 
-// What a pass and its replay cost (wall-clock, for reports only: nothing decides by it).
+// What a pass and its replay cost (wall-clock, for reports only: nothing decides by it). Written
+// by the main thread only: the thread's figures are taken over when its pass is seen done.
 struct cAIPassReport {
-  u32 m_nPasses;          // passes finished
+  u32 m_nPasses;          // passes seen done
   u32 m_nReplays;         // replays finished
   u32 m_nReplayFrames;    // frames spent replaying, all replays
   u32 m_nDroppedReplays;  // replays dropped because an operation started or a game was loaded

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/clocks.h"
 #include "core/math_random.h"
 #include "navigation/route_requests.h"
+#include "tools/sim/sim_ai.h"
 #include "tools/sim/sim_scenario.h"
 #include "world/army_manager.h"
 #include "world/battles.h"
@@ -30,6 +32,11 @@ struct cOptions {
   const char* m_pOperation = nullptr;
   const char* m_pFolder = nullptr;
   bool m_bSynthetic = false;
+  bool m_bUnpaced = false;
+  i32 m_nStartArmies = 0;
+  f32 m_fFunds = 0;
+  eSimAIMode m_eAI = SIM_AI_SYNC;
+  const char* m_pPicture = nullptr;
   cSimScenario m_Scenario;
 };
 
@@ -37,8 +44,14 @@ void PrintUsage() {
   std::printf(
       "usage: telvaro-sim [--days N] [--scale S] [--seed N] [--tick-ms N]\n"
       "                   [--placement FOLDER] [--operation STEM] [--synthetic [--nations N]]\n"
+      "                   [--ai sync|threaded|off] [--unpaced] [--picture FILE.png]\n"
+      "                   [--start-armies N] [--funds M]\n"
       "Runs the world for N game days at time scale S without a window. Without --synthetic the\n"
-      "placement files come from FOLDER (default: data/placement/ beside the program).\n");
+      "placement files come from FOLDER (default: data/placement/ beside the program). Every nation\n"
+      "is a computer player: --ai sync runs the passes on this thread (the default), threaded on their\n"
+      "own (ticks paced to real time unless --unpaced), off not at all. Each game day prints one line\n"
+      "per nation and the passes' orders and cost. --picture writes FILE-first.png and FILE-last.png.\n"
+      "--start-armies puts N infantry beside every city of a nation; --funds gives each nation M $M.\n");
 }
 
 bool ParseOptions(int argc, char** argv, cOptions* o) {
@@ -60,6 +73,19 @@ bool ParseOptions(int argc, char** argv, cOptions* o) {
     else if (!std::strcmp(a, "--operation") && (v = next(a))) o->m_pOperation = v;
     else if (!std::strcmp(a, "--nations") && (v = next(a))) o->m_Scenario.m_nNations = std::atoi(v);
     else if (!std::strcmp(a, "--synthetic")) o->m_bSynthetic = true;
+    else if (!std::strcmp(a, "--unpaced")) o->m_bUnpaced = true;
+    else if (!std::strcmp(a, "--start-armies") && (v = next(a))) o->m_nStartArmies = std::atoi(v);
+    else if (!std::strcmp(a, "--funds") && (v = next(a))) o->m_fFunds = f32(std::atof(v));
+    else if (!std::strcmp(a, "--picture") && (v = next(a))) o->m_pPicture = v;
+    else if (!std::strcmp(a, "--ai") && (v = next(a))) {
+      if (!std::strcmp(v, "sync")) o->m_eAI = SIM_AI_SYNC;
+      else if (!std::strcmp(v, "threaded")) o->m_eAI = SIM_AI_THREADED;
+      else if (!std::strcmp(v, "off")) o->m_eAI = SIM_AI_OFF;
+      else {
+        std::fprintf(stderr, "telvaro-sim: --ai takes sync, threaded or off\n");
+        return false;
+      }
+    }
     else if (!std::strcmp(a, "--help")) {
       PrintUsage();
       std::exit(0);
@@ -94,6 +120,8 @@ int main(int argc, char** argv) {
   std::srand(o.m_nSeed);
   SetWorldSoundsOn(false);
   InitWorldOnce();
+  // The map first: the facilities' load reads the distance tables that belong to it.
+  if (!StartSimAI(o.m_eAI)) return 1;
   if (o.m_pFolder) {
     std::string folder = o.m_pFolder;
     if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -114,8 +142,19 @@ int main(int argc, char** argv) {
     o.m_Scenario.m_nSeed = o.m_nSeed;
     BuildSimScenario(o.m_Scenario);
   }
+  SpawnSimStartArmies(o.m_nStartArmies, o.m_fFunds);
   g_Calendar.m_fBaseTimeScale = o.m_fScale;
   g_GameClock = cClock{};
+  std::string pictureStem;
+  if (o.m_pPicture) {
+    pictureStem = o.m_pPicture;
+    if (pictureStem.size() > 4 && pictureStem.compare(pictureStem.size() - 4, 4, ".png") == 0)
+      pictureStem.resize(pictureStem.size() - 4);
+    if (!WriteSimPicture(pictureStem + "-first.png")) return 1;
+  }
+  const bool paced = o.m_eAI == SIM_AI_THREADED && !o.m_bUnpaced;
+  const auto start = std::chrono::steady_clock::now();
+  i32 day = g_Calendar.m_nDay;
 
   // Game days per tick: tick seconds x scale x 2 game hours / 24.
   const f64 daysPerTick = f64(o.m_nTickMs) * 0.001 * f64(o.m_fScale) * 2.0 / 24.0;
@@ -128,8 +167,16 @@ int main(int argc, char** argv) {
     RunWorldTick(THREAD_SLOT_MAIN);
     auto b = std::chrono::steady_clock::now();
     costs.push_back(std::chrono::duration<f64, std::micro>(b - a).count());
-    AnswerRouteRequests();  // the route thread's share, outside the tick's cost
+    if (o.m_eAI != SIM_AI_THREADED) AnswerRouteRequests();  // the route thread's share, outside the tick's cost
+    StepSimAI(o.m_eAI);
+    if (g_Calendar.m_nDay != day) {
+      day = g_Calendar.m_nDay;
+      PrintSimAIDay(day);
+    }
+    if (paced) std::this_thread::sleep_until(start + std::chrono::milliseconds(u64(t + 1) * o.m_nTickMs));
   }
+  StopSimAI();
+  if (o.m_pPicture && !WriteSimPicture(pictureStem + "-last.png")) return 1;
 
   i32 armies[64] = {}, cities[64] = {};
   FOR_EACH_LIVE_UNIT(u) {
