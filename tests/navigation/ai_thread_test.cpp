@@ -60,9 +60,11 @@ TEST_F(AIThreadTest, ThreadedPassesRunForGameDays) {
   const u32 start = GetAIPassCount();
   const f32 end = GameDays() + 2.0f;
   i32 frames = 0;
-  while (GameDays() < end && frames < 20000) {
+  // At least two game days and five passes, however fast the frames run beside the thread.
+  while ((GameDays() < end || GetAIPassCount() - start < 5) && frames < 200000) {
     Frame(200);
     ++frames;
+    std::this_thread::yield();
   }
   // Let the last pass end and its replay run.
   for (i32 i = 0; i < 2000 && (IsAIPassRunning() || IsAIReplayPending()); ++i) {
@@ -70,8 +72,7 @@ TEST_F(AIThreadTest, ThreadedPassesRunForGameDays) {
     AnswerRouteRequests();
     std::this_thread::yield();
   }
-  // Frames run much faster than the thread here: a few passes, each replayed.
-  EXPECT_GE(GetAIPassCount() - start, 3u);
+  EXPECT_GE(GetAIPassCount() - start, 5u);
   EXPECT_EQ(g_AIPassReport.m_nReplays, g_AIPassReport.m_nPasses);
 }
 
