@@ -136,12 +136,33 @@ bool IsAlreadyGoingTo(const cUnit* u, const f32 p[3]) {
   return d[0] == p[0] && d[1] == p[1] && d[2] == p[2];
 }
 
+// Marches that found no route, per army slot: the destination and the pass it failed in. The same
+// march is not searched again for a while (the map does not change; the army may have moved).
+struct cNoRoute {
+  PoolHandle m_hArmy;
+  f32 m_afDest[3];
+  u32 m_nPass;
+};
+cNoRoute g_aNoRoute[UNIT_POOL_COUNT];
+constexpr u32 NO_ROUTE_PASSES = 20;
+
 bool MarchTo(cUnit* u, const f32 p[3], i32 slot) {
   if (IsAlreadyGoingTo(u, p)) {
     u->m_nFlagsC |= UNIT_C_AI_ORDERED;
     return true;
   }
-  return AIOrderMoveTo(u, p, 1e7f, slot);
+  const i32 i = AIUnitSlot(u);
+  if (i < 0) return false;
+  cNoRoute& n = g_aNoRoute[i];
+  const PoolHandle h = AIUnitHandle(u);
+  if (n.m_hArmy == h && n.m_afDest[0] == p[0] && n.m_afDest[1] == p[1] && n.m_afDest[2] == p[2] &&
+      GetAIPassCounter() - n.m_nPass < NO_ROUTE_PASSES)
+    return false;
+  if (AIOrderMoveTo(u, p, 1e7f, slot)) return true;
+  n.m_hArmy = h;
+  Copy3(n.m_afDest, p);
+  n.m_nPass = GetAIPassCounter();
+  return false;
 }
 
 // --- City defence: armies go to own cities that enemies can reach within three days ------------
@@ -155,20 +176,26 @@ void AIAssignCityDefenders(i32 nation, i32 slot) {
       g_anAIDefenceState[c] = 1;
       continue;
     }
-    f32 present = OwnLandStrengthNear(c, 0.25f);
+    // Who stands by the city holds there, and who already marches to it goes on: they are the
+    // city's before anyone else is called.
+    f32 present = 0;
+    for (i32 j = 0; j < g_nOwnLand; ++j) {
+      cUnit* u = AIUnitByIndex(g_aiOwnLand[j]);
+      if (!IsFree(u)) continue;
+      const bool there = IsWithinDaysOf(u, c, 0.25f, nullptr);
+      if (!there && !IsAlreadyGoingTo(u, pos)) continue;
+      u->m_nFlagsC |= UNIT_C_AI_ORDERED;
+      u->m_nAIActivity = AI_ACT_GO_TO_ASSIGNMENT;
+      present += u->m_fStrength;
+    }
     const f32 wanted = threat * 1.2f + 0.1f;
     while (present < wanted) {
-      f32 days = 0;
-      const i32 a = NearestFreeLandArmy(c, 3.0f, false, &days);
+      const i32 a = NearestFreeLandArmy(c, 3.0f, false);
       if (a < 0) break;
       cUnit* u = AIUnitByIndex(a);
-      if (days < 0.25f) {
-        AIOrderWait(u, slot);  // already there: it holds
-      } else if (!MarchTo(u, pos, slot)) {
-        u->m_nFlagsC |= UNIT_C_AI_ORDERED;  // no route: not taken again this pass
-        continue;
-      }
-      u->m_nFlagsC |= UNIT_C_AI_ORDERED;
+      const bool sent = MarchTo(u, pos, slot);
+      u->m_nFlagsC |= UNIT_C_AI_ORDERED;  // without a route it is not taken again this pass
+      if (!sent) continue;
       u->m_nAIActivity = AI_ACT_GO_TO_ASSIGNMENT;
       present += u->m_fStrength;
     }
@@ -294,6 +321,7 @@ void AIPlanProduction(i32 nation, f32 repairCost, i32) {
 // --- World passes -----------------------------------------------------------------------------
 
 void ResetAIGroups() {
+  std::memset(g_aNoRoute, 0, sizeof(g_aNoRoute));
   g_nAIRegions = 0;
   g_nAICitiesWithoutRegion = 0;
   std::memset(g_anAIDefenceState, 0, sizeof(g_anAIDefenceState));

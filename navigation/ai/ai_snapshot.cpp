@@ -80,6 +80,7 @@ void ClearAISnapshot() { ClearUnitAndTaskSnapshot(); }
 cUnit* AIUnitByIndex(i32 slot) { return g_SnapshotUnitPool.GetByIndex(slot); }
 cUnit* AIUnitByHandle(PoolHandle h) { return g_SnapshotUnitPool.GetByHandle(h); }
 PoolHandle AIUnitHandle(const cUnit* u) { return g_SnapshotUnitPool.GetHandle(u); }
+i32 AIUnitSlot(const cUnit* u) { return g_SnapshotUnitPool.IndexOfMemory(u); }
 i32 AIUnitHighestIndex() { return g_SnapshotUnitPool.m_iHighestIndex; }
 cTask* AITaskByIndex(i32 index) { return g_SnapshotTaskPool.GetByIndex(index); }
 

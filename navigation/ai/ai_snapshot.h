@@ -33,6 +33,7 @@ void ClearAISnapshot();
 cUnit* AIUnitByIndex(i32 slot);
 cUnit* AIUnitByHandle(PoolHandle h);
 PoolHandle AIUnitHandle(const cUnit* u);
+i32 AIUnitSlot(const cUnit* u);  // -1 outside the snapshot pool
 i32 AIUnitHighestIndex();
 cTask* AITaskByIndex(i32 index);
 const cBattle* AIBattle(i32 battle);  // null outside 0-31
