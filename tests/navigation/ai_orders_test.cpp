@@ -7,8 +7,8 @@ constexpr i32 MAIN = THREAD_SLOT_MAIN;
 }  // namespace
 
 TEST_F(AIWorldTest, OnlyTheLastOrderOfAnArmyIsReplayed) {
-  cUnit* a = ArmyAt(UNIT_INFANTRY, 1, -1, -4);
-  cUnit* b = ArmyAt(UNIT_INFANTRY, 1, -1.1, -4);
+  cUnit* a = ArmyAt(UNIT_INFANTRY, 1, -4, 0);
+  cUnit* b = ArmyAt(UNIT_INFANTRY, 1, -4.1, 0);
   BeginHandPass();
   ASSERT_TRUE(AIOrderWait(Snap(a), AI));
   ASSERT_TRUE(AIOrderFollowClosely(Snap(a), Snap(b), AI));
@@ -23,8 +23,8 @@ TEST_F(AIWorldTest, OnlyTheLastOrderOfAnArmyIsReplayed) {
 }
 
 TEST_F(AIWorldTest, AFullBufferRefusesARecordAndKeepsTheEarlierOne) {
-  cUnit* a = ArmyAt(UNIT_INFANTRY, 1, -1, -4);
-  cUnit* b = ArmyAt(UNIT_INFANTRY, 1, -1.1, -4);
+  cUnit* a = ArmyAt(UNIT_INFANTRY, 1, -4, 0);
+  cUnit* b = ArmyAt(UNIT_INFANTRY, 1, -4.1, 0);
   BeginHandPass();
   ResetAIOrderStats();
   ASSERT_TRUE(AIOrderFollowClosely(Snap(a), Snap(b), AI));
@@ -42,9 +42,9 @@ TEST_F(AIWorldTest, AFullBufferRefusesARecordAndKeepsTheEarlierOne) {
 }
 
 TEST_F(AIWorldTest, APickupWritesBothRecordsOrNeither) {
-  cUnit* inf = ArmyAt(UNIT_INFANTRY, 1, -1, -4);
-  cUnit* tr = ArmyAt(UNIT_TRANSPORT, 1, 0, -7);
-  cUnit* filler = ArmyAt(UNIT_INFANTRY, 1, -1.2, -4);
+  cUnit* inf = ArmyAt(UNIT_INFANTRY, 1, -4, 0);
+  cUnit* tr = ArmyAt(UNIT_TRANSPORT, 1, 0, -1);
+  cUnit* filler = ArmyAt(UNIT_INFANTRY, 1, -4.2, 0);
   // Room for the transport's record but not for the infantry's.
   BeginHandPass();
   while (g_nAIOrderBytes + 20 <= AI_ORDER_BUFFER_BYTES - 60) AIOrderWait(Snap(filler), AI);
@@ -62,18 +62,18 @@ TEST_F(AIWorldTest, APickupWritesBothRecordsOrNeither) {
 }
 
 TEST_F(AIWorldTest, MoveOrdersAndDropOffPoints) {
-  cUnit* a = ArmyAt(UNIT_INFANTRY, 1, -1, -4);
-  cUnit* tr = ArmyAt(UNIT_TRANSPORT, 1, 0, -7);
+  cUnit* a = ArmyAt(UNIT_INFANTRY, 1, -4, 0);
+  cUnit* tr = ArmyAt(UNIT_TRANSPORT, 1, 0, -1);
   BeginHandPass();
   // At its destination: a wait.
   ASSERT_TRUE(AIOrderMoveTo(Snap(a), a->m_afPosition, 1e7f, AI));
   EXPECT_EQ(GetU32(g_abAIOrderBuffer + 8), u32(TASK_WAIT));
   f32 far[3];
-  LatLon(1, -5, far);
+  LatLon(-5, 1, far);
   ASSERT_TRUE(AIOrderMoveTo(Snap(a), far, 1e7f, AI));
   // A drop-off asked to land further than any of the nine vertices takes the farthest of them.
   f32 dest[3];
-  LatLon(0, -3, dest);
+  LatLon(4, 0, dest);
   ASSERT_TRUE(AIOrderDropOff(Snap(tr), dest, 10.0f, AI));
   ASSERT_TRUE(Replay());
   EXPECT_EQ(a->GetTaskType(), u32(TASK_FOLLOW_PATH));
@@ -84,10 +84,10 @@ TEST_F(AIWorldTest, MoveOrdersAndDropOffPoints) {
 
 TEST_F(AIWorldTest, FollowPathRecordsShareARouteOnlyWithinAKilometreAndOneMedium) {
   f32 base[3], near[3], far[3], dest[3];
-  LatLon(-1, -4, base);
-  LatLon(-1 + 0.5 / 111.2, -4, near);
-  LatLon(-1 + 2.0 / 111.2, -4, far);
-  LatLon(2, -5, dest);
+  LatLon(-4, 0, base);
+  LatLon(-4 + 0.5 / 111.2, 0, near);
+  LatLon(-4 + 2.0 / 111.2, 0, far);
+  LatLon(-4.5, 2, dest);
   f32 h[3] = {0, 1, 0};
   Computer(1);
   cUnit* a = SpawnUnit(MAIN, UNIT_INFANTRY, 1, base, h);
@@ -117,7 +117,7 @@ TEST_F(AIWorldTest, FollowPathRecordsShareARouteOnlyWithinAKilometreAndOneMedium
 
 TEST_F(AIWorldTest, BuildQueueKeepsThirtyAndUsesCapacityForThem) {
   Computer(1, 1e6f);
-  cFacility* yard = FacilityAt(FACILITY_BARRACKS, 3, 1, -1, -4);
+  cFacility* yard = FacilityAt(FACILITY_BARRACKS, 3, 1, -4, 0);
   TakeAISnapshot();
   ResetAIOrderQueues();
   ResetAIOrderStats();
@@ -136,15 +136,15 @@ TEST_F(AIWorldTest, SideQueuesCheckTheLiveWorldAtReplay) {
   Computer(2, 50000);
   g_aPlayers[3].m_nKind = PLAYER_LOCAL_HUMAN;
   g_aPlayers[3].m_fFunds = 50000;
-  cFacility* own = FacilityAt(FACILITY_BARRACKS, 3, 1, -1, -4);
-  cFacility* captured = FacilityAt(FACILITY_BARRACKS, 4, 1, -1.5, -4);
-  cFacility* human = FacilityAt(FACILITY_BARRACKS, 5, 3, -2, -4);
-  cFacility* yard = FacilityAt(FACILITY_SHIPYARD, 6, 1, -2.5, -4);
-  cUnit* r = ArmyAt(UNIT_INFANTRY, 1, -1, -4);
-  cUnit* d = ArmyAt(UNIT_INFANTRY, 1, -1 + 0.5 / 111.2, -4);
-  cUnit* farDonor = ArmyAt(UNIT_INFANTRY, 1, -1 + 3.0 / 111.2, -4);
-  cUnit* gift = ArmyAt(UNIT_INFANTRY, 1, -2, -5);
-  cUnit* badGift = ArmyAt(UNIT_INFANTRY, 1, -2.2, -5);
+  cFacility* own = FacilityAt(FACILITY_BARRACKS, 3, 1, -4, 0);
+  cFacility* captured = FacilityAt(FACILITY_BARRACKS, 4, 1, -4.5, 0);
+  cFacility* human = FacilityAt(FACILITY_BARRACKS, 5, 3, -5, 0);
+  cFacility* yard = FacilityAt(FACILITY_SHIPYARD, 6, 1, -5.5, 0);
+  cUnit* r = ArmyAt(UNIT_INFANTRY, 1, -4, 0);
+  cUnit* d = ArmyAt(UNIT_INFANTRY, 1, -4 + 0.5 / 111.2, 0);
+  cUnit* farDonor = ArmyAt(UNIT_INFANTRY, 1, -4 + 3.0 / 111.2, 0);
+  cUnit* gift = ArmyAt(UNIT_INFANTRY, 1, -5, -1);
+  cUnit* badGift = ArmyAt(UNIT_INFANTRY, 1, -5.2, -1);
   r->m_fStrength = 0.6f;
   d->m_fStrength = 0.3f;
   farDonor->m_fStrength = 0.5f;
@@ -182,9 +182,9 @@ TEST_F(AIWorldTest, SideQueuesCheckTheLiveWorldAtReplay) {
 
 TEST_F(AIWorldTest, AReplayPlannedBeforeAnOperationStartIsDropped) {
   Computer(1, 50000);
-  cFacility* own = FacilityAt(FACILITY_BARRACKS, 3, 1, -1, -4);
-  cUnit* a = ArmyAt(UNIT_INFANTRY, 1, -1, -4);
-  cUnit* b = ArmyAt(UNIT_INFANTRY, 1, -1.1, -4);
+  cFacility* own = FacilityAt(FACILITY_BARRACKS, 3, 1, -4, 0);
+  cUnit* a = ArmyAt(UNIT_INFANTRY, 1, -4, 0);
+  cUnit* b = ArmyAt(UNIT_INFANTRY, 1, -4.1, 0);
   TakeAISnapshot();
   ResetAIOrderQueues();
   AIOrderFollowClosely(Snap(a), Snap(b), AI);
@@ -196,7 +196,7 @@ TEST_F(AIWorldTest, AReplayPlannedBeforeAnOperationStartIsDropped) {
   EXPECT_EQ(g_AIOrderQueues.m_anCount[AI_QUEUE_BUILDS], 0u);
   // A replay waiting for its route is dropped the same way when a game is loaded meanwhile.
   f32 dest[3];
-  LatLon(2, -5, dest);
+  LatLon(-4.5, 2, dest);
   TakeAISnapshot();
   ResetAIOrderQueues();
   ASSERT_TRUE(AIOrderMoveTo(Snap(a), dest, 1e7f, AI));
@@ -209,10 +209,10 @@ TEST_F(AIWorldTest, AReplayPlannedBeforeAnOperationStartIsDropped) {
 
 TEST_F(AIWorldTest, StopAIPassMidReplayForgetsEverything) {
   Computer(1, 50000);
-  cFacility* own = FacilityAt(FACILITY_BARRACKS, 3, 1, -1, -4);
-  cUnit* a = ArmyAt(UNIT_INFANTRY, 1, -1, -4);
+  cFacility* own = FacilityAt(FACILITY_BARRACKS, 3, 1, -4, 0);
+  cUnit* a = ArmyAt(UNIT_INFANTRY, 1, -4, 0);
   f32 dest[3];
-  LatLon(2, -5, dest);
+  LatLon(-4.5, 2, dest);
   // A pass that orders a and builds, then its replay waits for a's route.
   g_GameClock.timeMs += 1000;
   UpdateAIScheduler(MAIN);  // the pass (sync)

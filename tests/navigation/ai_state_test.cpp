@@ -56,7 +56,7 @@ TEST_F(AIWorldTest, CityRegionsFollowNeighboursAndStopAt255) {
   // 300 cities of two owners, each pair linked as neighbours: 150 regions fit, then a second world
   // of 300 lone cities gives 255 regions and 45 cities without one.
   for (u32 i = 0; i < 300; ++i) {
-    cCity* c = static_cast<cCity*>(FacilityAt(FACILITY_CITY, i, u8(1 + (i / 2) % 2), -2.5 + 0.01 * (i % 100), -5 + 0.01 * (i / 100)));
+    cCity* c = static_cast<cCity*>(FacilityAt(FACILITY_CITY, i, u8(1 + (i / 2) % 2), -5.5 + 0.01 * (i % 100), -2 + 0.01 * (i / 100)));
     c->m_aiNeighbours[0] = i16(i ^ 1);
     c->m_aiNeighbours[1] = 599;  // no city there: the list ends
     c->m_aiNeighbours[2] = i16((i + 2) % 300);  // never read
@@ -82,8 +82,8 @@ TEST_F(AIWorldTest, CityRegionsFollowNeighboursAndStopAt255) {
 }
 
 TEST_F(AIWorldTest, FleetIdsOutsideTheRangeAreNoneAndNewIdsSkipCarriedOnes) {
-  cUnit* loaded = ArmyAt(UNIT_FRIGATE, 1, 0, -7);
-  cUnit* other = ArmyAt(UNIT_FRIGATE, 1, 0, -7.2);
+  cUnit* loaded = ArmyAt(UNIT_FRIGATE, 1, 0, -1);
+  cUnit* other = ArmyAt(UNIT_FRIGATE, 1, 0, -1.2);
   loaded->m_iFleet = 250;  // as a damaged save may hold
   other->m_iFleet = 0;
   TakeAISnapshot();

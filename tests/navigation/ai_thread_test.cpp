@@ -33,18 +33,18 @@ class AIThreadTest : public AIWorldTest {
     m_Thread.join();
     ResetThreadStartFlag();
   }
-  // Two nations at war on the west island, with cities, a barracks and armies enough for a pass
+  // Two nations at war on the south island, with cities, a barracks and armies enough for a pass
   // that takes a while.
   void PopulateWar(i32 armiesEach) {
     Computer(1, 20000);
     Computer(2, 20000);
-    FacilityAt(FACILITY_CITY, 1, 1, -2, -5, 500000);
-    FacilityAt(FACILITY_CITY, 2, 2, 2, -5, 500000);
-    FacilityAt(FACILITY_BARRACKS, 3, 1, -2, -4.8);
-    FacilityAt(FACILITY_BARRACKS, 4, 2, 2, -4.8);
+    FacilityAt(FACILITY_CITY, 1, 1, -5.5, -2, 500000);
+    FacilityAt(FACILITY_CITY, 2, 2, -2.5, -2, 500000);
+    FacilityAt(FACILITY_BARRACKS, 3, 1, -5.5, -1.8);
+    FacilityAt(FACILITY_BARRACKS, 4, 2, -2.5, -1.8);
     for (i32 i = 0; i < armiesEach; ++i) {
-      ArmyAt(i % 3 ? UNIT_INFANTRY : UNIT_CAVALRY, 1, -2.5 + 0.002 * (i % 40), -5.5 + 0.002 * (i / 40));
-      ArmyAt(i % 3 ? UNIT_INFANTRY : UNIT_CAVALRY, 2, 2.5 - 0.002 * (i % 40), -5.5 + 0.002 * (i / 40));
+      ArmyAt(i % 3 ? UNIT_INFANTRY : UNIT_CAVALRY, 1, -5.4 + 0.002 * (i % 40), -2.5 + 0.002 * (i / 40));
+      ArmyAt(i % 3 ? UNIT_INFANTRY : UNIT_CAVALRY, 2, -2.6 - 0.002 * (i % 40), -2.5 + 0.002 * (i / 40));
     }
   }
   void StartPass() {
