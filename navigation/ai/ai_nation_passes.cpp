@@ -402,6 +402,7 @@ void AIClearPassMarks(i32) {
     cUnit* u = AIUnitByIndex(i);
     if (!u) continue;
     u->m_nFlagsC &= u8(~UNIT_C_AI_ORDERED);
+    u->m_nFlagsD &= u8(~AI_FLAGS_ALL);
     u->m_iAICityCount = 0;
     u->m_pAIOrderRecord = nullptr;
   }

@@ -33,10 +33,10 @@ enum : u8 {
   AI_ACT_HOLD_UNDER_COVER = 23, AI_ACT_SAIL_FOR_CACHED_LANDING = 24, AI_ACT_RETURN_TO_BASE = 25,
 };
 
-// AI flag bits of an army (its second flag byte; bits 6-7 are the army's own).
+// AI flag bits of an army (its second flag byte, flags D; bits 6-7 are the army's own).
 enum : u8 {
   AI_FLAG_DEFENDER = 0x01, AI_FLAG_GARRISON = 0x02, AI_FLAG_ANSWERED = 0x04, AI_FLAG_HOLD = 0x08,
-  AI_FLAG_COUNTER_ATTACK = 0x20,
+  AI_FLAG_COUNTER_ATTACK = 0x20, AI_FLAGS_ALL = 0x3F,
 };
 
 // --- The nation mask: which owners a gathering call accepts ---------------------------------------
