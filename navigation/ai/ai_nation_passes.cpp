@@ -1,6 +1,8 @@
 #include <cstring>
 
+#include "core/globe_geometry.h"
 #include "core/vec3.h"
+#include "navigation/map_graph.h"
 #include "navigation/ai/ai_orders.h"
 #include "navigation/ai/ai_passes.h"
 #include "navigation/ai/ai_pipeline.h"
@@ -393,9 +395,78 @@ void AIBuildCityRegions(i32) {
       }
     }
   }
+  // Armies join the region of their owner's nearest city: aircraft by the angle, the others by the
+  // distance tables between points (a city out of reach is never nearest).
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    cUnit* u = AIUnitByIndex(i);
+    if (!u || u->IsCarried() || u->IsAwaitingPickupInSnapshot(THREAD_SLOT_AI)) continue;
+    u->m_iAIRegion = -1;
+    const bool air = u->IsPlane();
+    if (!AIIsLive(u) || !(u->m_nType == UNIT_INFANTRY || u->m_nType == UNIT_CAVALRY || air)) continue;
+    u32 best = ROUTE_COST_UNREACHABLE;
+    i32 region = -1;
+    for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+      if (!AIIsCityInPlay(c) || AIFacility(c)->m_nOwner != u->m_nOwner || g_anAICityRegion[c] == AI_REGION_NONE) continue;
+      const cFacility* city = AIFacilityRecord(c);
+      u32 d = ROUTE_COST_UNREACHABLE;
+      // A city placed without a point (not from a placement file) is measured by the angle too.
+      if (air || city->m_iRoutePoint < 0) {
+        d = u32(AngleBetweenUnitVectors(u->m_afPosition, city->m_afPosition) * 100000.0f);
+      } else if (u->m_iRoutePoint >= 0) {
+        d = GetStrategicPointDistance(u32(u->m_iRoutePoint), u32(city->m_iRoutePoint), THREAD_SLOT_AI);
+      }
+      if (d < best) {
+        best = d;
+        region = g_anAICityRegion[c];
+      }
+    }
+    if (region < 0) continue;
+    u->m_iAIRegion = i16(region);
+    g_aAIRegions[region].m_afStrength[u->m_nType] += u->m_fStrength;
+  }
 }
 
-void AIAssessRegionThreats(i32) {}
+void AIAssessRegionThreats(i32) {
+  for (i32 r = 0; r < g_nAIRegions; ++r) {
+    cAICityRegion& reg = g_aAIRegions[r];
+    reg.m_fWanted = 1.6f * f32(reg.m_nCities);
+    // The strongest neighbouring region of another owner in play, less what its own cities need;
+    // computer neighbours weigh a little over a third. Relations are not asked: an ally's region
+    // threatens like an enemy's.
+    f32 threat = 0;
+    for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+      if (g_anAICityRegion[c] != u8(r)) continue;
+      const cCity* city = static_cast<const cCity*>(AIFacilityRecord(c));
+      for (i16 n : city->m_aiNeighbours) {
+        if (n < 0 || !AIIsCityInPlay(n)) continue;
+        const u8 q = g_anAICityRegion[n];
+        if (q == AI_REGION_NONE || q == u8(r)) continue;
+        const cAICityRegion& other = g_aAIRegions[q];
+        if (AIPlayerKind(other.m_nOwner) == PLAYER_OUT_OF_PLAY) continue;
+        f32 t = other.m_afStrength[1] + other.m_afStrength[2] + other.m_afStrength[8] + other.m_afStrength[9] -
+                1.2f * f32(other.m_nCities);
+        if (AIPlayerKind(other.m_nOwner) == PLAYER_COMPUTER) t *= 0.35f;
+        if (t > threat) threat = t;
+      }
+    }
+    reg.m_fWanted += threat;
+    reg.m_fPresent = reg.m_afStrength[1] + reg.m_afStrength[2] + reg.m_afStrength[8] + reg.m_afStrength[9];
+    const f32 surplus = reg.m_fPresent - reg.m_fWanted;
+    reg.m_fSurplusInfantry = surplus > 0.0f ? (surplus < reg.m_afStrength[1] ? surplus : reg.m_afStrength[1]) : 0.0f;
+  }
+}
+
+bool IsFrontierRegion(i32 r) {
+  if (r < 0 || r >= g_nAIRegions) return false;
+  f32 count = 0;
+  const f32 weight = g_aAIRegions[r].m_nOwner == 0 ? 0.5f : 1.0f;
+  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+    if (!AIIsCityInPlay(c) || g_anAICityRegion[c] == u8(r)) continue;
+    for (i16 n : static_cast<const cCity*>(AIFacilityRecord(c))->m_aiNeighbours)
+      if (n >= 0 && AIIsCityInPlay(n) && g_anAICityRegion[n] == u8(r)) count += weight;
+  }
+  return count >= 5.0f || count / f32(g_aAIRegions[r].m_nCities) > 0.15f;
+}
 
 void AIClearPassMarks(i32) {
   for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {

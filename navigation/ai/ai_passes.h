@@ -41,3 +41,5 @@ struct cAICityRegion {
 extern cAICityRegion g_aAIRegions[255];
 extern i32 g_nAIRegions;
 extern u32 g_nAICitiesWithoutRegion;  // cities past region 254 this pass
+// A region that many cities of others border.
+bool IsFrontierRegion(i32 region);

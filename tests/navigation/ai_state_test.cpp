@@ -168,3 +168,44 @@ TEST_F(AIWorldTest, PassesStartAtMostEvery500MsOfGameTime) {
   UpdateAIScheduler(MAIN);
   EXPECT_EQ(GetAIPassCounter() - start, 3u);
 }
+
+TEST_F(AIWorldTest, RegionsWeighTheirArmiesAgainstTheirNeighbours) {
+  Computer(1);
+  Computer(2);
+  g_aPlayers[3].m_nKind = PLAYER_OUT_OF_PLAY;
+  // Nation 1: two groups of cities (two regions); nation 2's region borders the first, nation 3
+  // (out of play) borders the second.
+  cCity* a = static_cast<cCity*>(FacilityAt(FACILITY_CITY, 1, 1, -5.5, -2));
+  cCity* b = static_cast<cCity*>(FacilityAt(FACILITY_CITY, 2, 1, -5.5, -1.5));
+  cCity* c = static_cast<cCity*>(FacilityAt(FACILITY_CITY, 3, 1, -5.5, 2));
+  cCity* e = static_cast<cCity*>(FacilityAt(FACILITY_CITY, 4, 2, -4, -2));
+  cCity* o = static_cast<cCity*>(FacilityAt(FACILITY_CITY, 5, 3, -4, 2));
+  a->m_aiNeighbours[0] = 2;
+  b->m_aiNeighbours[0] = 1;
+  a->m_aiNeighbours[1] = 4;
+  c->m_aiNeighbours[0] = 5;
+  (void)e;
+  (void)o;
+  for (i32 i = 0; i < 3; ++i) ArmyAt(UNIT_INFANTRY, 2, -4, -2.1 + 0.01 * i);  // 3.0 by nation 2's city
+  ArmyAt(UNIT_CAVALRY, 1, -5.4, 2);  // region of c: armor only
+  ArmyAt(UNIT_CAVALRY, 1, -5.4, 2.1);
+  ArmyAt(UNIT_CAVALRY, 1, -5.4, 2.2);
+  ArmyAt(UNIT_FIGHTER, 4, -5, 0);  // a nation without cities
+  Computer(4);
+  TakeAISnapshot();
+  RunAIPass(false);
+  const u8 ra = g_anAICityRegion[1], rc = g_anAICityRegion[3], re = g_anAICityRegion[4];
+  EXPECT_EQ(g_anAICityRegion[2], ra);
+  EXPECT_NE(ra, rc);
+  // Region a+b: 2 cities want 3.2, plus nation 2's 3.0 less 1.2 for its city, at 0.35 for a computer.
+  EXPECT_NEAR(g_aAIRegions[ra].m_fWanted, 3.2f + 0.35f * 1.8f, 1e-4f);
+  // Region c borders only an out-of-play nation: 1.6 wanted; all armor, so no infantry to spare.
+  EXPECT_FLOAT_EQ(g_aAIRegions[rc].m_fWanted, 1.6f);
+  EXPECT_FLOAT_EQ(g_aAIRegions[rc].m_fPresent, 3.0f);
+  EXPECT_FLOAT_EQ(g_aAIRegions[rc].m_fSurplusInfantry, 0.0f);
+  EXPECT_FLOAT_EQ(g_aAIRegions[re].m_afStrength[UNIT_INFANTRY], 3.0f);
+  // The fighter of a nation without cities belongs to no region.
+  f32 air = 0;
+  for (i32 r = 0; r < g_nAIRegions; ++r) air += g_aAIRegions[r].m_afStrength[UNIT_FIGHTER];
+  EXPECT_FLOAT_EQ(air, 0.0f);
+}
