@@ -299,6 +299,27 @@ void AIPlanCityAttacks(i32 nation, i32 slot) {
 }
 
 // --- Production -------------------------------------------------------------------------------
+// The region of a facility: its parent city's, else its own nearest city's of the same owner.
+i32 RegionOfFacility(i32 slot) {
+  const cAIFacilityCopy* f = AIFacility(slot);
+  if (!f) return -1;
+  if (f->m_hParent) {
+    const i32 parent = i32(HandleIndex(f->m_hParent));
+    if (AIFacility(parent) && g_anAICityRegion[parent] != AI_REGION_NONE) return g_anAICityRegion[parent];
+  }
+  f32 best = 1e9f;
+  i32 region = -1;
+  for (i32 k = 0; k < g_nOwnCities; ++k) {
+    const i32 c = g_aiOwnCities[k];
+    const f32 d = Dist3(FacilityPosition(c), FacilityPosition(slot));
+    if (d < best && g_anAICityRegion[c] != AI_REGION_NONE) {
+      best = d;
+      region = g_anAICityRegion[c];
+    }
+  }
+  return region;
+}
+
 void AIPlanProduction(i32 nation, f32 repairCost, i32) {
   // One build at most per pass, money kept back for fleet repairs, within the army-value limits.
   const cPlayer* p = AIPlayer(nation);
@@ -308,15 +329,52 @@ void AIPlanProduction(i32 nation, f32 repairCost, i32) {
   const f32 value = AITotalArmyValue(nation);
   if (p->m_fArmyLimitRelative >= 0.0f && value >= p->m_fArmyLimitRelative * f32(AITotalCityPopulation(nation))) return;
   if (p->m_fArmyLimitAbsolute >= 0.0f && value >= p->m_fArmyLimitAbsolute) return;
-  // Infantry takes and holds cities; about one build in four is armor.
-  const i32 type = AIRandomDraw() < 8192 ? UNIT_CAVALRY : UNIT_INFANTRY;
-  if (!(money > f32(g_aUnitTypes[type].m_nCost))) return;
+  // Per region: what its barracks are making, and its first idle barracks.
+  f32 making[AI_REGION_CAPACITY] = {};
+  i32 idle[AI_REGION_CAPACITY];
+  for (i32& b : idle) b = -1;
+  i32 anyIdle = -1;
   for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
     const cAIFacilityCopy* f = AIFacility(c);
-    if (!f || f->m_nType != FACILITY_BARRACKS || f->m_nOwner != nation || f->m_iItem >= 0) continue;
-    QueueAIBuild(nation, f->m_hHandle, type);
-    return;
+    if (!f || f->m_nType != FACILITY_BARRACKS || f->m_nOwner != nation) continue;
+    const i32 r = RegionOfFacility(c);
+    if (f->m_iItem >= 0) {
+      if (r >= 0) making[r] += 1.0f;
+      continue;
+    }
+    if (anyIdle < 0) anyIdle = c;
+    if (r >= 0 && idle[r] < 0) idle[r] = c;
   }
+  // Levels of growing ambition: the region that falls furthest short of its wanted strength (times
+  // the level's factor) builds at its idle barracks; from the fourth level only frontier regions.
+  static const f32 kFactors[6] = {1.0f, 1.3f, 1.6f, 3.0f, 6.0f, 15.0f};
+  i32 choiceFacility = -1, choiceType = -1;
+  for (i32 level = 0; level < 6; ++level) {
+    f32 bestValue = 0;
+    choiceFacility = -1;
+    for (i32 r = 0; r < g_nAIRegions; ++r) {
+      const cAICityRegion& reg = g_aAIRegions[r];
+      if (reg.m_nOwner != nation || idle[r] < 0) continue;
+      if (level >= 3 && !IsFrontierRegion(r)) continue;
+      const f32 want = reg.m_fWanted * kFactors[level];
+      const f32 have = reg.m_fPresent + making[r];
+      if (!(want > have)) continue;
+      const f32 deficit = 1.0f - have / want;
+      if (deficit <= bestValue) continue;
+      bestValue = deficit;
+      choiceFacility = idle[r];
+      // Armor while it is under a third of the region's infantry, else infantry.
+      choiceType = reg.m_afStrength[UNIT_CAVALRY] * 3.0f < reg.m_afStrength[UNIT_INFANTRY] ? UNIT_CAVALRY : UNIT_INFANTRY;
+    }
+    if (choiceFacility >= 0 && level < 4) break;
+  }
+  // No region wants anything: an idle barracks of a nation without regions still raises infantry.
+  if (choiceFacility < 0 && g_nOwnCities == 0 && anyIdle >= 0) {
+    choiceFacility = anyIdle;
+    choiceType = UNIT_INFANTRY;
+  }
+  if (choiceFacility < 0 || !(money > f32(g_aUnitTypes[choiceType].m_nCost))) return;
+  QueueAIBuild(nation, AIFacility(choiceFacility)->m_hHandle, choiceType);
 }
 }  // namespace
 

@@ -209,3 +209,36 @@ TEST_F(AIWorldTest, RegionsWeighTheirArmiesAgainstTheirNeighbours) {
   for (i32 r = 0; r < g_nAIRegions; ++r) air += g_aAIRegions[r].m_afStrength[UNIT_FIGHTER];
   EXPECT_FLOAT_EQ(air, 0.0f);
 }
+
+TEST_F(AIWorldTest, ProductionRespectsFundsFlagsAndBothArmyValueLimits) {
+  cFacility* city = FacilityAt(FACILITY_CITY, 1, 1, -5.5, -2, 100000);
+  cFacility* barracks = FacilityAt(FACILITY_BARRACKS, 2, 1, -5.5, -1.9);
+  barracks->m_hParent = g_FacilityPool.GetHandle(city);
+  ArmyAt(UNIT_INFANTRY, 1, -5.4, -2);  // worth 1000
+  struct {
+    const char* what;
+    f32 funds;
+    u8 flags;
+    f32 relative;  // times the population
+    f32 absolute;
+    bool builds;
+  } cases[] = {
+      {"no limits", 5000, 0x01, -1, -1, true},
+      {"funds below an infantry", 900, 0x01, -1, -1, false},
+      {"planning switched off", 5000, 0x00, -1, -1, false},
+      {"absolute limit reached", 5000, 0x01, -1, 1000, false},
+      {"absolute limit above", 5000, 0x01, -1, 1001, true},
+      {"relative limit reached", 5000, 0x01, 0.01f, -1, false},
+      {"relative limit above", 5000, 0x01, 0.02f, -1, true},
+  };
+  for (const auto& c : cases) {
+    Computer(1, c.funds);
+    g_aPlayers[1].m_nFlags = c.flags;
+    g_aPlayers[1].m_fArmyLimitRelative = c.relative;
+    g_aPlayers[1].m_fArmyLimitAbsolute = c.absolute;
+    TakeAISnapshot();
+    RunAIPass(false);
+    EXPECT_EQ(g_AIOrderQueues.m_anCount[AI_QUEUE_BUILDS], c.builds ? 1u : 0u) << c.what;
+    if (c.builds) EXPECT_EQ(g_AIOrderQueues.m_aBuilds[0].m_hFacility, g_FacilityPool.GetHandle(barracks)) << c.what;
+  }
+}
