@@ -107,6 +107,8 @@ bool QueueAINuclearLaunch(i32 nation, PoolHandle base, const f32 target[3]) {
   return Push(g_AIOrderQueues.m_aNuclear, AI_QUEUE_NUCLEAR, e);
 }
 
+bool AIOrderTask(cUnit* army, const cTask& task, i32 slot) { return army && WriteOrder(army, task, slot); }
+
 bool AIOrderWait(cUnit* army, i32 slot) {
   if (!army) return false;
   cTaskWait t;

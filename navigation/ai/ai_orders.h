@@ -72,6 +72,8 @@ bool QueueAISurrender(i32 player);
 bool QueueAINuclearLaunch(i32 nation, PoolHandle base, const f32 target[3]);
 
 // --- Issuers: each writes one record (true) or nothing (false), and marks the army ordered -------
+// Any task built by its constructor and setters (group orders use it).
+bool AIOrderTask(cUnit* army, const class cTask& task, i32 iThreadSlot);
 bool AIOrderWait(cUnit* army, i32 iThreadSlot);
 bool AIOrderMoveTo(cUnit* army, const f32 destination[3], f32 budget, i32 iThreadSlot);
 bool AIOrderFlyTo(cUnit* army, const f32 destination[3], i32 iThreadSlot);

@@ -1,4 +1,5 @@
 // The order buffer, its issuers and the replay of records and side queues.
+#include "navigation/group_orders.h"
 #include "tests/navigation/ai_fixture.h"
 
 namespace {
@@ -231,4 +232,24 @@ TEST_F(AIWorldTest, StopAIPassMidReplayForgetsEverything) {
   UpdateAIScheduler(MAIN);
   EXPECT_EQ(own->GetProduction(), -1);
   EXPECT_NE(a->GetTaskType(), u32(TASK_FOLLOW_PATH));
+}
+
+TEST_F(AIWorldTest, GroupOrdersForTheComputerPlayersBecomeRecords) {
+  cUnit* nearer = ArmyAt(UNIT_INFANTRY, 1, -4.5, 0);
+  cUnit* farther = ArmyAt(UNIT_INFANTRY, 1, -5, 0);
+  f32 dest[3];
+  LatLon(-3, 0.5, dest);
+  BeginHandPass();
+  cUnit* group[2] = {Snap(nearer), Snap(farther)};
+  OrderGroupMoveForAI(group, 2, dest, 1, false, AI_ACT_OFFENSIVE, 1e7f, AI);
+  EXPECT_EQ(Snap(nearer)->m_nAIActivity, AI_ACT_OFFENSIVE);
+  EXPECT_EQ(nearer->GetTaskType(), u32(TASK_WAIT));  // nothing live changed on the pass
+  ASSERT_TRUE(Replay());
+  ASSERT_EQ(nearer->GetTaskType(), u32(TASK_FOLLOW_PATH));
+  ASSERT_EQ(farther->GetTaskType(), u32(TASK_FOLLOW_PATH));
+  // They arrive together: the nearer one walks slower.
+  const f32 vNear = static_cast<cTaskFollowPath*>(nearer->GetTask())->m_fSpeed;
+  const f32 vFar = static_cast<cTaskFollowPath*>(farther->GetTask())->m_fSpeed;
+  EXPECT_LT(vNear, vFar);
+  EXPECT_FLOAT_EQ(vFar, g_aUnitTypes[UNIT_INFANTRY].m_fSpeed);
 }
