@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "navigation/route_requests.h"
+#include "navigation/group_orders.h"
 #include "tests/world/nav_world.h"
 
 TEST_F(NavWorldTest, LongRunsKeepRouteSlotsAndBattlesGoing) {
@@ -61,4 +62,18 @@ TEST_F(NavWorldTest, LongRunsKeepRouteSlotsAndBattlesGoing) {
     fought = a->m_iBattle >= 0 && a->m_iBattle == b->m_iBattle;
   }
   EXPECT_TRUE(fought);
+}
+
+TEST_F(NavWorldTest, GroupOrdersShareCachedRoutes) {
+  std::vector<cUnit*> group;
+  for (i32 i = 0; i < 6; ++i) group.push_back(ArmyAt(UNIT_CAVALRY, 1, -5.5, -2.5 + 0.001 * i));
+  f32 dest[3];
+  LatLon(-3, 2.2, dest);
+  ClearRouteCache();
+  const cRouteCounters before = GetRouteCounters(THREAD_SLOT_MAIN);
+  OrderGroupMove(group.data(), i32(group.size()), dest, 1, false, 9999.0f, false, 0, THREAD_SLOT_MAIN, false);
+  const cRouteCounters& after = GetRouteCounters(THREAD_SLOT_MAIN);
+  EXPECT_EQ(after.m_nMisses - before.m_nMisses, 1u);
+  EXPECT_EQ(after.m_nHits - before.m_nHits, 5u);
+  for (cUnit* u : group) EXPECT_EQ(u->GetTaskType(), u32(TASK_FOLLOW_PATH));
 }
