@@ -1,6 +1,7 @@
 // The shipping group's save block on arbitrary bytes: a block that is accepted has a finite
 // destination, lists that end at their first 0, and encodes back to bytes it accepts again.
 #include <cmath>
+#include <initializer_list>
 #include <cstring>
 
 #include "navigation/auto_shipping.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "core/field_codec.h"
@@ -22,6 +23,7 @@ cShippingRequest g_ShippingRequest;
 cShippingRequest g_PendingShippingRequest;
 u8 g_bShippingHint = 0;
 u32 g_nManualInfantryLoads = 0;
+u32 g_nShippingReplans = 0;
 
 namespace {
 
@@ -164,6 +166,7 @@ void cShippingGroup::AssignTransports(i32 slot) {
   }
   if (!(m_nFlags & SHIPPING_GROUP_CHANGED)) return;
   m_nFlags &= ~SHIPPING_GROUP_CHANGED;
+  ++g_nShippingReplans;
 
   bool busyInf[SHIPPING_LIST_CAPACITY] = {};
   bool busyTr[SHIPPING_LIST_CAPACITY] = {};

@@ -53,6 +53,7 @@ extern cShippingRequest g_ShippingRequest;
 extern cShippingRequest g_PendingShippingRequest;
 extern u8 g_bShippingHint;
 extern u32 g_nManualInfantryLoads;
+extern u32 g_nShippingReplans;  // assignments that re-paired the group (diagnostics, benchmarks)
 
 void ResetAutoShipping();
 void UpdateAutoShipping(i32 iThreadSlot);

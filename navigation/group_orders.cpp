@@ -58,7 +58,8 @@ void RouteGroup(cUnit** units, i32 count, f32 dest[3], i32 mode, bool airOnly, i
       s.m_afDist[i] = s.m_aPaths[i].GetLength(u->m_afPosition);
     } else {
       if (airOnly) continue;
-      if (!FindWorldRoute(u->m_afPosition, dest, &s.m_aRoutes[i], mode == 2, -1.0f, slot)) continue;
+      // Armies of a group start near each other: the cache answers the later ones.
+      if (!FindRouteCached(u->m_afPosition, dest, &s.m_aRoutes[i], mode == 2, slot)) continue;
       s.m_abKind[i] = 1;
       s.m_afDist[i] = s.m_aRoutes[i].GetLength(u->m_afPosition);
     }

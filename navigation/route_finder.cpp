@@ -384,7 +384,9 @@ bool FindRoute(const f32 startIn[3], const f32 destIn[3], cRoute* out, bool sea,
   if (best == ROUTE_COST_UNREACHABLE) return false;
 
   // The path: the last start-side vertex that gives the best total, then down the costs to a
-  // vertex seeded from the destination.
+  // vertex seeded from the destination. Only one of several tied start-side vertices is taken: a leg
+  // between two of them is neither an edge nor a checked line of sight. The walk ends at a vertex
+  // whose cost is its own seed, so the route's legs add up to the best total the search found.
   for (u32 i = 0; i < nD; ++i) s.states[s.destList[i]].m_nFlags |= ROUTE_VERTEX_TARGET;
   i32 from = -1;
   for (u32 i = 0; i < nS; ++i) {

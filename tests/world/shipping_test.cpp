@@ -1,5 +1,6 @@
 // Automatic shipping: the verdict of the pass, the group's pairing and landing, its save block, and
 // the pass on its own thread.
+#include <cmath>
 #include <cstring>
 #include <chrono>
 #include <thread>
@@ -49,17 +50,26 @@ class ShippingTest : public NavWorldTest {
 };
 
 TEST_F(ShippingTest, VerdictsWalkOrShip) {
-  cUnit* inf = ArmyAt(UNIT_INFANTRY, 1, -4, 0);
+  cUnit* inf = ArmyAt(UNIT_INFANTRY, 1, -4, -2.8);
   ArmyAt(UNIT_TRANSPORT, 1, 0, -1);
-  f32 across[3], inland[3], far[3];
+  f32 across[3], inland[3], far[3], beyond400[3], within400[3];
+  // Along a clear straight line on the island: the table holds the straight units, and more than
+  // 400 km of them ship.
+  const f64 degPerKm = 1.0 / (111.19 * std::cos(4.0 * 3.14159265 / 180.0));
+  LatLon(-4, -2.8 + 403 * degPerKm, beyond400);
+  LatLon(-4, -2.8 + 396 * degPerKm, within400);
   LatLon(4, 0, across);   // the other island
-  LatLon(-4.5f, 1, inland);  // the same island, close by
+  LatLon(-4.5f, -2, inland);  // the same island, close by
   LatLon(-4, 120, far);   // beyond 6000 km: never asks
   struct {
     const char* what;
     const f32* dest;
     u8 hint;
-  } cases[] = {{"across the sea: ship", across, SHIPPING_HINT_SHIP}, {"inland: walk", inland, 0}, {"too far: nothing", far, 0}};
+  } cases[] = {{"across the sea: ship", across, SHIPPING_HINT_SHIP},
+               {"inland: walk", inland, 0},
+               {"403 km on a straight land line: ship", beyond400, SHIPPING_HINT_SHIP},
+               {"396 km on a straight land line: walk", within400, 0},
+               {"too far: nothing", far, 0}};
   for (const auto& c : cases) {
     ResetAutoShipping();
     Select({inf});

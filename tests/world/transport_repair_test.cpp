@@ -200,6 +200,9 @@ TEST_F(RepairTest, RepairOrderDocksMendsAndFreesItsDock) {
   ASSERT_EQ(s->GetTaskType(), u32(TASK_REPAIR));
   ASSERT_TRUE(TickUntil([&] { return s->IsUnderRepair(THREAD_SLOT_MAIN); }, 3000));
   EXPECT_EQ(y->m_ahDocked[0], GetUnitHandle(s));
+  // Once docked it stays until full strength, even when the yard changes hands.
+  g_aPlayers[2].m_nKind = PLAYER_COMPUTER;
+  y->m_nOwner = 2;
   ASSERT_TRUE(TickUntil([&] { return s->GetTaskType() == TASK_WAIT; }, 20000));
   EXPECT_EQ(s->m_fStrength, 1.0f);
   EXPECT_EQ(y->m_ahDocked[0], 0u);  // the finished order freed the dock

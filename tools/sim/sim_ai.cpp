@@ -52,14 +52,8 @@ bool StartSimAI(eSimAIMode mode) {
     g_bAIDisabled = 1;
     return true;
   }
-  if (!LoadWorldMap(THREAD_SLOT_MAIN)) {
-    std::fprintf(stderr, "telvaro-sim: the run folder's map (data/map, bridges, regions, bsp) could not be read\n");
-    return false;
-  }
-  InitAIMesh();
-  LoadStaticDistanceData();
+  // The map, the AI mesh and the distance tables are loaded with the level.
   InitUnitTypeMasks();
-  ResetDistanceTableCache();
   ClearRouteRequests();
   ResetAIThreadState();
   ResetAIForLevel();

@@ -9,8 +9,7 @@
 
 enum eSimAIMode { SIM_AI_OFF = 0, SIM_AI_SYNC, SIM_AI_THREADED };
 
-// Loads the run folder's map, AI mesh and distance tables and readies the passes. False (named on
-// stderr) when the map cannot be read.
+// Readies the passes over the loaded level (and starts their threads when threaded).
 bool StartSimAI(eSimAIMode mode);
 void StopSimAI();
 // After every tick: the scheduler, the route answers in sync mode, the day's lines when a day ended.

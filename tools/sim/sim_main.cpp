@@ -1,5 +1,6 @@
-// telvaro-sim: loads the world's placement files (or builds a synthetic operation), runs the
-// world's tick headless for some game days and reports per nation and the tick's cost.
+// telvaro-sim: loads the run folder's map and placement files as the game does (or, when asked, a
+// test world of the world builder, or a synthetic operation), runs the world's tick headless for
+// some game days and reports per nation and the tick's cost; or plays one scenario.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,7 +14,11 @@
 #include "core/math_random.h"
 #include "navigation/route_requests.h"
 #include "tools/sim/sim_ai.h"
+#include "navigation/ai_mesh.h"
+#include "navigation/map_graph.h"
 #include "tools/sim/sim_scenario.h"
+#include "tools/sim/sim_scenarios.h"
+#include "tools/worldbuilder/world_builder.h"
 #include "world/army_manager.h"
 #include "world/battles.h"
 #include "world/calendar.h"
@@ -37,6 +42,9 @@ struct cOptions {
   f32 m_fFunds = 0;
   eSimAIMode m_eAI = SIM_AI_SYNC;
   const char* m_pPicture = nullptr;
+  const char* m_pTestWorld = nullptr;
+  const char* m_pScenario = nullptr;
+  i32 m_nCount = 0;
   cSimScenario m_Scenario;
 };
 
@@ -44,14 +52,18 @@ void PrintUsage() {
   std::printf(
       "usage: telvaro-sim [--days N] [--scale S] [--seed N] [--tick-ms N]\n"
       "                   [--placement FOLDER] [--operation STEM] [--synthetic [--nations N]]\n"
+      "                   [--test-world square|bay|strait|lake] [--scenario NAME [--count N]]\n"
       "                   [--ai sync|threaded|off] [--unpaced] [--picture FILE.png]\n"
       "                   [--start-armies N] [--funds M]\n"
-      "Runs the world for N game days at time scale S without a window. Without --synthetic the\n"
-      "placement files come from FOLDER (default: data/placement/ beside the program). Every nation\n"
-      "is a computer player: --ai sync runs the passes on this thread (the default), threaded on their\n"
-      "own (ticks paced to real time unless --unpaced), off not at all. Each game day prints one line\n"
-      "per nation and the passes' orders and cost. --picture writes FILE-first.png and FILE-last.png.\n"
-      "--start-armies puts N infantry beside every city of a nation; --funds gives each nation M $M.\n");
+      "Runs the world for N game days at time scale S without a window, on the map of data/ beside\n"
+      "the program (or a test world of the world builder). Without --synthetic the placement files\n"
+      "come from FOLDER (default: data/placement/ beside the program). Scenarios: shipping, transport,\n"
+      "repair, flight, nuke, battles (--count N battles).\n"
+      "Every nation is a computer player: --ai sync runs the passes on this thread (the default),\n"
+      "threaded on their own (ticks paced to real time unless --unpaced), off not at all. Each game day\n"
+      "prints one line per nation and the passes' orders and cost. --picture writes FILE-first.png and\n"
+      "FILE-last.png. --start-armies puts N infantry beside every city of a nation; --funds gives each\n"
+      "nation M $M.\n");
 }
 
 bool ParseOptions(int argc, char** argv, cOptions* o) {
@@ -86,6 +98,9 @@ bool ParseOptions(int argc, char** argv, cOptions* o) {
         return false;
       }
     }
+    else if (!std::strcmp(a, "--test-world") && (v = next(a))) o->m_pTestWorld = v;
+    else if (!std::strcmp(a, "--scenario") && (v = next(a))) o->m_pScenario = v;
+    else if (!std::strcmp(a, "--count") && (v = next(a))) o->m_nCount = std::atoi(v);
     else if (!std::strcmp(a, "--help")) {
       PrintUsage();
       std::exit(0);
@@ -120,8 +135,30 @@ int main(int argc, char** argv) {
   std::srand(o.m_nSeed);
   SetWorldSoundsOn(false);
   InitWorldOnce();
-  // The map first: the facilities' load reads the distance tables that belong to it.
-  if (!StartSimAI(o.m_eAI)) return 1;
+  if (o.m_pTestWorld) {
+    cWorldSpec spec;
+    const std::string w = o.m_pTestWorld;
+    if (w == "square") spec = MakeSquareIslandWorld();
+    else if (w == "bay") spec = MakeBayWorld();
+    else if (w == "strait") spec = MakeStraitWorld();
+    else if (w == "lake") spec = MakeLakeWorld();
+    else {
+      std::fprintf(stderr, "telvaro-sim: unknown test world \"%s\"\n", o.m_pTestWorld);
+      return 2;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/telvaro-sim-" + w;
+    const cWorldBuildResult r = BuildWorld(spec, folder);
+    if (!r.ok || !LoadWorldFiles(folder)) {
+      std::fprintf(stderr, "telvaro-sim: the test world could not be built: %s\n", r.error.c_str());
+      return 1;
+    }
+  } else {
+    // The run folder's map as the game loads it; the distance tables come with the level start.
+    if (!LoadWorldMap(THREAD_SLOT_MAIN))
+      std::fprintf(stderr, "telvaro-sim: the map in data/ is missing or damaged; routes are straight lines\n");
+    LoadAIMesh();
+  }
   if (o.m_pFolder) {
     std::string folder = o.m_pFolder;
     if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -145,6 +182,9 @@ int main(int argc, char** argv) {
   SpawnSimStartArmies(o.m_nStartArmies, o.m_fFunds);
   g_Calendar.m_fBaseTimeScale = o.m_fScale;
   g_GameClock = cClock{};
+  if (o.m_pScenario) return RunSimScenario(o.m_pScenario, o.m_nCount, o.m_nSeed, o.m_nTickMs);
+  // The computer players take over once the level stands.
+  if (!StartSimAI(o.m_eAI)) return 1;
   std::string pictureStem;
   if (o.m_pPicture) {
     pictureStem = o.m_pPicture;
