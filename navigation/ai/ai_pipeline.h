@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/types.h"
+#include "navigation/ai/ai_snapshot.h"  // TakeAISnapshot, which the scheduler calls
 #include "world/pools.h"
 
 extern u8 g_bAIDisabled;
