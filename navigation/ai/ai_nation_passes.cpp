@@ -1,4 +1,5 @@
 #include <cstring>
+#include <initializer_list>
 
 #include "core/globe_geometry.h"
 #include "core/vec3.h"
@@ -376,6 +377,74 @@ void AIPlanProduction(i32 nation, f32 repairCost, i32) {
   if (choiceFacility < 0 || !(money > f32(g_aUnitTypes[choiceType].m_nCost))) return;
   QueueAIBuild(nation, AIFacility(choiceFacility)->m_hHandle, choiceType);
 }
+// --- Holding and donation ----------------------------------------------------------------------
+
+// Every army of the nation that received no order in this pass gets an explicit wait.
+void AIHoldUnorderedUnits(i32 nation, i32 slot) {
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    cUnit* u = AIUnitByIndex(i);
+    if (!AIIsLive(u) || u->m_nOwner != nation || (u->m_nFlagsC & UNIT_C_AI_ORDERED)) continue;
+    if (AIOrderWait(u, slot) && u->m_iAICityCount > 0) u->m_nAIActivity = AI_ACT_GO_TO_ASSIGNMENT;
+  }
+}
+
+// The ally that receives a beaten nation's forces: the allied nation in play with the most cities
+// (first on ties), -1 none.
+i32 ChooseDonationRecipientNation(i32 nation) {
+  i32 cities[64] = {};
+  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+    const cAIFacilityCopy* f = AIFacility(c);
+    if (f && f->m_nType == FACILITY_CITY && f->m_nOwner < 64) ++cities[f->m_nOwner];
+  }
+  i32 best = -1;
+  for (i32 p = 0; p < 64; ++p) {
+    if (p == nation || AIRelation(nation, p) != RELATION_ALLIED) continue;
+    const u8 kind = AIPlayerKind(p);
+    if (kind != PLAYER_COMPUTER && kind != PLAYER_LOCAL_HUMAN) continue;
+    if (best < 0 || cities[p] > cities[best]) best = p;
+  }
+  return best;
+}
+
+// A beaten computer nation (no infantry, no barracks) gives its forces away turn by turn, then its
+// money, then surrenders; a turn comes once every 64 passes.
+void AIDonateToAlly(i32 nation, i32) {
+  const cPlayer* p = AIPlayer(nation);
+  if (!p || GetAIPassCounter() % 64 != u32(nation) || !(p->m_nFlags & 0x04) || p->m_nKind != PLAYER_COMPUTER) return;
+  i32 armies[10] = {};
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    const cUnit* u = AIUnitByIndex(i);
+    if (AIIsLive(u) && u->m_nOwner == nation && IsValidUnitType(u->m_nType)) ++armies[u->m_nType];
+  }
+  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+    const cAIFacilityCopy* f = AIFacility(c);
+    if (f && f->m_nType == FACILITY_BARRACKS && f->m_nOwner == nation) return;
+  }
+  if (armies[UNIT_INFANTRY] > 0) return;
+  if (!(p->m_nFlags & 0x08)) {
+    QueueAISurrender(nation);
+    return;
+  }
+  auto giveTypes = [&](std::initializer_list<i32> types, i32 to) {
+    bool queued = false;
+    for (i32 i = 0; i <= AIUnitHighestIndex() && to >= 0; ++i) {
+      const cUnit* u = AIUnitByIndex(i);
+      if (!AIIsLive(u) || u->m_nOwner != nation) continue;
+      for (i32 t : types)
+        if (u->m_nType == t) queued |= QueueAIUnitTransfer(AIUnitHandle(u), nation, to);
+    }
+    return queued;
+  };
+  const i32 r = ChooseDonationRecipientNation(nation);
+  if (giveTypes({UNIT_INFANTRY, UNIT_CAVALRY}, r)) return;
+  if (giveTypes({UNIT_TRANSPORT, UNIT_CARRIER, UNIT_FRIGATE}, r)) return;
+  if (giveTypes({UNIT_FIGHTER, UNIT_BOMBER}, r)) return;
+  if (p->m_fFunds > 500.0f && r >= 0) {
+    QueueAIMoneyTransfer(i32(p->m_fFunds), nation, r);
+    return;
+  }
+  QueueAISurrender(nation);
+}
 }  // namespace
 
 // --- World passes -----------------------------------------------------------------------------
@@ -546,7 +615,9 @@ void RunAINationPasses(i32 nation, i32 slot) {
   AIAssignCityDefenders(nation, slot);
   AIAttackEnemyInfantry(nation, slot);
   AIPlanCityAttacks(nation, slot);
+  AIHoldUnorderedUnits(nation, slot);
   AIPlanProduction(nation, 0.0f, slot);
+  AIDonateToAlly(nation, slot);
 }
 
 void AIGarrisonCities(i32, i32) {}

@@ -242,3 +242,45 @@ TEST_F(AIWorldTest, ProductionRespectsFundsFlagsAndBothArmyValueLimits) {
     if (c.builds) EXPECT_EQ(g_AIOrderQueues.m_aBuilds[0].m_hFacility, g_FacilityPool.GetHandle(barracks)) << c.what;
   }
 }
+
+TEST_F(AIWorldTest, ABeatenNationGivesItsForcesAwayThenSurrenders) {
+  struct {
+    const char* what;
+    u8 flags;
+    bool barracks, armor, frigate;
+    f32 funds;
+    u32 transfers, money, surrenders;
+  } cases[] = {
+      {"a barracks left: nothing", 0x0C, true, true, false, 1000, 0, 0, 0},
+      {"may give up but not give away: surrenders", 0x04, false, true, false, 1000, 0, 0, 1},
+      {"may not give up: nothing", 0x08, false, true, false, 1000, 0, 0, 0},
+      {"armor first", 0x0C, false, true, true, 1000, 1, 0, 0},
+      {"then ships", 0x0C, false, false, true, 1000, 1, 0, 0},
+      {"then money", 0x0C, false, false, false, 1000, 0, 1, 0},
+      {"nothing left: surrenders", 0x0C, false, false, false, 400, 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    ClearFacilityPool();
+    ClearUnitPoolAtLevelEnd();
+    ResetAIForLevel();  // the pass counter starts again: pass 1 is nation 1's turn
+    Computer(1, c.funds);
+    Computer(2);
+    SetRelation(1, 2, RELATION_ALLIED);
+    g_aPlayers[1].m_nFlags = u8(c.flags | 0x01);
+    g_aPlayers[1].m_fArmyLimitAbsolute = 0;  // builds nothing
+    FacilityAt(FACILITY_CITY, 1, 2, -5.5, -2, 1000);
+    if (c.barracks) FacilityAt(FACILITY_BARRACKS, 2, 1, -5.5, -1.9);
+    if (c.armor) ArmyAt(UNIT_CAVALRY, 1, -4, 0);
+    if (c.frigate) ArmyAt(UNIT_FRIGATE, 1, 0, -1);
+    TakeAISnapshot();
+    RunAIPass(false);
+    EXPECT_EQ(g_AIOrderQueues.m_anCount[AI_QUEUE_TRANSFERS], c.transfers) << c.what;
+    EXPECT_EQ(g_AIOrderQueues.m_anCount[AI_QUEUE_MONEY], c.money) << c.what;
+    EXPECT_EQ(g_AIOrderQueues.m_anCount[AI_QUEUE_SURRENDERS], c.surrenders) << c.what;
+    if (c.transfers) EXPECT_EQ(g_AIOrderQueues.m_aTransfers[0].m_nTo, 2u) << c.what;
+  }
+  // The surrender's replay: nation 1 is out and its armies and facilities pass to player 0.
+  ASSERT_TRUE(ApplyAIOrders(THREAD_SLOT_MAIN));
+  EXPECT_TRUE(g_aPlayers[1].m_nFlags & 0x10);
+  EXPECT_TRUE(WasNoticePosted(-1) || g_nWorldNoticeCount > 0);
+}
