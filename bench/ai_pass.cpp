@@ -99,10 +99,8 @@ int main() {
   u32 seen = 0, replays = 0;
   for (i32 frame = 0; frame < 1200 && pass.size() < 60; ++frame) {
     g_GameClock.Advance(100);
-    RunWorldTick(THREAD_SLOT_MAIN);
-    UpdateAIScheduler(THREAD_SLOT_MAIN);
+    RunWorldTick(THREAD_SLOT_MAIN);  // with the scheduler: the pass runs in it (sync mode)
     AnswerRouteRequests();
-    SweepRouteRequests();
     if (g_AIPassReport.m_nPasses != seen) {
       seen = g_AIPassReport.m_nPasses;
       if (seen == 1) first = g_AIPassReport.m_fLastPassMs;

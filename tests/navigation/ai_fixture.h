@@ -58,11 +58,8 @@ class AIWorldTest : public NavWorldTest {
     }
     return false;
   }
-  // One frame of the game: the world's tick, the scheduler, then the route thread's answers.
-  void Frame(u32 ms) {
-    Tick(ms);
-    UpdateAIScheduler(THREAD_SLOT_MAIN);
-    AnswerRouteRequests();
-  }
+  // One frame of the game: the world's tick (which runs the scheduler), then the route thread's
+  // answers.
+  void Frame(u32 ms) { Tick(ms); }
   f32 GameDays() const { return f32(g_Calendar.m_nDay) + g_Calendar.m_fHour / 24.0f; }
 };

@@ -83,10 +83,8 @@ void StopSimAI() {
 }
 
 void StepSimAI(eSimAIMode mode) {
+  // The world's tick ran the scheduler; here only its figures are taken.
   if (mode == SIM_AI_OFF) return;
-  UpdateAIScheduler(THREAD_SLOT_MAIN);
-  if (mode == SIM_AI_SYNC) AnswerRouteRequests();
-  SweepRouteRequests();
   if (g_AIPassReport.m_nPasses != g_nPassesSeen) {
     g_nPassesSeen = g_AIPassReport.m_nPasses;
     g_afDayPassMs.push_back(g_AIPassReport.m_fLastPassMs);

@@ -12,7 +12,7 @@ enum eSimAIMode { SIM_AI_OFF = 0, SIM_AI_SYNC, SIM_AI_THREADED };
 // Readies the passes over the loaded level (and starts their threads when threaded).
 bool StartSimAI(eSimAIMode mode);
 void StopSimAI();
-// After every tick: the scheduler, the route answers in sync mode, the day's lines when a day ended.
+// After every tick (whose world step ran the scheduler): the passes' figures.
 void StepSimAI(eSimAIMode mode);
 // The lines of the day just ended (one per nation, then the passes' line).
 void PrintSimAIDay(i32 day);
