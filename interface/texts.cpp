@@ -14,24 +14,6 @@ void cAbbreviatedName::MeasureWidths() {
   width[2] = MeasureTextWidth(brief, 0, 1, true);
 }
 
-namespace {
-// The entries of the text table that exist so far (both input wordings are equal for these).
-struct sTextEntry {
-  i32 id;
-  const char* text;
-};
-const sTextEntry kTexts[] = {
-    {189, "Controller detected."},
-    {190, "Connection to controller lost."},
-};
-}  // namespace
-
-const char* GetText(i32 textId) {
-  for (const sTextEntry& e : kTexts)
-    if (e.id == textId) return e.text;
-  return "";
-}
-void FillMissingMouseWordings() {}
 
 void ResetTextSystem() {
   g_nScreenTextCount = 0;
@@ -66,13 +48,3 @@ i32 MeasureTextWidth(const char* text, i32 start, i32, bool) {
 
 void UpdateMessageBoxes() {}
 
-const char* FormatMoney(f32 millions) {
-  static char text[32];
-  if (millions < 1000.0f) {
-    std::snprintf(text, sizeof(text), "$%dM", i32(millions));
-  } else {
-    const i32 tenths = i32(std::lround(millions / 100.0f));
-    std::snprintf(text, sizeof(text), "$%d.%dB", tenths / 10, tenths % 10);
-  }
-  return text;
-}
