@@ -147,7 +147,8 @@ TEST_F(TextTable, RunTimeIdsMatchTheirCallSites) {
     for (const char* w : Wordings(c.id)) EXPECT_EQ(Letters(w), c.letters) << c.id;
   // The hints and task lines of the tutorial are shown as they stand, but 451.
   for (i32 id = 396; id <= 485; ++id) {
-    if (id != 451) EXPECT_EQ(Letters(GetText(id)), "") << id;
+    if (id == 451) continue;
+    EXPECT_EQ(Letters(GetText(id)), "") << id;
   }
 }
 
