@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/input_mode.h"
+#include "input/input_mode.h"
 #include "interface/text_table_data.h"
 
 std::array<cTextEntry, TEXT_COUNT> g_aTexts = kTextTableData;

@@ -60,6 +60,12 @@ f32 RandomFloat(f32 lo, f32 hi);
 i32 RandomInt(i32 lo, i32 hi);
 
 void NuclearBlinkColour(f32 out[4]);
+// The settings' full-screen size: false when no settings were loaded.
+bool SavedFullScreenSize(i32* width, i32* height);
+void SetSavedFullScreenSize(i32 width, i32 height);
+// What a new projection changes above the renderer: the close-ups' view sizes and the HUD font.
+void ComputeCloseUpViewSizes();
+void ChooseHudFont();
 void UpdateWorldLabelScale();
 void RenderSmallLabels(i32 labelArgument);
 

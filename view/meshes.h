@@ -2,6 +2,7 @@
 // GPU meshes: the record every drawn model is held in, the procedural mesh builders, and the mesh
 // draw.
 #include "core/types.h"
+#include "world/facilities.h"
 
 class cGpuDevice;
 class cGpuBuffer;
@@ -28,3 +29,8 @@ bool CreateSmoothModelMesh(cGpuDevice* device, cMesh* out, const cModel* model, 
 bool CreateSphereMesh(cGpuDevice* device, cMesh* out, bool largeCells, bool fine);
 bool CreateTubeMesh(cGpuDevice* device, cMesh* out);
 void DrawMesh(const f32 world[16], const cBaseCam* camera, const cMesh* mesh, f32 fraction, i32 unused);
+
+// The facility types' shape meshes, one per type (cities, airbases and the construction facilities).
+extern cMesh g_aFacilityTypeMeshes[FACILITY_TYPE_COUNT];
+void CreateFacilityTypeMeshes();
+void ReleaseFacilityTypeMeshes();

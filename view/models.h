@@ -18,3 +18,6 @@ extern cMesh g_aModelMeshes[MODEL_COUNT];
 void InitModels();
 void FreeAllModels();
 void ModelMeshes_OnD3D10DestroyDevice();
+
+// The army types' meshes from their models, and each type's model index.
+void LoadUnitTypeModels();

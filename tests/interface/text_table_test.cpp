@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/input_mode.h"
+#include "input/input_mode.h"
 #include "interface/text_format.h"
 #include "interface/text_formats.h"
 #include "interface/text_table.h"
