@@ -4,11 +4,7 @@ u8 g_bHideFunds = 0;
 u8 g_bHideDate = 0;
 u8 g_bHideAllianceFlags = 0;
 u8 g_bShowBattleDetails = 0;
-i32 g_nHudFont = 1;
-f32 g_fHudBoxHeight = 0.05f;
 u32 g_nHudLineCount = 0;
-
-void ChooseHudFont() {}
 
 void ResetHudOverlay() {
   g_bHideFunds = 0;

@@ -33,12 +33,6 @@ void RenderScreenTexts(i32 pass, i32) {
 
 void RenderSmallLabels(i32) {}
 
-i32 MeasureTextWidth(const char* text, i32 start, i32, bool) {
-  // Until the fonts exist every glyph counts 8 pixels.
-  if (text == nullptr || start < 0) return 0;
-  const size_t n = std::strlen(text);
-  return size_t(start) >= n ? 0 : i32(n - size_t(start)) * 8;
-}
 
 void UpdateMessageBoxes() {}
 

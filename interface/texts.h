@@ -1,6 +1,7 @@
 #pragma once
 // The text table, the screen-text and small-label queues, the message boxes and text measuring.
 #include "core/types.h"
+#include "interface/text_layout.h"
 #include "interface/text_table.h"
 #include "world/names.h"
 
@@ -18,6 +19,5 @@ void QueueSmallLabel(const char* text, i32 font, f32 x, f32 y, f32 rightEdge, co
                      f32 scale);
 void RenderScreenTexts(i32 pass, i32 iThreadSlot);
 void RenderSmallLabels(i32 pass);
-i32 MeasureTextWidth(const char* text, i32 start, i32 font, bool wholeText);
 void UpdateMessageBoxes();
 #include "interface/text_formats.h"
