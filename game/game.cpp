@@ -22,6 +22,7 @@
 #include "interface/message_line.h"
 #include "interface/player_controls.h"
 #include "interface/production_previews.h"
+#include "interface/message_boxes.h"
 #include "interface/texts.h"
 #include "multiplayer/chat.h"
 #include "multiplayer/matchmaker.h"

@@ -129,6 +129,7 @@ void RenderSmallLabels(i32 labelArgument) {
     return;
   }
   ::RenderSmallLabels(labelArgument);
+  g_nSmallLabelCount = 0;  // the flush empties the label queue
 }
 
 bool SavedFullScreenSize(i32* width, i32* height) {
