@@ -27,13 +27,13 @@ namespace {
 bool g_bWorldSounds = true;
 }
 
-void PostWorldNotice(i32 textId, u32 durationMs, const char* text) {
+void PostWorldNoticeArgs(i32 textId, u32 durationMs, u32 mode, const cTextArg* args, i32 count) {
   cWorldNotice& n = g_aWorldNotices[g_nWorldNoticeCount % WORLD_NOTICE_CAPACITY];
   n.m_nTextId = textId;
-  std::snprintf(n.m_acText, sizeof(n.m_acText), "%s", text ? text : "");
+  const bool formatted = FormatTextById(n.m_acText, sizeof(n.m_acText), textId, args, count);
   ++g_nWorldNoticeCount;
-  DebugPrint("notice %d (%u ms): %s\n", textId, durationMs, n.m_acText);
-  PostMessageLine(n.m_acText, durationMs, 0, MESSAGE_LINE_APPEND, -1, -1, -1);
+  DebugPrint("notice %d (%u ms): %s\n", textId, durationMs, formatted ? n.m_acText : "(arguments do not match)");
+  if (formatted) PostMessageLine(n.m_acText, durationMs, 0, mode, textId, -1, -1);
 }
 
 bool IsWorldNetRunning() {
