@@ -103,7 +103,8 @@ const f32* GetGlobeCursorPosition() { return g_vGlobeCursor; }
 bool IsHudDateHidden() { return g_bHideDate != 0; }
 bool IsHudFundsHidden() { return g_bHideFunds != 0; }
 void QueueHudText(const char* text, f32 y, const f32 colour[4], bool belowHudBox) {
-  QueueScreenText(text, g_nHudFont, 0.0f, belowHudBox ? g_fHudBoxHeight + y : y, 1.0f, colour, 0, 1.0f);
+  // Centred: the tutorial's funds spotlight stands at x 0.5, and at x 0 the text would lie under the icon list.
+  QueueScreenText(text, g_nHudFont, 0.0f, belowHudBox ? g_fHudBoxHeight + y : y, 1.0f, colour, TEXT_FLAG_CENTRED, 1.0f);
 }
 void QueueDebugText(const char* text, f32 x, f32 y, const f32 colour[4]) {
   QueueScreenText(text, 0, x, y, 1000, colour, 0, 1.0f);
