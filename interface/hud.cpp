@@ -239,6 +239,20 @@ void UpdateHudOverlay(cFacility* hovered, u32 ownArmyCount, cUnit* const* ownArm
       for (u32 i = 0; i < ownArmyCount; ++i) want(GetUnitHandle(ownArmies[i]));
   }
   UpdateHudIconList(HUD_LIST_OWN_ARMIES, wanted, targets, n, true, dt);
+  // The tutorial's stack skill is learned once exactly the first and third army of the list are selected.
+  const cHudIconList& own = g_aHudIcons[HUD_LIST_OWN_ARMIES];
+  if (interface_links::IsTutorialStackSkillCurrent() && own.m_nCount > 2) {
+    u32 selected = 0;
+    bool firstAndThird = true;
+    for (u32 i = 0; i < own.m_nCount; ++i) {
+      bool isSelected = false;
+      for (u32 k = 0; k < selectionCount; ++k)
+        if (GetUnitHandle(selection[k]) == own.m_aIcons[i].m_hEntity) isSelected = true;
+      selected += isSelected;
+      if ((i == 0 || i == 2) && !isSelected) firstAndThird = false;
+    }
+    if (firstAndThird && selected == 2) interface_links::MarkTutorialStackSkillLearned();
+  }
   const f32 a = 1.0f - g_fScreenDim;
   for (i32 list : {HUD_LIST_OWN_FACILITIES, HUD_LIST_OWN_ARMIES}) {
     const cHudIconList& l = g_aHudIcons[list];

@@ -8,6 +8,7 @@
 #include "core/math_random.h"
 #include "core/shell_state.h"
 #include "interface/fonts.h"
+#include "interface/interface_local.h"
 #include "interface/frontend.h"
 #include "interface/interface_links.h"
 #include "interface/intro.h"
@@ -56,6 +57,7 @@ i32 FindMessageBox(u32 key, f32 x, f32 y, f32 rightEdge, bool keyOnly) {
 
 bool AddMessageBox(TextId id, const char* ownText, u32 key, i32 font, f32 x, f32 y, f32 rightEdge, i32 showKind,
                    i32 hideKind, u32 flags, bool realClock, f32 alpha, const f32 colour[4]) {
+  AssertInterfaceMainThread();
   if (g_nMessageBoxCount >= MESSAGE_BOX_CAPACITY) {
     ++g_nMessageBoxesRefused;
     return false;
@@ -85,6 +87,7 @@ bool AddMessageBox(TextId id, const char* ownText, u32 key, i32 font, f32 x, f32
 
 bool ShowMessageBox(TextId id, const char* ownText, u32 key, i32 font, f32 x, f32 y, f32 rightEdge, i32 showKind,
                     i32 hideKind, u32 flags, bool keyOnly, bool revealAll, f32 alpha, const f32 colour[4], bool realClock) {
+  AssertInterfaceMainThread();
   x = SnapToPixel(x);
   i32 i = FindMessageBox(key, x, y, rightEdge, keyOnly);
   if (i < 0) {
@@ -151,6 +154,7 @@ void RemoveMessageBox(u32 key) {
 void ClearMessageBoxes() { g_nMessageBoxCount = 0; }
 
 void UpdateMessageBoxes() {
+  AssertInterfaceMainThread();
   const u32 now = g_RealClock.timeMs;
   f32 loudest = 0.0f;
   bool typing = false;

@@ -6,6 +6,7 @@
 #include "core/shell_state.h"
 #include "input/gamepad.h"
 #include "interface/fonts.h"
+#include "interface/interface_local.h"
 #include "interface/message_boxes.h"
 #include "interface/text_format.h"
 #include "interface/texts.h"
@@ -61,6 +62,7 @@ i32 FindMessageLineEntryByParam(i32 kind, i32 param) {
 }
 
 void PostMessageLine(const char* text, u32 durationMs, u32 flags, u32 mode, i32 kind, i32 param, i32 value) {
+  AssertInterfaceMainThread();
   if (kind == TEXT_EMPLOYER_NOTICE && FindMessageLineEntry(kind) >= 0) return;  // once is enough
   if (kind == TEXT_MONEY_DONATED_TO_YOU) {
     // Donations of one donor merge into one entry, the one being shown included.
@@ -110,6 +112,7 @@ void ClearMessageLine() {
 }
 
 void UpdateMessageLine() {
+  AssertInterfaceMainThread();
   // The pad's connection notices reach the line as an edge of the gamepad.
   const i32 padNotice = TakePadNotice();
   if (padNotice >= 0) PostMessageLine(GetText(padNotice), kPadNoticeMs, 0, MESSAGE_LINE_REPLACE_HEAD, -1, -1, -1);

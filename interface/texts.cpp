@@ -5,6 +5,7 @@
 
 #include "core/shell_state.h"
 #include "interface/fonts.h"
+#include "interface/interface_local.h"
 #include "interface/message_boxes.h"
 #include "render/quad_queue.h"
 #include "render/render_states.h"
@@ -59,6 +60,7 @@ void ResetScreenTextQueues() {
 
 void QueueScreenText(const char* text, i32 font, f32 x, f32 y, f32 rightEdge, const f32 colour[4], u32 flags,
                      f32 scale) {
+  AssertInterfaceMainThread();
   if (g_nScreenTextCount >= SCREEN_TEXT_CAPACITY || !IsFontIndex(font)) {
     ++g_nScreenTextsDropped;
     return;
@@ -75,6 +77,7 @@ void QueueScreenText(const char* text, i32 font, f32 x, f32 y, f32 rightEdge, co
 
 void QueueSmallLabel(const char* text, i32 font, f32 x, f32 y, f32 rightEdge, const f32 colour[4], u32 flags,
                      f32 scale) {
+  AssertInterfaceMainThread();
   if (x > 1.0f || y > 1.0f || !(x == x) || !(y == y) || g_nSmallLabelCount >= SMALL_LABEL_CAPACITY) {
     ++g_nSmallLabelsDropped;
     return;
@@ -92,6 +95,7 @@ void QueueSmallLabel(const char* text, i32 font, f32 x, f32 y, f32 rightEdge, co
 }
 
 void RenderScreenTexts(i32 pass, i32) {
+  AssertInterfaceMainThread();
   cGpuDevice* device = cRenderStates::m_pDevice;
   if (device != nullptr) {
     BeginTextState(device, cRenderStates::m_pDepthStencilState_NoZTest);
