@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const i32 code = ReadNextGlyph(t, &cursor, colour, base, &flashing, &slot);
     if (cursor > length) __builtin_trap();
     if (code < 0 || (code > 255 && code != GLYPH_PAUSE)) __builtin_trap();
-    if ((code == GLYPH_FLAG) != (slot >= 0) || slot > 99) __builtin_trap();
+    // Only a flag reports a slot ("^~" is a flag code without one: it takes the room and draws none).
+    if ((slot >= 0 && code != GLYPH_FLAG) || slot > 99) __builtin_trap();
     if (code == GLYPH_END) break;
     glyphs += code == GLYPH_PAUSE ? PAUSE_GLYPH_LENGTH : 1;
   }
