@@ -5,6 +5,8 @@
 
 #include "core/clocks.h"
 #include "core/debug.h"
+#include "core/shell_state.h"
+#include "interface/texts.h"
 #include "interface/interface_links.h"
 #include "interface/interface_local.h"
 #include "render/camera_control.h"
@@ -14,6 +16,7 @@
 #include "render/screen_projection.h"
 #include "world/army_manager.h"
 #include "world/facilities.h"
+#include "world/players.h"
 #include "world/units.h"
 
 cHudOverlayFlags g_HudOverlay = {};
@@ -44,6 +47,38 @@ struct cFixedLists {
 };
 cFixedLists g_FixedLists = {};
 
+// Per side (local, other): where the summary stood last frame and its fade.
+struct cSummaryState {
+  f32 y, fade;
+};
+cSummaryState g_aSummaries[2] = {};
+
+// The summary below a side's army column: the strengths per army type in font 1, two to a line, in
+// the mean colour of the armies' owners; it fades in anew whenever it moves.
+void DrawArmySummary(i32 side, cUnit* const* armies, u32 count, f32 x, f32 lastIconBottom, bool rightAligned, f32 dt) {
+  char text[128];
+  BuildArmySummary(armies, count, text, sizeof(text));
+  if (text[0] == 0) return;  // no armies: no summary (and no mean of no colours)
+  f32 colour[4] = {0, 0, 0, 0};
+  for (u32 i = 0; i < count; ++i)
+    for (int c = 0; c < 3; ++c) colour[c] += g_aPlayers[armies[i]->m_nOwner < PLAYER_COUNT ? armies[i]->m_nOwner : 0].m_afColour[c];
+  for (int c = 0; c < 3; ++c) colour[c] /= f32(count);
+  const f32 H = f32(g_nBackBufferHeight > 0 ? g_nBackBufferHeight : 768);
+  const f32 line = 14.0f / H;
+  i32 lines = 1;
+  for (const char* p = text; *p; ++p) lines += *p == '\n';
+  f32 y = lastIconBottom + 0.5f * line;
+  if (y + f32(lines) * line > 1.0f) y = 1.0f - f32(lines) * line;
+  cSummaryState& st = g_aSummaries[side];
+  if (y != st.y) st.fade = 0.0f;
+  else st.fade = std::fmin(1.0f, st.fade + 0.5f * dt);
+  st.y = y;
+  colour[3] = (1.0f - g_fScreenDim) * 0.7f * st.fade;
+  const f32 W = f32(g_nBackBufferWidth > 0 ? g_nBackBufferWidth : 1024);
+  const f32 left = rightAligned ? x - f32(MeasureTextWidth(text, 0, 1, true)) / W : x;
+  QueueScreenText(text, 1, left, y, 1.0f, colour, TEXT_FLAG_KEEP_X, 1.0f);
+}
+
 // The nine switches in their save order: one field table drives both directions.
 u8* const kOverlayFields[HUD_OVERLAY_BLOCK_BYTES] = {
     &g_HudOverlay.m_bHideFunds,          &g_HudOverlay.m_bHideDate,          &g_HudOverlay.m_bHideHudLines,
@@ -64,6 +99,7 @@ void ResetHudOverlay() {
   g_bFlashHudIconLists = 0;
   g_fHudIconListAlpha = 1.0f;
   g_FixedLists = {};
+  g_aSummaries[0] = g_aSummaries[1] = {};
   for (cHudIconList& l : g_aHudIcons) l.m_nCount = 0;
 }
 
@@ -253,6 +289,14 @@ void UpdateHudOverlay(cFacility* hovered, u32 ownArmyCount, cUnit* const* ownArm
     }
     if (firstAndThird && selected == 2) interface_links::MarkTutorialStackSkillLearned();
   }
+  cUnit* listed[HUD_ICON_CAPACITY] = {};
+  u32 listedCount = 0;
+  f32 bottom = 0.0f;
+  for (u32 i = 0; i < own.m_nCount; ++i) {
+    if (cUnit* u = ResolveUnit(own.m_aIcons[i].m_hEntity)) listed[listedCount++] = u;
+    bottom = std::fmax(bottom, own.m_aIcons[i].m_fY + half);
+  }
+  DrawArmySummary(0, listed, listedCount, 2.0f * half + 0.02f, bottom, false, dt);
   const f32 a = 1.0f - g_fScreenDim;
   for (i32 list : {HUD_LIST_OWN_FACILITIES, HUD_LIST_OWN_ARMIES}) {
     const cHudIconList& l = g_aHudIcons[list];

@@ -417,3 +417,28 @@ TEST_F(HudIconLists, SummaryAddsCarriedInfantry) {
   HandlesToUnits(handles, 3, out, &n);
   EXPECT_EQ(n, 2u);
 }
+
+TEST_F(HudIconLists, OverlayListsSelectedArmiesAndTheirSummary) {
+  ResetScreenTextQueues();
+  cUnit* selected = Army(UNIT_INFANTRY, 1, 0, 0);
+  cUnit* near = Army(UNIT_CAVALRY, 1, 5, 0);
+  ASSERT_TRUE(selected && near);
+  g_bArmiesOffIconLists = 1;  // armies near the cursor are left out, the selection is not
+  f32 hovered[2];
+  g_GameClock.Advance(100);
+  UpdateHudOverlay(nullptr, 1, &near, 0, nullptr, 1, &selected, hovered, g_GameClock.timeMs);
+  const cHudIconList& l = g_aHudIcons[HUD_LIST_OWN_ARMIES];
+  ASSERT_EQ(l.m_nCount, 1u);
+  EXPECT_EQ(l.m_aIcons[0].m_hEntity, GetUnitHandle(selected));
+  ASSERT_GE(g_nScreenTextCount, 1u);
+  EXPECT_EQ(u8(g_aScreenTexts[g_nScreenTextCount - 1].m_acText[0]), 128);  // the infantry glyph of font 1
+  EXPECT_EQ(g_aScreenTexts[g_nScreenTextCount - 1].m_nFlagsAndFont >> 12, 1);
+  // An empty list has no summary.
+  ResetScreenTextQueues();
+  g_GameClock.Advance(100);
+  UpdateHudOverlay(nullptr, 0, nullptr, 0, nullptr, 0, nullptr, hovered, g_GameClock.timeMs);
+  g_GameClock.Advance(1000);
+  UpdateHudOverlay(nullptr, 0, nullptr, 0, nullptr, 0, nullptr, hovered, g_GameClock.timeMs);
+  EXPECT_EQ(l.m_nCount, 0u);
+  EXPECT_EQ(g_nScreenTextCount, 0u);
+}
