@@ -18,6 +18,7 @@
 cMessageBox g_aMessageBoxes[MESSAGE_BOX_CAPACITY];
 u32 g_nMessageBoxCount = 0;
 u32 g_nMessageBoxesRefused = 0;
+u32 g_nTypewriterClicks = 0;
 
 namespace {
 constexpr i32 kTypewriterClickSound = 18;
@@ -79,6 +80,7 @@ bool AddMessageBox(TextId id, const char* ownText, u32 key, i32 font, f32 x, f32
   b.m_nFont = u8(IsFontIndex(font) ? font : 0);
   if (ownText != nullptr) CopyText(b.m_acText, ownText);
   b.m_nReveal = 32767;
+  b.m_bNotAtPause = 1;  // a new text starts on a glyph, not in a pause
   b.m_nCreatedMs = g_RealClock.timeMs;
   b.m_nRefreshFrame = ClockOf(b).frameCount;
   b.m_nGlyphCount = u16(CountTextGlyphs(TextOf(b)) > 65535 ? 65535 : CountTextGlyphs(TextOf(b)));
@@ -201,8 +203,10 @@ void UpdateMessageBoxes() {
     }
     b.m_fAlpha = b.m_fAlphaTarget * std::fmin(show, hide);
   }
-  if (typing && RandomFloat(0.0f, 1.0f) < 0.35f)
+  if (typing && RandomFloat(0.0f, 1.0f) < 0.35f) {
+    ++g_nTypewriterClicks;
     cAudioEngine::PlaySound(kTypewriterClickSound, 1.0f, interface_links::EffectsVolume() * loudest);
+  }
   u32 kept = 0;
   for (u32 i = 0; i < g_nMessageBoxCount; ++i)
     if (g_aMessageBoxes[i].m_nHideState != 2) {

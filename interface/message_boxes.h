@@ -48,6 +48,7 @@ struct cMessageBox {
 extern cMessageBox g_aMessageBoxes[MESSAGE_BOX_CAPACITY];
 extern u32 g_nMessageBoxCount;
 extern u32 g_nMessageBoxesRefused;  // boxes that found the list full
+extern u32 g_nTypewriterClicks;      // typing clicks played
 
 // Returns true when the box is fully shown. ownText may be null (the box shows its text id).
 bool ShowMessageBox(TextId id, const char* ownText, u32 key, i32 font, f32 x, f32 y, f32 rightEdge, i32 showKind,

@@ -102,13 +102,19 @@ TEST_F(InterfaceClocks, TypewriterBoxTimeline) {
     UpdateMessageBoxes();
     return shown;
   };
+  const u32 clicksBefore = g_nTypewriterClicks;
+  for (u32 t = 50; t < 3300; t += 50) frameTo(t);
   frameTo(3333);
   EXPECT_EQ(g_aMessageBoxes[0].m_nReveal, 99);
   EXPECT_EQ(g_aMessageBoxes[0].m_nShowState, 1);
+  EXPECT_GT(g_nTypewriterClicks, clicksBefore + 5);  // it clicked while it typed (a third of the updates)
   frameTo(3367);
   EXPECT_EQ(g_aMessageBoxes[0].m_nShowState, 2);
   EXPECT_EQ(g_aMessageBoxes[0].m_nReveal, 32767);
   EXPECT_TRUE(show());
+  const u32 clicks = g_nTypewriterClicks;
+  for (int i = 0; i < 50; ++i) frameTo(3400 + 16 * u32(i));
+  EXPECT_EQ(g_nTypewriterClicks, clicks);  // silent once fully shown
   // The owner stops: the box hides over 1000 ms and is then gone; shown again it types in anew.
   Frame(16);
   UpdateMessageBoxes();

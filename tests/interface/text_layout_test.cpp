@@ -7,6 +7,7 @@
 #include "core/clocks.h"
 #include "interface/fonts.h"
 #include "interface/text_layout.h"
+#include "interface/texts.h"
 #include "platform/gpu/texture_loader.h"
 #include "render/glow_sprites.h"
 #include "render/quad_queue.h"
@@ -307,4 +308,26 @@ TEST_F(TextLayout, InlineFlagsTakeTheirRoomAndQueueABox) {
   Layout("~3x~64", 0);
   EXPECT_EQ(GetQueuedQuadCount(), before + 2);  // one flag box (shadow and picture); slot 64 has none
   cRenderStates::m_apSRViews[35] = nullptr;
+}
+
+TEST_F(TextLayout, ScreenTextPassesDrawTheirOwnTexts) {
+  const f32 c[4] = {1, 1, 1, 1};
+  ResetTextSystem();
+  QueueScreenText("ab", 0, 0.1f, 0.1f, 1.0f, c, 0, 1.0f);
+  QueueScreenText("cd", 3, 0.1f, 0.2f, 1.0f, c, 0, 1.0f);
+  QueueScreenText("never", 0, 0.1f, 0.3f, 1.0f, c, 3, 1.0f);  // pass bits 3: no pass draws it
+  QueueScreenText("late", 1, 0.1f, 0.4f, 1.0f, c, 2, 1.0f);
+  m_pDevice->ClearRecordedCalls();
+  RenderScreenTexts(0, 0);
+  auto draws = Draws();
+  ASSERT_EQ(draws.size(), 2u);  // font 0 then font 3
+  EXPECT_EQ(draws[0]->m_nCount, 12u);
+  EXPECT_EQ(draws[1]->m_nCount, 12u);
+  m_pDevice->ClearRecordedCalls();
+  RenderScreenTexts(1, 0);
+  EXPECT_TRUE(Draws().empty());
+  RenderScreenTexts(2, 0);
+  ASSERT_EQ(Draws().size(), 1u);
+  EXPECT_EQ(Draws()[0]->m_nCount, 24u);
+  EXPECT_EQ(g_nScreenTextCount, 0u);  // pass 2 empties the queue
 }
