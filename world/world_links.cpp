@@ -33,7 +33,7 @@ void PostWorldNoticeArgs(i32 textId, u32 durationMs, u32 mode, const cTextArg* a
   const bool formatted = FormatTextById(n.m_acText, sizeof(n.m_acText), textId, args, count);
   ++g_nWorldNoticeCount;
   DebugPrint("notice %d (%u ms): %s\n", textId, durationMs, formatted ? n.m_acText : "(arguments do not match)");
-  if (formatted) PostMessageLine(n.m_acText, durationMs, 0, mode, textId, -1, -1);
+  if (formatted) PostMessageLine(n.m_acText, durationMs, 0, mode, -1, -1, -1);
 }
 
 bool IsWorldNetRunning() {

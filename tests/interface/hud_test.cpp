@@ -309,7 +309,7 @@ TEST_F(InterfaceClocks, WorldNoticesFormatFromTheTable) {
   PostWorldNotice(199, 5000, 0, "Paris", 3, "Spain", 4);
   ASSERT_EQ(g_nMessageLineCount, 1u);
   EXPECT_STREQ(g_aMessageLine[0].text, "Paris (~3) has been captured by Spain ~4.");
-  EXPECT_EQ(g_aMessageLine[0].kind, 199);
+  EXPECT_EQ(g_aMessageLine[0].kind, -1);  // the world posts its notices without a kind
   PostWorldNotice(199, 5000, 0, 3, "Paris");  // arguments that do not match: nothing is posted
   EXPECT_EQ(g_nMessageLineCount, 1u);
   PostWorldNotice(120, 5000, 2);  // the launch warning replaces the head
