@@ -28,6 +28,14 @@ void WriteFileBytes(FILE* file, const void* buffer, u32 count) {
   std::fwrite(buffer, count, 1, file);
 }
 
+eSysFileRead ReadWholeFile(const char* path, u32 maxBytes, std::vector<u8>* out) {
+  if (path == nullptr) {
+    out->clear();
+    return SYS_FILE_READ_MISSING;
+  }
+  return SysReadWholeFile(SysResolveDataPath(path).c_str(), maxBytes, out);
+}
+
 u32 ReadFileLine(FILE* file, char** line) {
   *line = g_acLineBuffer;
   g_acLineBuffer[0] = 0;

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/debug.h"
+#include "core/files.h"
 #include <cstdio>
 
 #include "core/globe_geometry.h"
@@ -29,13 +31,14 @@ void ClearAIMesh() {
 
 bool LoadAIMesh(const char* path) {
   ClearAIMesh();
-  u8* data;
-  u32 size;
+  std::vector<u8> bytes;
   const u32 maxBytes = MeshFileBytes(AIMESH_POINT_CAPACITY, AIMESH_LINK_CAPACITY);
-  if (!nav::ReadWholeFile(path, &data, &size, maxBytes + 16)) {
+  if (ReadWholeFile(path, maxBytes + 16, &bytes) != SYS_FILE_READ_OK) {
     DebugPrint("aimesh: \"%s\" missing\n", path);
     return false;
   }
+  const u8* data = bytes.data();
+  const u32 size = u32(bytes.size());
   bool ok = size >= 8;
   u32 p = 0, l = 0;
   if (ok) {
@@ -60,7 +63,6 @@ bool LoadAIMesh(const char* path) {
     for (u32 i = 0; i < l && ok; ++i)
       if (g_AIMesh.m_anLinkTargets[i] >= p) ok = false;
   }
-  std::free(data);
   if (!ok) {
     ClearAIMesh();
     DebugPrint("aimesh: \"%s\" refused\n", path);

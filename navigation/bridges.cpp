@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/debug.h"
+#include "core/files.h"
 #include "core/field_codec.h"
 #include "navigation/nav_local.h"
 
@@ -24,10 +26,11 @@ constexpr u32 kBridgeFileMax = 4 + BRIDGE_CAPACITY * BRIDGE_RECORD_BYTES;
 bool LoadBridges(const char* path) {
   g_nBridges = 0;
   std::memset(g_aBridges, 0, sizeof(g_aBridges));
-  u8* data;
-  u32 size;
+  std::vector<u8> bytes;
   // Bridges are optional decoration: no file means no bridges.
-  if (!nav::ReadWholeFile(path, &data, &size, kBridgeFileMax + 4096)) return true;
+  if (ReadWholeFile(path, kBridgeFileMax + 4096, &bytes) != SYS_FILE_READ_OK) return true;
+  const u8* data = bytes.data();
+  const u32 size = u32(bytes.size());
   bool ok = size >= 4;
   u32 n = ok ? GetU32(data) : 0;
   if (ok && (n > BRIDGE_CAPACITY || size < 4 + n * BRIDGE_RECORD_BYTES)) ok = false;
@@ -38,7 +41,6 @@ bool LoadBridges(const char* path) {
       if (!IsFinite3(g_aBridges[i].m_afEndA) || !IsFinite3(g_aBridges[i].m_afEndB)) ok = false;
     }
   }
-  std::free(data);
   if (!ok) {
     std::memset(g_aBridges, 0, sizeof(g_aBridges));
     DebugPrint("bridges: \"%s\" refused\n", path);

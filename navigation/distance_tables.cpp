@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/debug.h"
+#include "core/files.h"
 #include "core/field_codec.h"
 #include "navigation/coast_bsp.h"
 #include "navigation/map_graph.h"
@@ -131,9 +133,9 @@ void ResetDistanceTableCache() {
 }
 
 bool LoadStaticDistanceDataFrom(const char* path) {
-  u8* data = nullptr;
-  u32 size = 0;
-  bool ok = nav::ReadWholeFile(path, &data, &size, kDistanceFileBytes + 16) && size == kDistanceFileBytes;
+  std::vector<u8> bytes;
+  bool ok = ReadWholeFile(path, kDistanceFileBytes + 16, &bytes) == SYS_FILE_READ_OK && bytes.size() == kDistanceFileBytes;
+  const u8* data = bytes.data();
   if (ok) {
     const u32 expect[DISTANCE_HEADER_WORDS] = {STRATEGIC_LAND_POINTS, STRATEGIC_SEA_POINTS, STRATEGIC_AIR_POINTS,
                                                STRATEGIC_STATIC_VERTEX_CAPACITY, STRATEGIC_POINT_RECORD_BYTES,
@@ -163,7 +165,6 @@ bool LoadStaticDistanceDataFrom(const char* path) {
       if (GetU16(list + 2 * (p.m_nFirstVertex + u32(k))) >= g_nMapNodes) ok = false;
   }
   if (!ok) {
-    std::free(data);
     ClearDistanceTables();
     DebugPrint("distance tables: \"%s\" refused; every distance is unreachable\n", path);
     return false;
@@ -176,7 +177,6 @@ bool LoadStaticDistanceDataFrom(const char* path) {
     if (isStatic) DecodeStrategicPoint(pts + i * STRATEGIC_POINT_RECORD_BYTES, g_aStrategicPoints[i]);
   }
   GetU16Array(list, g_anStaticPointVertices, STRATEGIC_STATIC_VERTEX_CAPACITY);
-  std::free(data);
   g_nStaticLandPoints = nLand;
   g_nStaticSeaPoints = nSea;
   g_nDynamicVertexWritePos = 0;

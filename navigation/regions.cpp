@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/debug.h"
+#include "core/files.h"
 #include "core/field_codec.h"
 #include "core/globe_geometry.h"
 #include "render/globe_arcs.h"
@@ -40,13 +42,13 @@ void ClearMapRegions() {
 
 bool LoadMapRegions(const char* path) {
   ClearMapRegions();
-  u8* data;
-  u32 size;
-  if (!nav::ReadWholeFile(path, &data, &size, kRegionFileBytes + 16)) {
+  std::vector<u8> bytes;
+  if (ReadWholeFile(path, kRegionFileBytes + 16, &bytes) != SYS_FILE_READ_OK) {
     DebugPrint("regions: \"%s\" missing\n", path);
     return false;
   }
-  bool ok = size == kRegionFileBytes;
+  const u8* data = bytes.data();
+  bool ok = bytes.size() == kRegionFileBytes;
   if (ok) {
     const u32 count = GetU32(data);
     for (u32 i = 0; i < MAP_REGION_CAPACITY; ++i) {
@@ -64,7 +66,6 @@ bool LoadMapRegions(const char* path) {
       if (!IsFinite3(g_aafRegionPoints[i])) ok = false;
     if (ok) g_nMapRegions = count < MAP_REGION_CAPACITY ? count : MAP_REGION_CAPACITY;
   }
-  std::free(data);
   if (!ok) {
     ClearMapRegions();
     DebugPrint("regions: \"%s\" refused\n", path);

@@ -82,22 +82,12 @@ GpuResult CompileShaderFromFile(cGpuDevice* device, const char* path, eGpuShader
   *outCode = nullptr;
   char full[1024];
   MakeDeviceDataPath(path, full, sizeof(full));
-  FILE* f = std::fopen(full, "rb");
-  if (f == nullptr) return GPU_E_FAIL;
-  std::vector<char> source;
-  GpuResult r = GPU_OK;
-  if (std::fseek(f, 0, SEEK_END) != 0) r = GPU_E_FAIL;
-  const long length = r == GPU_OK ? std::ftell(f) : -1;
-  if (length < 0 || length > (64 << 20) || std::fseek(f, 0, SEEK_SET) != 0) r = GPU_E_FAIL;
-  if (r == GPU_OK) {
-    source.resize((size_t)length);
-    if (std::fread(source.data(), 1, source.size(), f) != source.size()) r = GPU_E_FAIL;
-  }
-  std::fclose(f);
-  if (GpuFailed(r)) return r;
+  std::vector<u8> source;
+  if (SysReadWholeFile(full, 64u << 20, &source) != SYS_FILE_READ_OK) return GPU_E_FAIL;
   std::vector<char> errors;
   const char* slash = std::strrchr(path, '/');
-  r = device->CompileShader(stage, source.data(), source.size(), slash ? slash + 1 : path, outCode, &errors);
+  const GpuResult r = device->CompileShader(stage, reinterpret_cast<const char*>(source.data()), source.size(),
+                                            slash ? slash + 1 : path, outCode, &errors);
   if (GpuFailed(r) && !errors.empty()) DebugPrint("%s: %s\n", path, errors.data());
   return r;
 }

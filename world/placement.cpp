@@ -103,27 +103,16 @@ bool BuildPlacementPath(const char* stem, const char* ext, char* out, u32 capaci
 }
 
 namespace {
-bool ReadWholeFile(const char* stem, const char* ext, std::vector<u8>& data) {
+bool ReadPlacementFile(const char* stem, const char* ext, std::vector<u8>& data) {
   char path[384];
   if (!BuildPlacementPath(stem, ext, path, sizeof(path))) {
     DebugPrint("placement: refused stem '%s'\n", stem ? stem : "");
     return false;
   }
-  FILE* f = OpenFileRead(path);
-  if (!f) return false;
-  data.clear();
-  u8 buf[4096];
-  for (;;) {
-    u32 n = ReadFileBytes(f, buf, sizeof(buf));
-    if (n == 0) break;
-    if (data.size() + n > PLACEMENT_FILE_MAX_BYTES) {
-      DebugPrint("placement: %s is too large, only its first %u bytes are read\n", path, PLACEMENT_FILE_MAX_BYTES);
-      break;
-    }
-    data.insert(data.end(), buf, buf + n);
-  }
-  std::fclose(f);
-  return true;
+  const eSysFileRead read = ReadWholeFile(path, PLACEMENT_FILE_MAX_BYTES, &data);
+  if (read == SYS_FILE_READ_TOO_LARGE)
+    DebugPrint("placement: %s is too large, only its first %u bytes are read\n", path, PLACEMENT_FILE_MAX_BYTES);
+  return read == SYS_FILE_READ_OK || read == SYS_FILE_READ_TOO_LARGE;
 }
 
 bool IsUsablePoint(const f32 p[3]) { return IsFinite3(p) && Length3(p) > 1e-6f; }
@@ -200,7 +189,7 @@ i32 ApplyFacilityPlacementBytes(const u8* data, u32 size) {
 
 void LoadFacilityPlacementFile(const char* stem) {
   std::vector<u8> data;
-  if (!ReadWholeFile(stem, ".fac", data)) return;
+  if (!ReadPlacementFile(stem, ".fac", data)) return;
   ApplyFacilityPlacementBytes(data.data(), u32(data.size()));
 }
 
@@ -222,7 +211,7 @@ i32 ApplyFacilityOwnerBytes(const u8* data, u32 size) {
 
 void LoadFacilityOwnerFile(const char* stem) {
   std::vector<u8> data;
-  if (!ReadWholeFile(stem, ".facown", data)) {
+  if (!ReadPlacementFile(stem, ".facown", data)) {
     FOR_EACH_FACILITY(f) {
       if (f->m_nOwner != OWNER_OUT_OF_PLAY) f->m_nOwner = 0;
     }
@@ -292,6 +281,6 @@ i32 ApplyUnitPlacementBytes(i32 slot, const u8* data, u32 size) {
 
 void LoadUnitPlacementFile(i32 slot, const char* stem) {
   std::vector<u8> data;
-  if (!ReadWholeFile(stem, ".uni", data)) return;
+  if (!ReadPlacementFile(stem, ".uni", data)) return;
   ApplyUnitPlacementBytes(slot, data.data(), u32(data.size()));
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/sys/byte_order.h"
+#include "platform/sys/sys.h"
 #include "platform/gpu/gpu_local.h"
 
 namespace {
@@ -233,18 +234,10 @@ GpuResult GpuDecodeTextureFile(const u8* data, size_t size, const sGpuTextureLoa
 GpuResult GpuLoadTextureFile(cGpuDevice* device, const char* path, const sGpuTextureLoadInfo& info, cGpuTexture2D** out) {
   if (out) *out = nullptr;
   if (device == nullptr || path == nullptr || out == nullptr) return GPU_E_INVALIDARG;
-  FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return GPU_E_FAIL;
   std::vector<u8> bytes;
-  bool readOk = std::fseek(f, 0, SEEK_END) == 0;
-  const long length = readOk ? std::ftell(f) : -1;
-  readOk = readOk && length > 0 && (size_t)length <= kMaxFileBytes && std::fseek(f, 0, SEEK_SET) == 0;
-  if (readOk) {
-    bytes.resize((size_t)length);
-    readOk = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  }
-  std::fclose(f);
-  if (!readOk) {
+  const eSysFileRead read = SysReadWholeFile(path, kMaxFileBytes, &bytes);
+  if (read == SYS_FILE_READ_MISSING) return GPU_E_FAIL;
+  if (read != SYS_FILE_READ_OK || bytes.empty()) {
     GpuLog("gpu: cannot read %s\n", path);
     return GPU_E_FAIL;
   }
