@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/debug.h"
 #include "core/files.h"
 #include <cstdio>
 
@@ -33,19 +32,27 @@ bool LoadAIMesh(const char* path) {
   ClearAIMesh();
   std::vector<u8> bytes;
   const u32 maxBytes = MeshFileBytes(AIMESH_POINT_CAPACITY, AIMESH_LINK_CAPACITY);
-  if (ReadWholeFile(path, maxBytes + 16, &bytes) != SYS_FILE_READ_OK) {
-    DebugPrint("aimesh: \"%s\" missing\n", path);
+  const eSysFileRead read = ReadWholeFile(path, maxBytes + 16, &bytes);
+  if (read != SYS_FILE_READ_OK) {
+    ReportDataFileProblem(path, "%s", DescribeFileRead(read));
     return false;
   }
   const u8* data = bytes.data();
   const u32 size = u32(bytes.size());
   bool ok = size >= 8;
+  const char* problem = "too short";
   u32 p = 0, l = 0;
   if (ok) {
     p = GetU32(data);
     l = GetU32(data + 4);
-    ok = p <= AIMESH_POINT_CAPACITY && l <= AIMESH_LINK_CAPACITY && size == MeshFileBytes(p, l);
+    ok = p <= AIMESH_POINT_CAPACITY && l <= AIMESH_LINK_CAPACITY;
+    problem = "refused: its point or link count is out of range";
+    if (ok && size != MeshFileBytes(p, l)) {
+      ok = false;
+      problem = size < MeshFileBytes(p, l) ? "too short for its counts" : "too long for its counts";
+    }
   }
+  if (ok) problem = "refused: a link or a point is damaged";
   if (ok) {
     const u8* q = data + 8;
     GetF32Array(q, &g_AIMesh.m_aafPos[0][0], p * 3);
@@ -65,7 +72,7 @@ bool LoadAIMesh(const char* path) {
   }
   if (!ok) {
     ClearAIMesh();
-    DebugPrint("aimesh: \"%s\" refused\n", path);
+    ReportDataFileProblem(path, "%s", problem);
     return false;
   }
   g_AIMesh.m_nPoints = p;

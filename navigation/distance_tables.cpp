@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/debug.h"
 #include "core/files.h"
 #include "core/field_codec.h"
 #include "navigation/coast_bsp.h"
@@ -134,13 +133,19 @@ void ResetDistanceTableCache() {
 
 bool LoadStaticDistanceDataFrom(const char* path) {
   std::vector<u8> bytes;
-  bool ok = ReadWholeFile(path, kDistanceFileBytes + 16, &bytes) == SYS_FILE_READ_OK && bytes.size() == kDistanceFileBytes;
+  const eSysFileRead read = ReadWholeFile(path, kDistanceFileBytes + 16, &bytes);
+  bool ok = read == SYS_FILE_READ_OK && bytes.size() == kDistanceFileBytes;
+  const char* problem = read != SYS_FILE_READ_OK             ? DescribeFileRead(read)
+                        : bytes.size() < kDistanceFileBytes ? "too short"
+                        : bytes.size() > kDistanceFileBytes ? "too long"
+                                                            : "refused: it was made for another map or AI mesh";
   const u8* data = bytes.data();
   if (ok) {
     const u32 expect[DISTANCE_HEADER_WORDS] = {STRATEGIC_LAND_POINTS, STRATEGIC_SEA_POINTS, STRATEGIC_AIR_POINTS,
                                                STRATEGIC_STATIC_VERTEX_CAPACITY, STRATEGIC_POINT_RECORD_BYTES,
                                                g_nMapNodes, g_nAIMeshPointCountForTables};
     for (u32 i = 0; i < DISTANCE_HEADER_WORDS && ok; ++i) ok = GetU32(data + 4 * i) == expect[i];
+    if (ok) problem = "refused: a strategic point is damaged";
   }
   u32 nLand = 0, nSea = 0;
   const u8* pts = data + kHeaderBytes + kLandTableBytes + kSeaTableBytes;
@@ -166,7 +171,7 @@ bool LoadStaticDistanceDataFrom(const char* path) {
   }
   if (!ok) {
     ClearDistanceTables();
-    DebugPrint("distance tables: \"%s\" refused; every distance is unreachable\n", path);
+    ReportDataFileProblem(path, "%s; every distance is unreachable", problem);
     return false;
   }
   GetU32Array(data + kHeaderBytes, g_anLandTable, STRATEGIC_LAND_POINTS * STRATEGIC_LAND_POINTS);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/debug.h"
+#include "core/files.h"
 #include "platform/sys/sys.h"
 #include "render/render_states.h"
 
@@ -83,12 +84,24 @@ GpuResult CompileShaderFromFile(cGpuDevice* device, const char* path, eGpuShader
   char full[1024];
   MakeDeviceDataPath(path, full, sizeof(full));
   std::vector<u8> source;
-  if (SysReadWholeFile(full, 64u << 20, &source) != SYS_FILE_READ_OK) return GPU_E_FAIL;
+  const eSysFileRead read = SysReadWholeFile(full, 64u << 20, &source);
+  if (read != SYS_FILE_READ_OK) {
+    ReportDataFileProblem(full, "%s", DescribeFileRead(read));
+    return GPU_E_FAIL;
+  }
   std::vector<char> errors;
   const char* slash = std::strrchr(path, '/');
   const GpuResult r = device->CompileShader(stage, reinterpret_cast<const char*>(source.data()), source.size(),
                                             slash ? slash + 1 : path, outCode, &errors);
-  if (GpuFailed(r) && !errors.empty()) DebugPrint("%s: %s\n", path, errors.data());
+  if (GpuFailed(r)) {
+    // The player's line carries the compiler's first message; the whole log goes to the debug output.
+    std::string first(errors.begin(), errors.end());
+    first = first.substr(0, first.find_first_of("\r\n"));
+    first = first.c_str();  // the log may end in its terminating zero
+    if (first.empty()) first = "no message from the compiler";
+    ReportDataFileProblem(full, "does not compile: %s", first.c_str());
+    if (!errors.empty()) DebugPrint("%s: %s\n", path, errors.data());
+  }
   return r;
 }
 
