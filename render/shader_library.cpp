@@ -79,20 +79,69 @@ void MakeDeviceDataPath(const char* gamePath, char* out, size_t outSize) {
   std::snprintf(out, outSize, "%s", full.c_str());
 }
 
+namespace {
+constexpr u32 kMaxShaderFileBytes = 64u << 20;
+constexpr char kPreludeLine[] = "#include \"";
+
+// The file name a stem's first line names as its prelude: a plain name ending in ".glsl", in quotes.
+bool ParsePreludeLine(const std::string& line, std::string* name) {
+  const size_t at = sizeof(kPreludeLine) - 1;
+  if (line.compare(0, at, kPreludeLine) != 0 || line.size() < at + 7 || line.back() != '"') return false;
+  *name = line.substr(at, line.size() - at - 1);
+  for (char c : *name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.')) return false;
+  }
+  return name->size() > 5 && name->compare(name->size() - 5, 5, ".glsl") == 0 && name->find("..") == std::string::npos;
+}
+
+bool ReadShaderFile(const std::string& full, std::string* out) {
+  std::vector<u8> bytes;
+  const eSysFileRead read = SysReadWholeFile(full.c_str(), kMaxShaderFileBytes, &bytes);
+  if (read != SYS_FILE_READ_OK) {
+    ReportDataFileProblem(full.c_str(), "%s", DescribeFileRead(read));
+    return false;
+  }
+  out->assign(bytes.begin(), bytes.end());
+  return true;
+}
+}  // namespace
+
+bool LoadShaderSource(const char* path, std::string* source) {
+  char full[1024];
+  MakeDeviceDataPath(path, full, sizeof(full));
+  std::string stem;
+  if (!ReadShaderFile(full, &stem)) return false;
+  if (stem.compare(0, 8, "#include") != 0) {
+    *source = std::move(stem);
+    return true;
+  }
+  const size_t end = stem.find('\n');
+  std::string line = stem.substr(0, end);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::string name;
+  if (!ParsePreludeLine(line, &name)) {
+    ReportDataFileProblem(full, "refused: its first line names no prelude file of its folder");
+    return false;
+  }
+  const std::string fullPath(full);
+  const size_t slash = fullPath.rfind('/');
+  std::string prelude;
+  if (!ReadShaderFile((slash == std::string::npos ? std::string() : fullPath.substr(0, slash + 1)) + name, &prelude)) return false;
+  if (!prelude.empty() && prelude.back() != '\n') prelude.push_back('\n');
+  // The stem's own lines keep their numbers in the compiler's messages.
+  *source = prelude + "#line 2\n" + (end == std::string::npos ? std::string() : stem.substr(end + 1));
+  return true;
+}
+
 GpuResult CompileShaderFromFile(cGpuDevice* device, const char* path, eGpuShaderStage stage, cGpuShaderCode** outCode) {
   *outCode = nullptr;
   char full[1024];
   MakeDeviceDataPath(path, full, sizeof(full));
-  std::vector<u8> source;
-  const eSysFileRead read = SysReadWholeFile(full, 64u << 20, &source);
-  if (read != SYS_FILE_READ_OK) {
-    ReportDataFileProblem(full, "%s", DescribeFileRead(read));
-    return GPU_E_FAIL;
-  }
+  std::string source;
+  if (!LoadShaderSource(path, &source)) return GPU_E_FAIL;
   std::vector<char> errors;
   const char* slash = std::strrchr(path, '/');
-  const GpuResult r = device->CompileShader(stage, reinterpret_cast<const char*>(source.data()), source.size(),
-                                            slash ? slash + 1 : path, outCode, &errors);
+  const GpuResult r = device->CompileShader(stage, source.data(), source.size(), slash ? slash + 1 : path, outCode, &errors);
   if (GpuFailed(r)) {
     // The player's line carries the compiler's first message; the whole log goes to the debug output.
     std::string first(errors.begin(), errors.end());
