@@ -67,7 +67,7 @@ void ReportDataFileProblem(const char* path, const char* reason, ...) {
   va_end(args);
   const std::string shown = path != nullptr && path[0] != 0 ? SysResolveDataPath(path) : std::string("(no name)");
   // One write per line, so that lines of two threads never interleave.
-  std::fprintf(stderr, "telvaro: data file %s: %s\n", shown.c_str(), why);
+  std::fprintf(stderr, "Telvaro: data file %s: %s\n", shown.c_str(), why);
 }
 
 const char* DescribeFileRead(eSysFileRead read) {

@@ -304,9 +304,10 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
   g_nPassPoints = g_nQueuedPoints;
   for (u32 i = 0; i < g_nPassPoints; ++i) g_aPassPoints[i].m_nPoint = STRATEGIC_NO_POINT;
   g_nQueuedPoints = 0;
-  // 2-3.
+  // 2. No army holds a point yet, and no air point is placed.
   for (u32 i = 0; i < count; ++i) users[i].m_nPoint = STRATEGIC_NO_POINT;
   g_nAirPointsPlaced = 0;
+  // 3. No dynamic point is in use yet.
   auto isDynamic = [](u32 i) {
     return (i >= g_nStaticLandPoints && i < STRATEGIC_SEA_FIRST) ||
            (i >= STRATEGIC_SEA_FIRST + g_nStaticSeaPoints && i < STRATEGIC_AIR_FIRST);

@@ -113,12 +113,12 @@ std::vector<std::string> DataFileLines(const std::string& errors) {
   std::vector<std::string> lines;
   std::istringstream in(errors);
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("telvaro: data file ", 0) == 0) lines.push_back(line);
+    if (line.rfind("Telvaro: data file ", 0) == 0) lines.push_back(line);
   return lines;
 }
 
 bool NamesFile(const std::vector<std::string>& lines, const fs::path& file) {
-  const std::string prefix = "telvaro: data file " + file.string() + ": ";
+  const std::string prefix = "Telvaro: data file " + file.string() + ": ";
   for (const std::string& line : lines)
     if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size()) return true;
   return false;

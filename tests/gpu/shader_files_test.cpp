@@ -103,7 +103,7 @@ TEST(ShaderFiles, PreludesServeTheirFamiliesInPlaceOfTheFirstLine) {
     EXPECT_FALSE(LoadShaderSource("shaders//Bad_VS.glsl", &source));
     const std::string said = testing::internal::GetCapturedStderr();
     const bool missing = std::string(line).find("Missing") != std::string::npos;
-    EXPECT_EQ(said.rfind("telvaro: data file " + folder + "/shaders/" + (missing ? "Prelude_Missing.glsl" : "Bad_VS.glsl") + ": ", 0), 0u) << said;
+    EXPECT_EQ(said.rfind("Telvaro: data file " + folder + "/shaders/" + (missing ? "Prelude_Missing.glsl" : "Bad_VS.glsl") + ": ", 0), 0u) << said;
   }
   SetDeviceDataFolder(nullptr);
   std::filesystem::remove_all(folder);

@@ -46,7 +46,7 @@ template <class Load> void ExpectRefusedAndNamed(const std::string& path, const 
   const bool loaded = load(path.c_str());
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(loaded) << what;
-  const std::string prefix = "telvaro: data file " + path + ": ";
+  const std::string prefix = "Telvaro: data file " + path + ": ";
   EXPECT_EQ(said.rfind(prefix, 0), 0u) << what << ": " << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << what << ": " << said;
 }
