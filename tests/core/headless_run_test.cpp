@@ -74,8 +74,11 @@ TEST(HeadlessRun, AFailedStartNamesWhatIsMissingInOneLine) {
   for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) != pid; ++i) usleep(100000);
   ASSERT_TRUE(WIFEXITED(status)) << "the game did not end by itself";
   EXPECT_EQ(WEXITSTATUS(status), 2);
+  // The data files are read before the window is made: a run folder without them names them too.
   std::ifstream in(errors);
-  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string said;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Telvaro: data file ", 0) != 0) said += line + "\n";
   EXPECT_EQ(said.rfind("Telvaro: Could not start OpenGL 3.3 with clip control, which Telvaro requires: the video system "
                        "could not be started: ",
                        0),
