@@ -61,7 +61,7 @@ void cNuclearBase::LaunchMissile(const f32 target[3]) {
   m_fFlightProgress = 0;
   m_nMissileState = MISSILE_FLYING;
   m_nStrikeMark = 0;
-  PostWorldNoticeMode(120, 5000, 2, "NUCLEAR MISSILE LAUNCH DETECTED!");
+  PostWorldNotice(120, 5000, 2);  // the launch warning takes the head at once
 }
 
 void cNuclearBase::Update(i32 slot) {
@@ -132,13 +132,11 @@ void cNuclearBase::UpdateAlways(i32) {
 }
 
 void NotifyNuclearMissileReady(i32 player) {
-  char text[128];
   if (player == g_iLocalPlayer) {
-    PostWorldNotice(118, 5000, "^fYour nuclear missile is ready to launch!^f");
+    PostWorldNotice(118, 5000, 0);
     PlayWorldSound(24, 1.0f, 1.0f);
   } else {
-    std::snprintf(text, sizeof(text), "^f~%d has a nuclear missile ready for launch!^f", player);
-    PostWorldNotice(119, 5000, text);
+    PostWorldNotice(119, 5000, 0, player);
   }
 }
 
@@ -149,10 +147,8 @@ void PlayNuclearExplosionSound() {
 }
 
 void PostNukeResultNotice(const cNukeResultNotice& n) {
-  char text[160];
-  std::snprintf(text, sizeof(text), "%s ~%d nuke destroyed %d %s ~%d armies!", Adjective(n.m_nAttacker),
-                i32(n.m_nAttacker), i32(n.m_nDestroyed), Adjective(n.m_nVictim), i32(n.m_nVictim));
-  PostWorldNoticeMode(121, 5000, 1, text);
+  PostWorldNotice(121, 5000, 1, Adjective(n.m_nAttacker), i32(n.m_nAttacker), i32(n.m_nDestroyed),
+                  Adjective(n.m_nVictim), i32(n.m_nVictim));
 }
 
 void NuclearStrike(const f32 position[3], f32 radius, u8 attacker) {
