@@ -39,6 +39,7 @@ cAIPassReport g_AIPassReport;
 namespace {
 std::atomic<u8> g_bAIAbort{0};
 bool g_bAISync = false;
+bool g_bAINationPasses = true;
 bool g_bAIReplayPending = false;
 bool g_bAIFirstPass = true;  // written before the pass starts, read by it
 u32 g_nAIReplayCursor = 0;
@@ -90,6 +91,7 @@ void ResetAIForLevel() {
 }
 
 void SetAISyncMode(bool sync) { g_bAISync = sync; }
+void SetAINationPassesEnabled(bool on) { g_bAINationPasses = on; }
 bool IsAISyncMode() { return g_bAISync; }
 bool IsAIPassAborted() { return g_bAIAbort.load(std::memory_order_acquire) != 0; }
 void RaiseAIAbort() { g_bAIAbort.store(1, std::memory_order_release); }
@@ -227,7 +229,7 @@ void RunAIPass(bool firstPass) {
   if (IsAIPassAborted()) return;
   AIClearPassMarks(THREAD_SLOT_AI);
   AIBuildFleetGroups(THREAD_SLOT_AI);
-  for (i32 p = 0; p < 64; ++p) {
+  for (i32 p = 0; p < 64 && g_bAINationPasses; ++p) {
     const u8 kind = AIPlayerKind(p);
     if (kind == PLAYER_COMPUTER) {
       if (IsAIPassAborted()) return;
@@ -496,7 +498,6 @@ const char* PlayerName(u32 p) { return p < PLAYER_COUNT ? g_aPlayers[p].m_acName
 
 void ApplyQueues(i32 slot) {
   cAIOrderQueues& q = g_AIOrderQueues;
-  char text[192];
   for (u32 i = 0; i < q.m_anCount[AI_QUEUE_BUILDS]; ++i) {
     const cAIBuild& b = q.m_aBuilds[i];
     if (b.m_nPlayer >= PLAYER_COUNT || !IsValidUnitType(i32(b.m_nType))) continue;
@@ -513,9 +514,8 @@ void ApplyQueues(i32 slot) {
     cf->StartProduction(i32(b.m_nType));
     if (b.m_nType == UNIT_NUKE_LAUNCHER) {
       const cFacility* city = ResolveFacility(f->m_hParent);
-      if (city) std::snprintf(text, sizeof(text), "~%d started building a nuclear missile in %s!", b.m_nPlayer, city->m_acName);
-      else std::snprintf(text, sizeof(text), "~%d started building a nuclear missile!", b.m_nPlayer);
-      PostWorldNotice(-1, 5000, text);
+      if (city) PostWorldNotice(117, 5000, 0, i32(b.m_nPlayer), static_cast<const char*>(city->m_acName));
+      else PostWorldNotice(116, 5000, 0, i32(b.m_nPlayer));
     }
   }
   q.m_anCount[AI_QUEUE_BUILDS] = 0;
@@ -540,11 +540,8 @@ void ApplyQueues(i32 slot) {
     if (kind != PLAYER_LOCAL_HUMAN && kind != PLAYER_COMPUTER) continue;
     u->m_nOwner = u8(t.m_nTo);
     u->m_iFleet = -1;
-    if (i == 0) {
-      std::snprintf(text, sizeof(text), "~%d %s donated forces to ~%d %s.", t.m_nFrom, PlayerName(t.m_nFrom), t.m_nTo,
-                    PlayerName(t.m_nTo));
-      PostWorldNotice(-1, 3000, text);
-    }
+    if (i == 0)
+      PostWorldNotice(227, 3000, 0, i32(t.m_nFrom), PlayerName(t.m_nFrom), i32(t.m_nTo), PlayerName(t.m_nTo));
   }
   q.m_anCount[AI_QUEUE_TRANSFERS] = 0;
   for (u32 i = 0; i < q.m_anCount[AI_QUEUE_MONEY]; ++i) {
@@ -558,11 +555,9 @@ void ApplyQueues(i32 slot) {
     if (amount < 1.0f) continue;
     g_aPlayers[m.m_nFrom].m_fFunds -= amount;
     g_aPlayers[m.m_nTo].m_fFunds += amount;
-    if (!IsNetworkGameRunning()) {
-      std::snprintf(text, sizeof(text), "~%d %s donated %s to ~%d %s.", m.m_nFrom, PlayerName(m.m_nFrom),
-                    FormatWorldMoney(amount), m.m_nTo, PlayerName(m.m_nTo));
-      PostWorldNotice(-1, 3000, text);
-    }
+    if (!IsNetworkGameRunning())
+      PostWorldNotice(229, 3000, 0, i32(m.m_nFrom), PlayerName(m.m_nFrom), FormatWorldMoney(amount), i32(m.m_nTo),
+                      PlayerName(m.m_nTo));
   }
   q.m_anCount[AI_QUEUE_MONEY] = 0;
   for (u32 i = 0; i < q.m_anCount[AI_QUEUE_SURRENDERS]; ++i) {
@@ -571,8 +566,7 @@ void ApplyQueues(i32 slot) {
     EliminatePlayer(i32(p));
     ReassignUnitsOwner(u8(p), 0);
     ReassignFacilitiesOwner(u8(p), 0);
-    std::snprintf(text, sizeof(text), "~%d %s surrendered!", p, PlayerName(p));
-    PostWorldNotice(-1, 3000, text);
+    PostWorldNotice(231, 3000, 0, i32(p), PlayerName(p));
   }
   q.m_anCount[AI_QUEUE_SURRENDERS] = 0;
   for (u32 i = 0; i < q.m_anCount[AI_QUEUE_NUCLEAR]; ++i) {

@@ -47,6 +47,9 @@ u32 GetAIPassCounter();
 u32 GetAIPassCount();
 
 void SetAISyncMode(bool sync);
+// The simulator's scripted scenarios order every army themselves: passes then run only their world
+// steps. On by default.
+void SetAINationPassesEnabled(bool on);
 bool IsAISyncMode();
 // The pass polls it after the world passes, before each nation and inside long loops.
 bool IsAIPassAborted();

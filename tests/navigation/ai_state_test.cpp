@@ -282,5 +282,5 @@ TEST_F(AIWorldTest, ABeatenNationGivesItsForcesAwayThenSurrenders) {
   // The surrender's replay: nation 1 is out and its armies and facilities pass to player 0.
   ASSERT_TRUE(ApplyAIOrders(THREAD_SLOT_MAIN));
   EXPECT_TRUE(g_aPlayers[1].m_nFlags & 0x10);
-  EXPECT_TRUE(WasNoticePosted(-1) || g_nWorldNoticeCount > 0);
+  EXPECT_TRUE(WasNoticePosted(231));  // "~%d %s surrendered!"
 }

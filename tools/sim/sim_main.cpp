@@ -12,6 +12,7 @@
 
 #include "core/clocks.h"
 #include "core/math_random.h"
+#include "navigation/ai/ai_pipeline.h"
 #include "navigation/route_requests.h"
 #include "tools/sim/sim_ai.h"
 #include "navigation/ai_mesh.h"
@@ -182,7 +183,12 @@ int main(int argc, char** argv) {
   SpawnSimStartArmies(o.m_nStartArmies, o.m_fFunds);
   g_Calendar.m_fBaseTimeScale = o.m_fScale;
   g_GameClock = cClock{};
-  if (o.m_pScenario) return RunSimScenario(o.m_pScenario, o.m_nCount, o.m_nSeed, o.m_nTickMs);
+  if (o.m_pScenario) {
+    // The scenarios give their own orders: the passes run their world steps (the shipping verdict,
+    // the battle estimates), but no nation is planned for over them.
+    SetAINationPassesEnabled(false);
+    return RunSimScenario(o.m_pScenario, o.m_nCount, o.m_nSeed, o.m_nTickMs);
+  }
   // The computer players take over once the level stands.
   if (!StartSimAI(o.m_eAI)) return 1;
   std::string pictureStem;
