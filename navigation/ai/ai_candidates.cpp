@@ -236,11 +236,16 @@ void GatherUnitsNear(cAICandidateList* list, i32 slot, cUnit* include, u32 point
                      f32 maxDays, i32 typeMask) {
   list->Clear();
   SetAINationMask(all, a, b, c, d);
+  if (point >= STRATEGIC_POINT_COUNT) return;
   if (include) list->Add(include, 0.0f);
   for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
     cUnit* u = AIUnitByIndex(i);
     if (!AIIsLive(u) || u == include || u->m_nOwner >= 64 || !g_abAINationMask[u->m_nOwner]) continue;
     if (!((typeMask >> u->m_nType) & 1) || u->IsCarried()) continue;
+    // The straight line is never longer than the way: armies beyond it are not looked up.
+    const f32 speed = g_aUnitTypes[u->m_nType].m_fSpeed;
+    if (!(speed > 0.0f) || Dist3(u->m_afPosition, g_aStrategicPoints[point].m_afPos) * 6366.1978f / (24.0f * speed) >= maxDays)
+      continue;
     f32 days = 0;
     if (AITravelDaysToPoint(u, point, &days, slot) && days < maxDays) list->Add(u, days);
   }

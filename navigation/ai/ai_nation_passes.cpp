@@ -4,6 +4,7 @@
 #include "core/globe_geometry.h"
 #include "core/vec3.h"
 #include "navigation/map_graph.h"
+#include "navigation/ai/ai_candidates.h"
 #include "navigation/ai/ai_orders.h"
 #include "navigation/ai/ai_passes.h"
 #include "navigation/ai/ai_pipeline.h"
@@ -377,6 +378,54 @@ void AIPlanProduction(i32 nation, f32 repairCost, i32) {
   if (choiceFacility < 0 || !(money > f32(g_aUnitTypes[choiceType].m_nCost))) return;
   QueueAIBuild(nation, AIFacility(choiceFacility)->m_hHandle, choiceType);
 }
+// --- Withdrawal ------------------------------------------------------------------------------
+
+// The nearest own city (by the way) with no enemy land army within a day of it, -1 none.
+i32 NearestSafeOwnCity(const cUnit* u, i32 nation) {
+  i32 best = -1;
+  f32 bestDays = kUnreachable;
+  for (i32 k = 0; k < g_nOwnCities; ++k) {
+    const i32 c = g_aiOwnCities[k];
+    f32 d = 0;
+    if (!IsWithinDaysOf(u, c, bestDays, &d)) continue;
+    if (EnemyLandStrengthNear(nation, c, 1.0f) > 0.0f) continue;
+    bestDays = d;
+    best = c;
+  }
+  return best;
+}
+
+// Land armies outweighed by a foreign bloc within 3.5 days fall back to a safe own city; armor
+// only when the first foreigner is less than 1.5 days away.
+void AIWithdrawThreatenedUnits(i32 nation, i32 slot) {
+  cAICandidateList list;
+  for (i32 k = 0; k < g_nOwnLand; ++k) {
+    if (IsAIPassAborted()) return;
+    cUnit* u = AIUnitByIndex(g_aiOwnLand[k]);
+    if (!AIIsLive(u) || (u->m_nFlagsC & UNIT_C_AI_ORDERED) || u->m_iRoutePoint < 0) continue;
+    GatherUnitsNear(&list, slot, u, u32(u->m_iRoutePoint), true, -1, -1, -1, -1, 3.5f, g_UnitTypeMask_Land);
+    f32 bloc[65][3] = {};
+    for (i32 i = 0; i < list.m_nCount; ++i) {
+      const cUnit* a = list.m_apItems[i];
+      if (!a) continue;
+      const i32 b = AIBlocOf(a->m_nOwner);
+      bloc[b < 65 ? b : 64][AIStrengthClass(a->m_nType)] += a->m_fStrength;
+    }
+    auto sum = [&](i32 b) { return bloc[b][AI_CLASS_STRIKE] + bloc[b][AI_CLASS_LINE] + 0.3f * bloc[b][AI_CLASS_SUPPORT]; };
+    f32 threat = 0;
+    for (i32 b = 1; b <= g_AIBlocs.m_nCount && b < 65; ++b)
+      if (!AIIsBlocOutOfPlay(b) && sum(b) > threat) threat = sum(b);
+    if (!(threat > sum(0))) continue;
+    if (u->m_nType == UNIT_CAVALRY && list.FirstScore(nation, -1, false) >= 1.5f) continue;
+    const i32 city = NearestSafeOwnCity(u, nation);
+    if (city < 0) continue;
+    if (MarchTo(u, FacilityPosition(city), slot)) {
+      u->m_nFlagsC |= UNIT_C_AI_ORDERED;
+      u->m_nAIActivity = AI_ACT_WITHDRAW;
+    }
+  }
+}
+
 // --- Holding and donation ----------------------------------------------------------------------
 
 // Every army of the nation that received no order in this pass gets an explicit wait.
@@ -615,6 +664,7 @@ void RunAINationPasses(i32 nation, i32 slot) {
   AIAssignCityDefenders(nation, slot);
   AIAttackEnemyInfantry(nation, slot);
   AIPlanCityAttacks(nation, slot);
+  AIWithdrawThreatenedUnits(nation, slot);
   AIHoldUnorderedUnits(nation, slot);
   AIPlanProduction(nation, 0.0f, slot);
   AIDonateToAlly(nation, slot);

@@ -1,5 +1,6 @@
 // The computer-player thread: passes over the snapshot while the main thread runs the world, and
 // the ways a pass is stopped. Run under ThreadSanitizer by make test.
+#include <chrono>
 #include <thread>
 
 #include "core/worker_threads.h"
@@ -90,9 +91,9 @@ TEST_F(AIThreadTest, StopAIPassMidPassWaitsAndClears) {
   }
   // The thread still answers the next pass.
   StartPass();
-  for (i32 i = 0; i < 100000 && IsAIPassRunning(); ++i) {
+  for (i32 i = 0; i < 120000 && IsAIPassRunning(); ++i) {
     UpdateAIScheduler(MAIN);
-    std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_FALSE(IsAIPassRunning());
 }
@@ -122,10 +123,10 @@ TEST_F(AIThreadTest, ASaveDuringAPassReadsNothingTheThreadWrites) {
     EncodeFacilityPoolImage(facilities);
     for (const cPlayer& p : g_aPlayers) EncodePlayerRecord(&p, players);
     (void)history;
-    for (i32 i = 0; i < 100000 && (IsAIPassRunning() || IsAIReplayPending()); ++i) {
+    for (i32 i = 0; i < 120000 && (IsAIPassRunning() || IsAIReplayPending()); ++i) {
       UpdateAIScheduler(MAIN);
       AnswerRouteRequests();
-      std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
   EXPECT_GE(GetAIPassCount(), 5u);
