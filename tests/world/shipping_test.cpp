@@ -131,6 +131,13 @@ TEST_F(ShippingTest, PairingFloodsMatchTheMeetingSearch) {
         ASSERT_TRUE(FloodRouteCostsInto(pl, false, THREAD_SLOT_MAIN, b.data()));
         EXPECT_EQ(ScoreMeetingVertex(a.data(), b.data(), vT, vI, later, &got), v);
         EXPECT_EQ(got, want);
+        // Over the vertices the infantry's flood reached: the same vertex and score.
+        std::vector<u32> reached;
+        for (u32 k = 0; k < g_nMapNodes; ++k)
+          if (b[k] != ROUTE_COST_UNREACHABLE) reached.push_back(k);
+        got = 0;
+        EXPECT_EQ(ScoreMeetingVertexOver(a.data(), b.data(), reached.data(), u32(reached.size()), vT, vI, later, &got), v);
+        EXPECT_EQ(got, want);
       }
 }
 
