@@ -71,7 +71,10 @@ bool WasNoticePosted(i32 textId) {
 
 void ClearWorldNotices() { g_nWorldNoticeCount = 0; }
 
+u32 g_anWorldSoundRequests[WORLD_SOUND_ID_COUNT] = {};
+
 void PlayWorldSound(i32 soundId, f32 ratio, f32 volumeFactor, u32 delayMs) {
+  if (soundId >= 0 && soundId < i32(WORLD_SOUND_ID_COUNT)) ++g_anWorldSoundRequests[soundId];
   if (!g_bWorldSounds) return;
   f32 v = GetWorldEffectsVolume() * volumeFactor;
   if (delayMs == 0)

@@ -45,6 +45,9 @@ void BroadcastWorldNukeResult(u16 attacker, u16 destroyed, u16 victim);
 bool WasNoticePosted(i32 textId);
 void ClearWorldNotices();
 void PlayWorldSound(i32 soundId, f32 ratio, f32 volumeFactor, u32 delayMs = 0);
+// How often each sound was asked for, also while sounds are off (tests and the simulator read it).
+constexpr u32 WORLD_SOUND_ID_COUNT = 64;
+extern u32 g_anWorldSoundRequests[WORLD_SOUND_ID_COUNT];
 f32 GetWorldEffectsVolume();
 bool IsGameFrontendPausing();
 bool AreWorldSoundsOn();
