@@ -126,6 +126,26 @@ TEST_F(CameraControlTest, IdleSwingStartsWithoutInputAndReturns) {
   EXPECT_EQ(g_pGlobeCam->idleAngle, 0.0f);
 }
 
+TEST_F(CameraControlTest, IdleSwingTurnsTheEyeClockwiseAtItsRate) {
+  inputs->padUsedRecently = inputs->mouseUsedRecently = false;
+  Frames(50);
+  ASSERT_TRUE(g_pGlobeCam->idleActive);
+  // 50 frames of 20 ms at zoom 2: 2 x 0.02 x 0.008 a frame.
+  const f32 angle = 50 * 2.0f * 0.02f * 0.008f;
+  EXPECT_NEAR(g_pGlobeCam->idleAngle, angle, 1e-5f);
+  const f32 swung[3] = {g_pGlobeCam->eye[0], g_pGlobeCam->eye[1], g_pGlobeCam->eye[2]};
+  g_pGlobeCam->idleAngle = 0.0f;
+  g_pGlobeCam->UpdatePosition();
+  const f32 still[3] = {g_pGlobeCam->eye[0], g_pGlobeCam->eye[1], g_pGlobeCam->eye[2]};
+  // Clockwise seen from above the north pole: (x, y) -> (c x + s y, c y - s x).
+  const f32 c = std::cos(angle), s = std::sin(angle);
+  EXPECT_NEAR(swung[0], c * still[0] + s * still[1], 1e-3f);
+  EXPECT_NEAR(swung[1], c * still[1] - s * still[0], 1e-3f);
+  EXPECT_NEAR(swung[2], still[2], 1e-3f);
+  // The turn is large enough to tell the two directions apart.
+  EXPECT_GT(std::fabs(swung[1] - (c * still[1] + s * still[0])), 0.5f);
+}
+
 TEST_F(CameraControlTest, SaveBlockRoundTripsAndClampsDamage) {
   g_fCameraZoomSpeed = 0.5f;
   g_iCameraZoomTarget = -1;
