@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "multiplayer/net_game.h"
 #include "render/camera_control.h"
 #include "render/cameras.h"
 #include "render/line_batches.h"
@@ -144,6 +145,15 @@ TEST_F(CameraControlTest, IdleSwingTurnsTheEyeClockwiseAtItsRate) {
   EXPECT_NEAR(swung[2], still[2], 1e-3f);
   // The turn is large enough to tell the two directions apart.
   EXPECT_GT(std::fabs(swung[1] - (c * still[1] + s * still[0])), 0.5f);
+}
+
+TEST(RenderInputs, NetworkOperationPickedIsTheNetworkGamesOwn) {
+  // Operation Selection holds the camera at zoom 1 while an operation is picked for network play.
+  g_NetGameOperation = -1;
+  EXPECT_FALSE(render_inputs::IsNetworkOperationPicked());
+  g_NetGameOperation = 7;
+  EXPECT_TRUE(render_inputs::IsNetworkOperationPicked());
+  g_NetGameOperation = -1;
 }
 
 TEST_F(CameraControlTest, SaveBlockRoundTripsAndClampsDamage) {
