@@ -24,7 +24,7 @@ void main() {
   gl_Position = vec4(inPosition, 1.0) * g_mWorldViewProjection;
   vNormal = (vec4(inNormal, 0.0) * g_mWorld).xyz;
   vTexCoord = inTexCoord;
-  vSun = g_vSunDirection.xyz;
-  vView = g_vViewDirection.xyz;
+  vSun = normalize(g_vSunDirection.xyz);  // constant over the draw: normalised once here
+  vView = normalize(g_vViewDirection.xyz);
   vOpacity = g_vParams.y;
 }

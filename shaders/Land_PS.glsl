@@ -8,6 +8,7 @@ in vec3 vWorldPos;
 in float vMountainMult;
 in vec3 vSun;
 in vec3 vView;
+in vec2 vCloudShadowCoord;
 // Land and water: channel mask, then sheet flag, far fade, cloud shadow and light levels.
 layout(std140) uniform cbGlobeSurface_PS0 {
   vec4 g_vChannelMask;
@@ -22,13 +23,8 @@ uniform sampler2D g_tCloudDetail_PS8;
 uniform sampler2D g_tLand_PS9;
 layout(location = 0) out vec4 outColour;
 
-// The cloud picture's coordinates at a globe direction (the wind field's torus, three times around).
-vec2 CloudCoord(vec3 n) {
-  float az = atan(n.y, -n.x);
-  if (az < 0.0) az += 6.2831853;
-  float pol = acos(clamp(n.z, -1.0, 1.0));
-  return vec2(az * 3.0 / 6.2831853, pol * 2.0 / 3.14159265);
-}
+// The cloud layers lay their picture flat over the polar caps, from about 70 to 80 degrees of latitude.
+float PolarCloudWeight(vec3 n) { return smoothstep(0.94, 0.985, abs(n.z)); }
 
 void main() {
   float coast = texture(g_tLand_PS9, vTexCoord).r;
@@ -41,7 +37,7 @@ void main() {
   float bump = clamp(vMountainMult, 0.0, 1.0) * 0.7;
   vec3 bn = normalize(n * max(relief.z, 0.2) + (east * relief.x + north * relief.y) * bump);
 
-  vec3 s = normalize(vSun);
+  vec3 s = vSun;
   float ndl = dot(n, s);
   float day = smoothstep(-0.1, 0.2, ndl);
   float diffuse = clamp(mix(max(ndl, 0.0), dot(bn, s), 0.6) * 0.9 + 0.1, 0.0, 1.0) * day;
@@ -61,7 +57,10 @@ void main() {
   // Small islands have no inland to borrow from: imagery that still looks like sea becomes plain land.
   float seaLike = clamp((albedo.b - max(albedo.r, albedo.g * 0.9)) * 6.0, 0.0, 1.0) * (1.0 - smoothstep(0.0, 0.2, coast));
   albedo = mix(albedo, vec3(0.36, 0.34, 0.24), seaLike);
-  float cloud = texture(g_tClouds_PS7, CloudCoord(normalize(n - s * 0.006))).r;
+  float cloud = texture(g_tClouds_PS7, vCloudShadowCoord).r;
+  // Over the polar caps the clouds are laid flat (see the cloud layers): the streaked picture casts
+  // no shadow there.
+  cloud *= 1.0 - PolarCloudWeight(n);
   float shadow = 1.0 - clamp(cloud * g_vSurfaceParams.z * 4.0, 0.0, 0.6);
   vec3 lit = albedo * (diffuse * shadow * 1.15 + 0.015);
 
@@ -70,7 +69,7 @@ void main() {
   float glow = texture(g_tGeo_PS2, vTexCoord).g;
   vec3 lights = (urban * 1.7 + vec3(1.0, 0.72, 0.38) * glow * 0.12) * night * (1.0 - cloud * 0.5);
 
-  float facing = clamp(dot(n, -normalize(vView)), 0.0, 1.0);
+  float facing = clamp(dot(n, -vView), 0.0, 1.0);
   vec3 haze = vec3(0.32, 0.52, 0.95) * pow(1.0 - facing, 3.0) * 0.45 * day;
   outColour = vec4(lit + lights + haze, 1.0) * g_vChannelMask;
 }
