@@ -231,7 +231,7 @@ TEST_F(Shell, PresentFindsTheWindowOccludedThenTheDeviceResetThenRemoved) {
   EXPECT_TRUE(g_ShellState.m_bDeviceObjectsReset);  // the reset found nothing to change
   EXPECT_TRUE(g_aResizeCalls.empty());
   EXPECT_EQ(DXUTGetExitCode(), 11);
-  EXPECT_NE(err.find("The Direct3D device was removed."), std::string::npos);
+  EXPECT_NE(err.find(FindShellErrorText(SHELL_ERR_DEVICE_REMOVED)->m_pszText), std::string::npos);
   EXPECT_EQ(g_ShellState.m_pDevice, nullptr);
   EXPECT_EQ(g_aScript.size(), 1u);  // the removal ended the loop at once
   m_pDevice = nullptr;             // the shutdown released it
@@ -338,7 +338,7 @@ TEST_F(Shell, WindowMessages) {
   size.m_nWidth = 800;
   size.m_nHeight = 600;
   DXUTStaticWndProc(size);
-  EXPECT_EQ(g_nBackBufferWidth, 1024);  // ignored while the swap chain is created
+  EXPECT_EQ(g_nBackBufferWidth, 1024);  // ignored while the back buffer is created
   g_bIgnoreResize = 0;
   DXUTStaticWndProc(size);
   EXPECT_EQ(g_nBackBufferWidth, 800);
@@ -368,8 +368,16 @@ TEST_F(Shell, ExitCodeTable) {
   }
   testing::internal::CaptureStderr();
   DXUTDisplayErrorMessage(SHELL_ERR_CREATE_CALLBACK);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("An error occurred in the device create callback function."),
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Telvaro: An error occurred in the device create callback function. (exit code 8)\n");
+  // A failed start names what this platform lacks, in one line with the window layer's reason; no
+  // other platform is named.
+  for (const sShellErrorText* e = g_aShellErrorTexts; e != g_aShellErrorTexts + g_nShellErrorTextCount; ++e) {
+    EXPECT_EQ(std::string(e->m_pszText).find("Direct"), std::string::npos) << e->m_pszText;
+  }
+  EXPECT_NE(std::string(FindShellErrorText(SHELL_ERR_NO_DIRECT3D)->m_pszText).find("OpenGL 3.3 with clip control"),
             std::string::npos);
+  EXPECT_NE(std::string(FindShellErrorText(SHELL_ERR_CREATING_DEVICE)->m_pszText).find("GL device"), std::string::npos);
 }
 
 }  // namespace
