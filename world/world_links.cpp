@@ -18,6 +18,7 @@
 #include "interface/texts.h"
 #include "multiplayer/net_game.h"
 #include "multiplayer/net_messages.h"
+#include "multiplayer/world_messages.h"
 #include "render/colours.h"
 #include "render/globe_arcs.h"
 #include "view/damage_particles.h"
@@ -25,6 +26,7 @@
 #include "view/mini_renders.h"
 #include "view/tiles.h"
 #include "world/nuclear_bases.h"
+#include "world/units.h"
 
 cWorldNotice g_aWorldNotices[WORLD_NOTICE_CAPACITY];
 u32 g_nWorldNoticeCount = 0;
@@ -34,9 +36,9 @@ bool g_bWorldSounds = true;
 }
 
 void BroadcastWorldNukeResult(u16 attacker, u16 destroyed, u16 victim) {
-  u8 message[NUKE_RESULT_MESSAGE_BYTES];
-  BuildNukeResultMessage(message, attacker, destroyed, victim);
-  BroadcastToClients(message, NUKE_RESULT_MESSAGE_BYTES);
+  cMessage_NoticeNukeResult_HostToClient m;
+  m.Build(attacker, destroyed, victim);
+  BroadcastToClients(m.m_aBytes, cMessage_NoticeNukeResult_HostToClient::kSize);
 }
 
 void PostWorldNoticeArgs(i32 textId, u32 durationMs, u32 mode, const cTextArg* args, i32 count) {
@@ -134,8 +136,9 @@ void cAbbreviatedName::MeasureWidths() {
 
 i32 GetWorldSelectedUnits(cUnit** out, i32 cap) {
   i32 n = 0;
-  for (u32 i = 0; i < g_Selection.count && i < SELECTION_CAPACITY && n < cap; ++i)
-    if (g_Selection.units[i]) out[n++] = g_Selection.units[i];
+  // The handles, not the frame's pointers: the selection may be older than this frame's armies.
+  for (i32 i = 0; i < g_Selection.m_nCount && i < i32(SELECTION_CAPACITY) && n < cap; ++i)
+    if (cUnit* u = ResolveUnit(g_Selection.m_ahUnits[i])) out[n++] = u;
   return n;
 }
 

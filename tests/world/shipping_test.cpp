@@ -23,15 +23,18 @@ class ShippingTest : public NavWorldTest {
     ResetAIForLevel();
     ResetDistanceTableCache();
     g_iLocalPlayer = 1;
-    g_Selection.count = 0;
+    g_Selection.m_nCount = 0;
   }
   void TearDown() override {
-    g_Selection.count = 0;
+    g_Selection.m_nCount = 0;
     NavWorldTest::TearDown();
   }
   void Select(std::initializer_list<cUnit*> armies) {
-    g_Selection.count = 0;
-    for (cUnit* u : armies) g_Selection.units[g_Selection.count++] = u;
+    g_Selection.m_nCount = 0;
+    for (cUnit* u : armies) {
+      g_Selection.m_apUnits[g_Selection.m_nCount] = u;
+      g_Selection.m_ahUnits[g_Selection.m_nCount++] = GetUnitHandle(u);
+    }
   }
   // Aims at the destination for a few frames, the pass answering in between (in-line).
   u8 Aim(const f32 dest[3], i32 frames = 3) {
@@ -82,7 +85,7 @@ TEST_F(ShippingTest, VerdictsWalkOrShip) {
   g_bAIDisabled = 0;
   // Nothing selected, or clearing the request: no hint.
   ResetAutoShipping();
-  g_Selection.count = 0;
+  g_Selection.m_nCount = 0;
   EXPECT_EQ(Aim(across), 0);
   u8 hint = 9;
   EXPECT_FALSE(RequestAutoShipping(across, nullptr, true, &hint));
