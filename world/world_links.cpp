@@ -25,6 +25,7 @@
 #include "view/markers.h"
 #include "view/mini_renders.h"
 #include "view/tiles.h"
+#include "view/view_services.h"
 #include "world/nuclear_bases.h"
 #include "world/units.h"
 
@@ -189,7 +190,12 @@ void AccumulateWorldOutlineBox(const f32 position[3], const f32 right[3], const 
 void DrawWorldOutlineBox(const f32 colour[4], f32 margin, const void* group, bool onScreen, i32 iThreadSlot) {
   DrawGroupOutlineBox(colour, margin, group, onScreen, iThreadSlot);
 }
-void DrawWorldInfoTag(cUnit*, f32, f32, f32, f32, f32, f32, f32, u32) {}
+void DrawWorldInfoTag(i32 iThreadSlot, cUnit* army, f32 x, f32 y, f32 halfW, f32 halfH, f32 strength, f32 cargo,
+                      f32 supplied, u32 flags) {
+  if (!army) return;
+  DrawEntityInfoTag(iThreadSlot, army, nullptr, static_cast<cMiniRender*>(army->m_pPanelMiniRender), army->m_nOwner, x, y,
+                    halfW, halfH, nullptr, -1.0f, -1, strength, cargo, supplied, nullptr, 0, 1.0f, flags);
+}
 void DrawWorldHudIconBackground(f32 x, f32 y, f32 halfW, f32 halfH, f32 alpha) {
   DrawHudIconBackground(x, y, halfW, halfH, alpha, false);
 }

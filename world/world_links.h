@@ -111,8 +111,10 @@ void AddWorldTutorialSpotlightLine(f32 x0, f32 y0, f32 x1, f32 y1, f32 radius);
 bool IsWorldOperationSelectionOpen();
 void AccumulateWorldOutlineBox(const f32 position[3], const f32 right[3], const f32 up[3]);
 void DrawWorldOutlineBox(const f32 colour[4], f32 margin, const void* group, bool onScreen, i32 iThreadSlot);
-// An army's info tag in a battle row (drawn once the info tags exist).
-void DrawWorldInfoTag(cUnit* army, f32 x, f32 y, f32 halfW, f32 halfH, f32 strength, f32 cargo, f32 supplied, u32 flags);
+// An army's info tag in a battle row: the pile's strength, the owner's cargo and the fighters' supported
+// strength (-1: the army's own).
+void DrawWorldInfoTag(i32 iThreadSlot, cUnit* army, f32 x, f32 y, f32 halfW, f32 halfH, f32 strength, f32 cargo,
+                      f32 supplied, u32 flags);
 void DrawWorldHudIconBackground(f32 x, f32 y, f32 halfW, f32 halfH, f32 alpha);
 // A HUD-font text on a battle row ending at x (right-aligned); returns its width.
 f32 QueueWorldRowText(const char* text, f32 x, f32 y, const f32 colour[4], bool rightAligned);
