@@ -19,7 +19,9 @@
 #include "interface/intro.h"
 #include "interface/player_controls.h"
 #include "interface/texts.h"
+#include "render/render_states.h"
 #include "view/globe_effects.h"
+#include "view/meshes.h"
 #include "world/calendar.h"
 
 namespace render_inputs {
@@ -118,6 +120,10 @@ void NuclearBlinkColour(f32 out[4]) {
   }
   GetNuclearBlinkColour(out);
 }
+
+void CreateMoonSphere() { MoonSphere_OnD3D10CreateDevice(cRenderStates::m_pDevice); }
+void ReleaseMoonSphere() { MoonSphere_OnD3D10DestroyDevice(); }
+void DrawMoonSphere(const f32 world[16], const cBaseCam* camera) { DrawMesh(world, camera, &g_MoonMesh, 1.0f); }
 void UpdateWorldLabelScale() {
   if (!Fixed()) ::UpdateWorldLabelScale();
 }

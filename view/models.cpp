@@ -1,21 +1,16 @@
 #include "view/models.h"
 
-#include <cstdlib>
+cModel g_aModels[MODEL_COUNT];
+cMesh g_aModelMeshes[MODEL_COUNT];
 
-cModel g_aModels[MODEL_COUNT] = {};
-cMesh g_aModelMeshes[MODEL_COUNT] = {};
+void InitModels() { LoadAllModels(); }
 
-// The model files come with the world view; until then every model is empty.
-void InitModels() {
-  for (cModel& m : g_aModels) m = cModel{};
+void LoadAllModels() {
+  for (u32 k = 0; k < MODEL_COUNT; ++k) g_aModels[k].Load(g_apszModelFiles[k]);
 }
 
 void FreeAllModels() {
-  for (cModel& m : g_aModels) {
-    std::free(m.vertices);
-    std::free(m.faces);
-    m = cModel{};
-  }
+  for (cModel& m : g_aModels) m.Free();
 }
 
 void ModelMeshes_OnD3D10DestroyDevice() {

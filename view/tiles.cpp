@@ -12,8 +12,6 @@ void ComputeTileAxes(u32, cUnit*, cFacility*, bool, f32*, f32* right, f32* up, f
   *scale = 1.0f;
 }
 
-bool TileMeshes_OnD3D10CreateDevice(cGpuDevice*) { return true; }
-void TileMeshes_OnD3D10DestroyDevice() {}
 void RenderTilesShadowBatch(i32) {}
 void RenderTileGlows(i32) { g_nTileGlowQueueCount = 0; }
 void RenderFacilityFlagGlobes(i32) { g_nFlagGlobeQueueCount = 0; }

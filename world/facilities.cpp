@@ -181,8 +181,6 @@ void CreateFacilityTypeMeshes() {
 void ReleaseFacilityTypeMeshes() {
   for (cFacilityType& t : g_aFacilityTypes) {
     ReleaseMesh(&t.m_Mesh);
-    t.m_Mesh.indexCount = t.m_Mesh.vertexCount = 0;
-    t.m_Mesh.radius = 0;
   }
 }
 
