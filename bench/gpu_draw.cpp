@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/device_callbacks.h"
-#include "core/shell.h"
+#include "render/shader_library.h"
+#include "game/shell.h"
 #include "render/buffer_rings.h"
 #include "render/render_states.h"
 #include "render/shader_binders.h"

@@ -1,6 +1,10 @@
 #include "campaign/tutorial.h"
 
 #include "core/clocks.h"
+#include "input/gamepad.h"
+#include "input/keyboard_mouse.h"
+#include "interface/player_controls.h"
+#include "world/battles.h"
 #include "world/calendar.h"
 
 f32 g_fTutorialMaskFade = 0.0f;
@@ -50,7 +54,13 @@ void EndTutorialSkill() {
   if (g_nCurrentSkill == SKILL_NONE) return;
   g_nCurrentSkill = SKILL_NONE;
   g_bTutorialHoldsGameTime = 0;
-  RestoreClocks(false);
+  // Timestamps taken during the skill go back with the game clock, and no battle is left ahead of it.
+  const u32 shift = RestoreClocks(false);
+  ShiftPadTimestamps(shift);
+  ShiftMouseTimestamps(shift);
+  ShiftKeyTimestamps(shift);
+  ShiftHoverChangeTime(shift);
+  ClampBattleTimesToNow(THREAD_SLOT_MAIN);
   PopCalendar();
 }
 

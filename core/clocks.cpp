@@ -1,12 +1,7 @@
 #include "core/clocks.h"
 
 #include "core/field_codec.h"
-#include "core/gamepad.h"
-#include "core/keyboard_mouse.h"
-#include "interface/frontend.h"
-#include "interface/player_controls.h"
 #include "platform/sys/sys.h"
-#include "world/battles.h"
 
 cClock g_GameClock = {};
 cClock g_RealClock = {};
@@ -88,8 +83,6 @@ void TickClocksAt(u32 counterLow, bool gamePaused) {
   g_fSmoothedFrameTime = GetSmoothedFrameTime();
 }
 
-void TickClocks() { TickClocksAt(u32(SysReadCounter()), IsFrontendPausingGame()); }
-
 f32 GetSmoothedFrameTime() {
   f32 sum = 0.0f, largest = 0.0f, smallest = 999.9f;
   for (u32 i = 0; i < FRAME_TIME_RING_COUNT; ++i) {
@@ -111,15 +104,11 @@ void SnapshotClocks() {
   g_RealClockSnapshot = g_RealClock;
 }
 
-void RestoreClocks(bool alsoRealClock) {
+u32 RestoreClocks(bool alsoRealClock) {
   const u32 shift = g_GameClockSnapshot.timeMs - g_GameClock.timeMs;
   g_GameClock = g_GameClockSnapshot;
   if (alsoRealClock) g_RealClock = g_RealClockSnapshot;
-  ShiftPadTimestamps(shift);
-  ShiftMouseTimestamps(shift);
-  ShiftKeyTimestamps(shift);
-  ShiftHoverChangeTime(shift);
-  ClampBattleTimesToNow(THREAD_SLOT_MAIN);
+  return shift;
 }
 
 void EncodeClocksBlock(u8 out[CLOCKS_SAVE_BLOCK_BYTES]) {

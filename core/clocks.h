@@ -30,14 +30,15 @@ extern f32 g_afFrameTimeRing[FRAME_TIME_RING_COUNT];
 
 void InitPerformanceFrequency();
 void InitClocks();
-void TickClocks();
-// The step of TickClocks with the counter reading and the pause decision given; the tick passes the
-// counter and the frontend's pause state.
+// One tick of both clocks with the counter reading and the pause decision given; the game's tick
+// passes the counter and the frontend's pause state.
 void TickClocksAt(u32 counterLow, bool gamePaused);
 f32 GetSmoothedFrameTime();
 void ResetFrameTimeRing();
 void SnapshotClocks();
-void RestoreClocks(bool alsoRealClock);
+// Puts the clocks back to the snapshot; returns the step (modulo 2^32) that moves a game-clock
+// timestamp taken since the snapshot back with the clock.
+u32 RestoreClocks(bool alsoRealClock);
 void SaveClocks(FILE* file);
 // False (and the clocks untouched) when the block is short.
 bool LoadClocks(FILE* file);

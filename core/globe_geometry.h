@@ -1,7 +1,6 @@
 #pragma once
 // Spherical geometry on the unit globe (drawn at radius 400): angles and unit vectors, great-circle
-// angles, cones, triangles and arc crossings, tangent frames, stepping and random points, and the
-// two drawing helpers that queue arcs and small circles as 3-D lines.
+// angles, cones, triangles and arc crossings, tangent frames, stepping and random points.
 #include "core/types.h"
 
 constexpr f32 GLOBE_DRAW_RADIUS = 400.0f;
@@ -47,9 +46,3 @@ bool IntersectGreatCircleSegments(f32 ax, f32 ay, f32 az, f32 bx, f32 by, f32 bz
 // Heading 0 points toward +z, pi/2 toward increasing azimuth; distance is a tangent offset.
 f32* RandomPointNearOnSphere(f32 out[3], f32 x, f32 y, f32 z, f32 heading, f32 spread, f32 distance);
 void ProjectOntoGlobeFacet(f32 p[3], f32 normal[3]);
-
-// --- Drawing (main thread: queues into the line batches) ---------------------------------------
-void DrawGreatCircleArc(f32 ax, f32 ay, f32 az, f32 bx, f32 by, f32 bz, i32 thinList, bool thin,
-                        const f32 colourA[4], const f32 colourB[4], f32 width, bool dashedGame,
-                        bool dashedReal, u16 dashPhase);
-void DrawCircleOnGlobe(const f32 centre[3], f32 sinRadius, f32 r, f32 g, f32 b, f32 a, i32 segments);

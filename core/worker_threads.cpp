@@ -1,11 +1,5 @@
 #include "core/worker_threads.h"
 
-#include "core/debug.h"
-#include "core/gamepad.h"
-#include "multiplayer/matchmaker.h"
-#include "render/wind_field.h"
-#include "navigation/ai/ai_pipeline.h"
-#include "navigation/route_requests.h"
 
 cSysMutex& g_hRouteQueueMutex = *new cSysMutex;
 cSysMutex& g_hShippingMutex = *new cSysMutex;
@@ -18,64 +12,11 @@ cSysEvent& g_hMatchmakerEvent = *new cSysEvent;
 std::atomic<bool> g_bWorkerThreadsStopping{false};
 std::atomic<bool> g_bCloudThreadRunning{false};
 
-namespace {
-
-cSysThread g_aWorkerThreads[WORKER_THREAD_COUNT];
-std::atomic<bool> g_abThreadRunning[WORKER_THREAD_COUNT];
-
-void RunCloudThread() {
-  CloudFieldThreadProc();
-  g_bCloudThreadRunning.store(false, std::memory_order_release);
-  // A cloud update that waits right now must not wait forever.
-  g_hCloudDoneEvent.Set();
-}
-
-void (*const kThreadBodies[WORKER_THREAD_COUNT])() = {
-    AIThreadMain, RouteThreadMain, RunCloudThread, GamepadProbeThread, MatchmakerConnectThread,
-};
-const char* const kThreadNames[WORKER_THREAD_COUNT] = {
-    "computer players", "route", "cloud", "gamepad probe", "matchmaker connection",
-};
-
-}  // namespace
-
-bool StartWorkerThreads() {
-  bool allStarted = true;
-  for (i32 t = 0; t < WORKER_THREAD_COUNT; ++t) {
-    if (g_aWorkerThreads[t].IsRunning()) continue;
-    if (t == WORKER_THREAD_CLOUD) g_bCloudThreadRunning.store(true, std::memory_order_release);
-    void (*body)() = kThreadBodies[t];
-    const bool started = g_aWorkerThreads[t].Start([t, body] {
-      body();
-      g_abThreadRunning[t].store(false, std::memory_order_release);
-    });
-    if (started) {
-      g_abThreadRunning[t].store(true, std::memory_order_release);
-    } else {
-      if (t == WORKER_THREAD_CLOUD) g_bCloudThreadRunning.store(false, std::memory_order_release);
-      DebugPrint("Could not start the %s thread\n", kThreadNames[t]);
-      allStarted = false;
-    }
-  }
-  // The matchmaker thread may block in a connect for a while: it is never joined.
-  g_aWorkerThreads[WORKER_THREAD_MATCHMAKER].Detach();
-  return allStarted;
-}
-
-void StopWorkerThreads() {
-  g_bWorkerThreadsStopping.store(true, std::memory_order_release);
-  g_hAIPassEvent.Set();
-  g_hCloudStepEvent.Set();
-  g_hPadProbeEvent.Set();
-  // The matchmaker thread is woken too so that it can leave when it is idle; it is not waited for.
-  g_hMatchmakerEvent.Set();
-  for (i32 t = 0; t < WORKER_THREAD_MATCHMAKER; ++t) g_aWorkerThreads[t].Join();
-  g_bCloudThreadRunning.store(false, std::memory_order_release);
-}
+std::atomic<bool> g_abWorkerThreadRunning[WORKER_THREAD_COUNT];
 
 bool IsWorkerThreadRunning(i32 thread) {
   if (thread < 0 || thread >= WORKER_THREAD_COUNT) return false;
-  return g_abThreadRunning[thread].load(std::memory_order_acquire);
+  return g_abWorkerThreadRunning[thread].load(std::memory_order_acquire);
 }
 
 void ResetThreadStartFlag() {

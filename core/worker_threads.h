@@ -1,9 +1,8 @@
 #pragma once
-// The five worker threads (computer players, routes, clouds, gamepad probe, matchmaker connection),
-// their wake-up events and the two mutexes. Every body is a loop: wait, test
-// g_bWorkerThreadsStopping, work, report. StopWorkerThreads sets the flag, wakes each stoppable
-// thread through its own event and joins it; the matchmaker thread may sit in a network connect
-// and is left to end with the process.
+// What the five worker threads (computer players, routes, clouds, gamepad probe, matchmaker
+// connection) share with the main thread: their wake-up events, the two mutexes and the stop flag.
+// Every body is a loop: wait, test g_bWorkerThreadsStopping, work, report. The bodies and their start
+// and stop are the game's (game/worker_bodies.h).
 #include <atomic>
 
 #include "core/types.h"
@@ -34,11 +33,8 @@ enum eWorkerThread : i32 {
   WORKER_THREAD_COUNT = 5,
 };
 
-// One-time initialisation: starts the threads in the order of eWorkerThread. Returns false when one
-// could not be created (those that could keep running).
-bool StartWorkerThreads();
-// Shutdown: stops and joins the computer-player, route, cloud and gamepad-probe threads.
-void StopWorkerThreads();
+// Whether each thread's body is running; set by the bodies' start and stop (game/worker_bodies.cpp).
+extern std::atomic<bool> g_abWorkerThreadRunning[WORKER_THREAD_COUNT];
 bool IsWorkerThreadRunning(i32 thread);
 // Clears the stop flag so that the threads can be started again (tests start and stop them more
 // than once in one process).

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/audio_engine.h"
-#include "core/gamepad.h"
-#include "core/input_mode.h"
+#include "audio/audio_engine.h"
+#include "input/gamepad.h"
+#include "input/input_mode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   if (size == 0) return 0;

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/audio_engine.h"
+#include "audio/audio_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   if (size == 0) return 0;

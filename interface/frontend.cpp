@@ -1,7 +1,7 @@
 #include "interface/frontend.h"
 
 #include "core/clocks.h"
-#include "core/shell.h"
+#include "core/shell_state.h"
 #include "core/worker_threads.h"
 #include "render/screen_passes.h"
 

@@ -2,11 +2,16 @@
 
 #include <cstring>
 
+#include "input/gamepad.h"
+#include "interface/texts.h"
+
 cMessageLineEntry g_aMessageLine[MESSAGE_LINE_CAPACITY];
 u32 g_nMessageLineCount = 0;
 cTimedMessage g_TimedMessage = {};
 
 namespace {
+constexpr u32 PAD_NOTICE_MS = 1000;
+
 void FillEntry(cMessageLineEntry& e, const char* text, u32 durationMs, u32 flags, i32 kind, i32 param, i32 value) {
   std::memset(&e, 0, sizeof(e));
   if (text != nullptr) std::strncpy(e.text, text, sizeof(e.text) - 1);
@@ -36,7 +41,11 @@ void PostMessageLine(const char* text, u32 durationMs, u32 flags, u32 mode, i32 
 }
 
 void ClearMessageLine() { g_nMessageLineCount = 0; }
-void UpdateMessageLine() {}
+void UpdateMessageLine() {
+  // The pad's connection notices reach the line as an edge of the gamepad.
+  const i32 padNotice = TakePadNotice();
+  if (padNotice >= 0) PostMessageLine(GetText(padNotice), PAD_NOTICE_MS, 0, MESSAGE_LINE_REPLACE_HEAD, -1, -1, -1);
+}
 void PostFeedbackReminder() {}
 void ClearTimedMessage() { std::memset(&g_TimedMessage, 0, sizeof(g_TimedMessage)); }
 void DrawTimedMessage() {}

@@ -8,12 +8,6 @@
 u32 g_nScreenTextCount = 0;
 u32 g_nSmallLabelCount = 0;
 
-void cAbbreviatedName::MeasureWidths() {
-  width[0] = MeasureTextWidth(full, 0, 1, true);
-  width[1] = MeasureTextWidth(shortened, 0, 1, true);
-  width[2] = MeasureTextWidth(brief, 0, 1, true);
-}
-
 namespace {
 // The entries of the text table that exist so far (both input wordings are equal for these).
 struct sTextEntry {

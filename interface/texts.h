@@ -1,18 +1,10 @@
 #pragma once
 // The text table, the screen-text and small-label queues, the message boxes and text measuring.
 #include "core/types.h"
+#include "world/names.h"
 
 constexpr u32 SCREEN_TEXT_CAPACITY = 400;
 constexpr u32 SMALL_LABEL_CAPACITY = 400;
-
-// A name in three lengths with their widths in pixels of font 1.
-struct cAbbreviatedName {
-  char full[32];
-  char shortened[32];
-  char brief[32];
-  i32 width[3];
-  void MeasureWidths();
-};
 
 extern u32 g_nScreenTextCount;
 extern u32 g_nSmallLabelCount;

@@ -7,10 +7,9 @@
 #include <cstdio>
 
 #include "core/globe_geometry.h"
-#include "core/keyboard_mouse.h"
+#include "input/keyboard_mouse.h"
 #include "core/math_random.h"
-#include "interface/player_controls.h"
-#include "interface/texts.h"
+#include "world/world_links.h"
 #include "render/cameras.h"
 #include "render/line_batches.h"
 #include "navigation/distance_tables.h"
@@ -171,20 +170,20 @@ void UpdateAIMeshEditor(i32 layer) {
   if (!g_bAIMeshEditorOn) return;
   static const f32 kWhite[4] = {1, 1, 1, 1};
   char line[64];
-  QueueScreenText("Editing AIMesh", 0, 20, 20, 1000, kWhite, 0, 1.0f);
+  QueueDebugText("Editing AIMesh", 20, 20, kWhite);
   std::snprintf(line, sizeof(line), "nodes:%d links:%d", i32(g_AIMesh.m_nPoints), i32(g_AIMesh.m_nLinks));
-  QueueScreenText(line, 0, 20, 40, 1000, kWhite, 0, 1.0f);
+  QueueDebugText(line, 20, 40, kWhite);
   const char* legend[] = {"P  Place meshpoint", "L  Place Link", "D  Delete meshpoint", "B  Break link", "S  Save",
                           "X  Leave editor"};
-  for (u32 i = 0; i < 6; ++i) QueueScreenText(legend[i], 0, 20, 70 + 18.0f * f32(i), 1000, kWhite, 0, 1.0f);
+  for (u32 i = 0; i < 6; ++i) QueueDebugText(legend[i], 20, 70 + 18.0f * f32(i), kWhite);
   if (WasKeyPressed('P') && g_AIMesh.m_nPoints < AIMESH_POINT_CAPACITY) {
     const u32 i = g_AIMesh.m_nPoints++;
-    Copy3(g_AIMesh.m_aafPos[i], g_vGlobeCursor);
+    Copy3(g_AIMesh.m_aafPos[i], GetGlobeCursorPosition());
     g_AIMesh.m_anLinkCount[i] = 0;
     g_AIMesh.m_anFirstLink[i] = u16(g_AIMesh.m_nLinks);
   }
   if (WasKeyPressed('L')) {
-    const i32 nearest = FindNearestAIMeshPoint(g_vGlobeCursor);
+    const i32 nearest = FindNearestAIMeshPoint(GetGlobeCursorPosition());
     if (g_iAIMeshSelected < 0) {
       g_iAIMeshSelected = nearest;
     } else {
@@ -196,7 +195,7 @@ void UpdateAIMeshEditor(i32 layer) {
     }
   }
   if (WasKeyPressed('D')) {
-    const i32 nearest = FindNearestAIMeshPoint(g_vGlobeCursor);
+    const i32 nearest = FindNearestAIMeshPoint(GetGlobeCursorPosition());
     if (nearest >= 0) DeleteAIMeshPoint(u32(nearest));
     g_iAIMeshSelected = -1;
   }

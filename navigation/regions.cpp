@@ -6,6 +6,7 @@
 #include "core/debug.h"
 #include "core/field_codec.h"
 #include "core/globe_geometry.h"
+#include "render/globe_arcs.h"
 #include "core/math_random.h"
 #include "navigation/nav_local.h"
 

@@ -6,6 +6,7 @@
 #include "core/clocks.h"
 #include "core/debug.h"
 #include "core/globe_geometry.h"
+#include "render/globe_arcs.h"
 #include "navigation/coast_bsp.h"
 #include "navigation/map_graph.h"
 #include "navigation/nav_local.h"

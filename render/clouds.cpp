@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/byte_order.h"
-#include "core/device_callbacks.h"
+#include "render/shader_library.h"
 #include "render/buffer_rings.h"
 #include "render/render_draw_local.h"
 #include "render/render_inputs_local.h"

@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "campaign/settings.h"
-#include "core/shell.h"
+#include "core/shell_state.h"
+#include "render/render_inputs_local.h"
 
 sDisplayMode g_aDisplayModes[DISPLAY_MODE_CAPACITY];
 i32 g_nDisplayModeCount = 0;
@@ -172,11 +172,12 @@ void ChooseStartupResolution() {
     g_nBackBufferHeight = 768;
     return;
   }
-  if (g_bSettingsLoaded) {
-    g_nBackBufferWidth = g_nFullScreenWidth;
-    g_nBackBufferHeight = g_nFullScreenHeight;
-    if (g_nFullScreenWidth > 0 && g_nFullScreenHeight > 0 &&
-        FindDisplayMode((u32)g_nFullScreenWidth, (u32)g_nFullScreenHeight, GetWindowMonitorIndex()) != nullptr) {
+  i32 savedWidth = 0, savedHeight = 0;
+  if (render_inputs::SavedFullScreenSize(&savedWidth, &savedHeight)) {
+    g_nBackBufferWidth = savedWidth;
+    g_nBackBufferHeight = savedHeight;
+    if (savedWidth > 0 && savedHeight > 0 &&
+        FindDisplayMode((u32)savedWidth, (u32)savedHeight, GetWindowMonitorIndex()) != nullptr) {
       return;
     }
   }
@@ -186,6 +187,5 @@ void ChooseStartupResolution() {
       FindDisplayMode((u32)g_nDesktopWidth, (u32)g_nDesktopHeight, GetWindowMonitorIndex()) == nullptr) {
     PickDefaultDisplayMode(&g_nBackBufferWidth, &g_nBackBufferHeight);
   }
-  g_nFullScreenWidth = g_nBackBufferWidth;
-  g_nFullScreenHeight = g_nBackBufferHeight;
+  render_inputs::SetSavedFullScreenSize(g_nBackBufferWidth, g_nBackBufferHeight);
 }

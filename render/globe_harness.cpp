@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/device_callbacks.h"
-#include "core/shell.h"
+#include "render/shader_library.h"
+#include "core/shell_state.h"
 #include "platform/gpu/gpu.h"
 #include "render/buffer_rings.h"
 #include "render/camera_control.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Drawing helpers of the renderer over the render states, the shader binders and the buffer rings:
 // named blend and depth rules, texture-table binding, and vertex batches through the rings.
-#include "core/device_callbacks.h"
+#include "render/shader_library.h"
 #include "core/types.h"
 #include "platform/gpu/gpu.h"
 

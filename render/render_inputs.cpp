@@ -7,21 +7,23 @@
 
 #include "campaign/settings.h"
 #include "campaign/tutorial.h"
-#include "core/audio_engine.h"
+#include "audio/audio_engine.h"
 #include "core/clocks.h"
 #include "core/debug.h"
 #include "core/files.h"
-#include "core/gamepad.h"
-#include "core/keyboard_mouse.h"
+#include "input/gamepad.h"
+#include "input/keyboard_mouse.h"
 #include "core/math_random.h"
-#include "core/shell.h"
+#include "core/shell_state.h"
 #include "interface/frontend.h"
+#include "interface/hud.h"
 #include "interface/intro.h"
 #include "interface/player_controls.h"
 #include "interface/texts.h"
 #include "render/render_states.h"
 #include "view/globe_effects.h"
 #include "view/meshes.h"
+#include "view/mini_renders.h"
 #include "world/calendar.h"
 
 namespace render_inputs {
@@ -134,5 +136,18 @@ void RenderSmallLabels(i32 labelArgument) {
   }
   ::RenderSmallLabels(labelArgument);
 }
+
+bool SavedFullScreenSize(i32* width, i32* height) {
+  if (!g_bSettingsLoaded) return false;
+  *width = g_nFullScreenWidth;
+  *height = g_nFullScreenHeight;
+  return true;
+}
+void SetSavedFullScreenSize(i32 width, i32 height) {
+  g_nFullScreenWidth = width;
+  g_nFullScreenHeight = height;
+}
+void ComputeCloseUpViewSizes() { ComputeMiniRenderViewSizes(); }
+void ChooseHudFont() { ::ChooseHudFont(); }
 
 }  // namespace render_inputs

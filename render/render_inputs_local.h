@@ -66,6 +66,12 @@ void NuclearBlinkColour(f32 out[4]);
 void CreateMoonSphere();
 void ReleaseMoonSphere();
 void DrawMoonSphere(const f32 world[16], const cBaseCam* camera);
+// The settings' full-screen size: false when no settings were loaded.
+bool SavedFullScreenSize(i32* width, i32* height);
+void SetSavedFullScreenSize(i32 width, i32 height);
+// What a new projection changes above the renderer: the close-ups' view sizes and the HUD font.
+void ComputeCloseUpViewSizes();
+void ChooseHudFont();
 void UpdateWorldLabelScale();
 void RenderSmallLabels(i32 labelArgument);
 

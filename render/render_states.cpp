@@ -6,12 +6,11 @@
 #include <cstdio>
 
 #include "core/debug.h"
-#include "core/device_callbacks.h"
-#include "core/shell.h"
-#include "interface/hud.h"
+#include "render/shader_library.h"
+#include "core/shell_state.h"
 #include "platform/gpu/texture_loader.h"
 #include "render/cameras.h"
-#include "view/mini_renders.h"
+#include "render/render_inputs_local.h"
 
 cRenderStates g_RenderStates;
 
@@ -350,13 +349,13 @@ void BuildProjectionMatrix() {
   const f32 w = (f32)g_nBackBufferWidth, h = (f32)g_nBackBufferHeight;
   cRenderStates::m_fAspectRatio = w / h;
   cRenderStates::m_fScale800 = 800.0f / w;
-  ComputeMiniRenderViewSizes();
+  render_inputs::ComputeCloseUpViewSizes();
   if (g_pGlobeCam != nullptr) {
     g_pGlobeCam->aspect = w / h;
     BuildPerspectiveMatrix(g_pGlobeCam->projection, g_pGlobeCam->fov, g_pGlobeCam->aspect, g_pGlobeCam->nearZ,
                            g_pGlobeCam->farZ);
   }
-  ChooseHudFont();
+  render_inputs::ChooseHudFont();
 }
 
 void SetViewportToBackBuffer() {
@@ -389,4 +388,15 @@ bool IsSwapChainFullscreen() {
   SDL_Window* window = SDL_GL_GetCurrentWindow();
   if (window == nullptr) return false;
   return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void BindBackBufferTargets(cGpuDevice* device) {
+  if (device == nullptr) return;
+  cGpuRenderTargetView* target = device->BackBufferRenderTargetView();
+  device->OMSetRenderTargets(1, &target, device->BackBufferDepthStencilView());
+}
+
+void UnbindAllD3D10State(cGpuDevice* device) {
+  if (device == nullptr) return;
+  device->ClearState();
 }

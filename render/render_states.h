@@ -90,3 +90,6 @@ void BuildProjectionMatrix();
 void SetViewportToBackBuffer();
 void ResetRenderStates();
 bool IsSwapChainFullscreen();
+// The back buffer and its depth as the render targets; every binding of the device undone.
+void BindBackBufferTargets(cGpuDevice* device);
+void UnbindAllD3D10State(cGpuDevice* device);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/device_callbacks.h"
+#include "render/shader_library.h"
 #include "render/buffer_rings.h"
 #include "render/render_draw_local.h"
 #include "render/render_math_local.h"

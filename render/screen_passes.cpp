@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "core/device_callbacks.h"
+#include "render/shader_library.h"
 #include "render/buffer_rings.h"
 #include "render/render_draw_local.h"
 #include "render/render_inputs_local.h"

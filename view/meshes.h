@@ -1,8 +1,9 @@
 #pragma once
 // GPU meshes: the record every solid shape is drawn from, the model and shape builders, the shared
 // tile meshes and the moon sphere, and the mesh draw with its two pass set-ups.
-#include "core/device_callbacks.h"
+#include "render/shader_library.h"
 #include "core/types.h"
+#include "world/facilities.h"
 
 class cGpuDevice;
 class cGpuBuffer;
@@ -100,3 +101,8 @@ void SetupUnitsMeshPass(const f32 position[3], bool facility);
 void GetUnitsMeshWeights(bool facility, f32 sunFactor, f32* w0, f32* w1);
 // A flag globe (shell false) or its shell; a blinking shell reads cell 69.
 void SetupFlagGlobePass(const f32 position[3], i32 flagCell, bool shell, bool blink);
+
+// The facility types' shape meshes, one per type (cities, airbases and the construction facilities).
+extern cMesh g_aFacilityTypeMeshes[FACILITY_TYPE_COUNT];
+void CreateFacilityTypeMeshes();
+void ReleaseFacilityTypeMeshes();

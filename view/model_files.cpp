@@ -57,7 +57,7 @@ bool AllFinite(const f32* v, u64 count) {
 }
 
 void ReportBadModel(const char* path, const char* why) {
-  std::fprintf(stderr, "telvaro: model file %s %s; the model is left out\n", path, why);
+  std::fprintf(stderr, "Telvaro: the model file %s %s; the game goes on without it.\n", path, why);
 }
 
 bool EndsInKmd(const char* path) {

@@ -14,3 +14,6 @@ void LoadAllModels();
 void FreeAllModels();
 // Releases the 34 model meshes (the last step of the device's destroy list).
 void ModelMeshes_OnD3D10DestroyDevice();
+
+// The army types' meshes from their models, and each type's model index.
+void LoadUnitTypeModels();

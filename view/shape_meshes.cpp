@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/shell_state.h"
 #include "view/meshes.h"
 
 cMesh g_aTileMeshes[TILE_MESH_COUNT];
@@ -293,3 +294,24 @@ void TileMeshes_OnD3D10DestroyDevice() {
 
 void MoonSphere_OnD3D10CreateDevice(cGpuDevice* device) { CreateSphereMesh(device, &g_MoonMesh, true, true); }
 void MoonSphere_OnD3D10DestroyDevice() { ReleaseMesh(&g_MoonMesh); }
+
+cMesh g_aFacilityTypeMeshes[FACILITY_TYPE_COUNT];
+
+void CreateFacilityTypeMeshes() {
+  cGpuDevice* device = DXUTGetD3D10Device();
+  CreateBoxGridMesh(device, &g_aFacilityTypeMeshes[FACILITY_CITY], 111, 111, 8, 0, 1, 1, 0, 0);
+  CreateBoxGridMesh(device, &g_aFacilityTypeMeshes[FACILITY_AIRBASE], 300, 40, 10, 0, 1, 1, 0, 0);
+  CreateBoxGridMesh(device, &g_aFacilityTypeMeshes[FACILITY_BARRACKS], 10, 50, 10, 5, 4, 2, 25, 60);
+  // Boxes as size xyz then centre xyz.
+  static const f32 kShipyard[4 * 6] = {30, 30, 15, 20, 20, 0,  30, 30, 15, -20, 20, 0,
+                                       30, 30, 15, 20, -20, 0, 30, 30, 15, -20, -20, 0};
+  static const f32 kAviation[4 * 6] = {50, 50, 20, 0,  0,  0, 20, 20, 10, 35,  15,  0,
+                                       15, 15, 10, 15, 35, 0, 15, 15, 10, -25, -45, 0};
+  CreateBoxListMesh(device, &g_aFacilityTypeMeshes[FACILITY_SHIPYARD], kShipyard, 4);
+  CreateBoxListMesh(device, &g_aFacilityTypeMeshes[FACILITY_AVIATION_FACTORY], kAviation, 4);
+  CreateTubeMesh(device, &g_aFacilityTypeMeshes[FACILITY_NUCLEAR_BASE]);
+}
+
+void ReleaseFacilityTypeMeshes() {
+  for (cMesh& m : g_aFacilityTypeMeshes) ReleaseMesh(&m);
+}

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "campaign/objectives.h"
-#include "campaign/operations.h"
 #include "core/clocks.h"
 #include "core/math_random.h"
 #include "world/battles.h"
@@ -15,13 +13,13 @@
 #include "world/unit_types.h"
 #include "world/units.h"
 #include "world/vec3_local.h"
+#include "world/world_links.h"
 
 char g_acCurrentOperationStem[64] = {};
 
 const char* GetCurrentPlacementStem() {
   if (g_acCurrentOperationStem[0]) return g_acCurrentOperationStem;
-  const cOperation* op = GetCurrentOperation();
-  return (op && op->fileStem && op->fileStem[0]) ? op->fileStem : nullptr;
+  return GetCurrentOperationFileStem();
 }
 
 namespace {
@@ -201,7 +199,7 @@ void RemoveDeadUnits(i32) {
     bool dead = u->m_fStrength <= 0.0f;
     bool offScreen = (u->m_nFlagsD & UNIT_D_REMOVE_OFF_SCREEN) && !(u->m_nFlagsA & ENTITY_A_ON_SCREEN);
     if (!dead && !offScreen) continue;
-    OnArmyDestroyed_IslandHopping(u);
+    NotifyArmyDestroyed(u);
     // Battles drop the stale handles in their end check.
     if (cUnit* cargo = u->GetCargoUnit(THREAD_SLOT_MAIN)) DestroyUnit(cargo);
     DestroyUnit(u);

@@ -5,12 +5,7 @@
 #include <cstring>
 
 #include "core/clocks.h"
-#include "campaign/statistics.h"
-#include "campaign/tutorial.h"
 #include "core/math_random.h"
-#include "interface/player_controls.h"
-#include "multiplayer/net_game.h"
-#include "view/damage_particles.h"
 #include "world/army_manager.h"
 #include "world/calendar.h"
 #include "world/diplomacy.h"
@@ -293,7 +288,7 @@ static void CheckBattleEnds(i32 slot) {
     // The players still standing when the fighting stops won it.
     for (i32 i = 0; i < 64; ++i)
       if (present[i]) ++g_nBattlesWonByPlayer[i];
-    if (present[g_iLocalPlayer & 63]) OrderCaptureAfterBattle(&b, slot);
+    if (present[g_iLocalPlayer & 63]) OrderLocalCaptureAfterBattle(&b, slot);
     b.End(slot);
   }
 }
@@ -470,10 +465,9 @@ bool ResolveBattleDamage(cBattle* b, i32 slot, cUnit** units, i32 n, bool client
         f32 v = f32(g_aUnitTypes[u->m_nType].m_nCost) / factor * d;
         b->m_afValueLost[u->m_nOwner] += v;
         b->m_afValueDestroyed[p] += v;
-        g_afValueLost[u->m_nOwner] += v;
-        g_afValueDestroyed[p] += v;
+        AddBattleValues(u->m_nOwner, p, v);
       }
-      SpawnDamageParticles(u, d, slot);
+      SpawnArmyDamageParticles(u, d, slot);
       u->m_fStrength = e / factor;
     }
   }
@@ -502,7 +496,7 @@ bool ResolveBattleDamage(cBattle* b, i32 slot, cUnit** units, i32 n, bool client
         u->m_fStrength > 0 && !(g_aUnitTypes[u->m_nType].m_nFlags & UNIT_TYPE_FLAG_AIR_GROUP))
       hasSurface = true;
   }
-  if ((present[g_iLocalPlayer & 63] || g_bExampleBattleRunning) && b->m_iMarkerSlot < 0) {
+  if ((present[g_iLocalPlayer & 63] || IsExampleBattleRunning()) && b->m_iMarkerSlot < 0) {
     b->m_iMarkerSlot = g_nNextMarker;  // the markers' drawing owns their reuse
     g_nNextMarker = (g_nNextMarker + 1) % 8;
   }
@@ -544,7 +538,7 @@ static void ResolveAllBattles(i32 slot) {
       GiveTaskBattle(slot, u, u16(b.Index()), false);
       g_apGathered[n++] = u;
     }
-    SortUnitsByOwnerAndType(g_apGathered, n);
+    SortArmiesByOwnerAndType(g_apGathered, n);
     if (allLive)
       for (i32 i = 0; i < n; ++i) b.m_ahParticipants[i] = g_UnitPool.GetHandle(g_apGathered[i]);
     if (ResolveBattleDamage(&b, slot, g_apGathered, n, client, days)) WithdrawLocalSideFromBattle(b, slot);
@@ -602,10 +596,10 @@ static void CaptureFacilities(i32 slot) {
   // yet, 1 defended, 2 open); nothing the loop changes alters the answer for the others.
   static u8 defended[FACILITY_POOL_COUNT];
   std::memset(defended, 0, sizeof(defended));
-  g_hSkillCavalryCity = 0;
+  SetSkillCavalryCity(0);
   FOR_EACH_LIVE_UNIT(u) {
     bool infantry = u->m_nType == UNIT_INFANTRY;
-    bool skillArmor = u->m_nType == UNIT_CAVALRY && i32(u->m_nOwner) == g_iLocalPlayer && g_bSkillWantsCavalryCity;
+    bool skillArmor = u->m_nType == UNIT_CAVALRY && i32(u->m_nOwner) == g_iLocalPlayer && DoesSkillWantCavalryCity();
     if (!(infantry || skillArmor) || u->m_iBattle >= 0 || !u->IsIdle(slot) || u->IsCarried() || u->m_fStrength <= 0) continue;
     i32 n = 0;
     cFacility** list = nullptr;
@@ -617,7 +611,7 @@ static void CaptureFacilities(i32 slot) {
       if (defended[fi] == 0) defended[fi] = HasAlliedLandUnitNear(f) ? 1 : 2;
       if (defended[fi] == 1) continue;
       if (!infantry) {
-        g_hSkillCavalryCity = g_FacilityPool.GetHandle(f);
+        SetSkillCavalryCity(g_FacilityPool.GetHandle(f));
         continue;
       }
       f->Capture(u->m_nOwner);
@@ -627,7 +621,7 @@ static void CaptureFacilities(i32 slot) {
         c->CancelQueueWithRefund();
         c->m_iItem = -1;
       }
-      g_bSendFacilitiesNow = 1;
+      RequestFacilitiesSend();
     }
   }
 }

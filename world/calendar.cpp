@@ -3,16 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "campaign/operations.h"
-#include "campaign/tutorial.h"
 #include "core/clocks.h"
 #include "core/field_codec.h"
-#include "core/gamepad.h"
-#include "core/keyboard_mouse.h"
-#include "interface/frontend.h"
-#include "interface/hud.h"
-#include "interface/player_controls.h"
-#include "interface/texts.h"
+#include "input/gamepad.h"
+#include "input/keyboard_mouse.h"
 #include "platform/input/input.h"
 #include "render/screen_passes.h"
 #include "world/save_codecs.h"
@@ -41,12 +35,12 @@ void AdvanceCalendar(f32 dt, i32 presses, bool resetFastForward) {
       c.m_fFastForward += 1.0f;
       if (c.m_fFastForward > FAST_FORWARD_MAX_LEVEL) c.m_fFastForward = FAST_FORWARD_MAX_LEVEL;
       PlayWorldSound(11, 1.0f, 1.0f);
-      NotifyTutorial_TimeFastForward(THREAD_SLOT_MAIN);
+      NotifyTimeFastForward(THREAD_SLOT_MAIN);
     }
   }
   if (resetFastForward) c.m_fFastForward = 0;
   f32 level = c.m_fFastForward < 4.0f ? c.m_fFastForward : 4.0f;
-  c.m_fTimeScale = g_bTutorialHoldsGameTime ? 0.0f : level * 10.0f + c.m_fBaseTimeScale;
+  c.m_fTimeScale = IsTutorialHoldingGameTime() ? 0.0f : level * 10.0f + c.m_fBaseTimeScale;
   f32 h = dt * c.m_fTimeScale * 2.0f;
   // Only the extra days beyond the normal pace use up fast forward; a slow pace never adds any.
   f32 extra = h - dt * 2.0f;
@@ -68,8 +62,7 @@ void AdvanceCalendar(f32 dt, i32 presses, bool resetFastForward) {
   }
   i32 dd, mm, yy;
   i32 careerDay = g_nCareerStartDay;
-  if (g_nCurrentOperation >= 0 && g_nCurrentOperation < OPERATION_COUNT)
-    careerDay = g_aOperationProgress[g_nCurrentOperation].careerDay;
+  careerDay = GetCurrentOperationCareerDay();
   DayNumberToDate(careerDay + c.m_nDay, &dd, &mm, &yy);
   std::snprintf(g_acCalendarText, sizeof(g_acCalendarText), "%s %d, %d", GetMonthName(mm), dd, yy);
   if ((c.m_nDaysLeft > 0 || c.m_fHoursLeft > 0) && (g_GameClock.timeMs & 0x1000)) {
@@ -86,19 +79,19 @@ void UpdateCalendar(i32) {
   i32 presses = 0;
   bool reset = false;
   // No fast forward while the frontend holds the game or during a running network game.
-  if (!IsFrontendPausingGame() && !IsWorldNetRunning()) {
+  if (!IsGameFrontendPausing() && !IsWorldNetRunning()) {
     bool pad = WasPadButtonPressed(PAD_RIGHT_SHOULDER);
     bool middle = g_aMouse[0].m_abButtons[MOUSE_BUTTON_MIDDLE] && !g_aMouse[1].m_abButtons[MOUSE_BUTTON_MIDDLE];
     bool space = g_abKeys[0x20] && !g_abKeysPrevious[0x20] && !g_bContinueTaken &&
                  g_GameClock.timeMs > g_nContinueTime + 100;
-    if ((pad || middle || space) && !(g_nControlLocks & 0x10)) presses = 1;
+    if ((pad || middle || space) && !IsFastForwardLocked()) presses = 1;
     reset = WasPadButtonPressed(PAD_LEFT_SHOULDER);
   }
   AdvanceCalendar(g_GameClock.dtSeconds, presses, reset);
   f32 alpha = 1.0f - g_fScreenDim;
-  if (!g_bHideDate && alpha > 0) {
+  if (!IsHudDateHidden() && alpha > 0) {
     const f32 colour[4] = {0.6f, 0.7f, 1.0f, alpha};
-    QueueScreenText(g_acCalendarText, g_nHudFont, 0.0f, g_fHudBoxHeight + 0.007f, 1.0f, colour, 0, 1.0f);
+    QueueHudText(g_acCalendarText, 0.007f, colour, true);
   }
 }
 

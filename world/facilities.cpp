@@ -3,10 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "campaign/objectives.h"
 #include "core/clocks.h"
-#include "core/shell.h"
-#include "interface/player_controls.h"
 #include "world/army_manager.h"
 #include "world/calendar.h"
 #include "world/diplomacy.h"
@@ -62,7 +59,7 @@ void cConstructionFacility::StartProduction(i32 t) {
 }
 
 void cConstructionFacility::EnqueueProduction(i32 t, i32) {
-  OnArmyQueued_TheNorth(this, t);
+  NotifyArmyQueued(this, t);
   if (!IsValidUnitType(t)) return;
   if (m_iItem == -1) {
     StartProduction(t);
@@ -119,7 +116,7 @@ void cConstructionFacility::StepProduction(i32 slot) {
     if (m_fDaysLeft <= 0) {
       i32 t = m_iItem;
       if (cUnit* u = SpawnProducedUnit(slot, t)) {
-        SelectProducedUnit(slot, this, u);
+        SelectLocalProducedArmy(slot, this, u);
         if (m_nOwner < PLAYER_COUNT) ++g_aPlayers[m_nOwner].m_anBuilt[t];
         m_iItem = -1;
         g_hLastProducedUnit = g_UnitPool.GetHandle(u);
@@ -160,27 +157,6 @@ void InitFacilityTypes() {
     f.m_nIcon = kFacilityTypes[t].icon;
     f.m_nSmallIcon = kFacilityTypes[t].smallIcon;
     f.m_Names.MeasureWidths();
-  }
-}
-
-void CreateFacilityTypeMeshes() {
-  cGpuDevice* device = DXUTGetD3D10Device();
-  CreateBoxGridMesh(device, &g_aFacilityTypes[FACILITY_CITY].m_Mesh, 111, 111, 8, 0, 1, 1, 0, 0);
-  CreateBoxGridMesh(device, &g_aFacilityTypes[FACILITY_AIRBASE].m_Mesh, 300, 40, 10, 0, 1, 1, 0, 0);
-  CreateBoxGridMesh(device, &g_aFacilityTypes[FACILITY_BARRACKS].m_Mesh, 10, 50, 10, 5, 4, 2, 25, 60);
-  // Boxes as size xyz then offset xyz.
-  static const f32 kShipyard[4 * 6] = {30, 30, 15, 20, 20, 0,  30, 30, 15, -20, 20, 0,
-                                       30, 30, 15, 20, -20, 0, 30, 30, 15, -20, -20, 0};
-  static const f32 kAviation[4 * 6] = {50, 50, 20, 0,  0,  0, 20, 20, 10, 35,  15,  0,
-                                       15, 15, 10, 15, 35, 0, 15, 15, 10, -25, -45, 0};
-  CreateBoxListMesh(device, &g_aFacilityTypes[FACILITY_SHIPYARD].m_Mesh, kShipyard, 4);
-  CreateBoxListMesh(device, &g_aFacilityTypes[FACILITY_AVIATION_FACTORY].m_Mesh, kAviation, 4);
-  CreateTubeMesh(device, &g_aFacilityTypes[FACILITY_NUCLEAR_BASE].m_Mesh);
-}
-
-void ReleaseFacilityTypeMeshes() {
-  for (cFacilityType& t : g_aFacilityTypes) {
-    ReleaseMesh(&t.m_Mesh);
   }
 }
 

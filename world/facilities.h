@@ -1,8 +1,7 @@
 #pragma once
 // Cities, airbases and the construction facilities that build armies.
 #include "core/types.h"
-#include "interface/texts.h"
-#include "view/meshes.h"
+#include "world/names.h"
 #include "world/pools.h"
 #include "world/units.h"
 
@@ -116,7 +115,6 @@ class cNuclearBase : public cConstructionFacility {
 };
 
 struct cFacilityType {
-  cMesh m_Mesh;
   cAbbreviatedName m_Names;
   f32 m_fCloseDistance;
   f32 m_fFarDistance;
@@ -129,8 +127,6 @@ extern cFacilityType g_aFacilityTypes[FACILITY_TYPE_COUNT];
 extern PoolHandle g_hLastProducedUnit;
 
 void InitFacilityTypes();
-void CreateFacilityTypeMeshes();
-void ReleaseFacilityTypeMeshes();
 cFacility* CreateFacilityAtHandle(u8 type, PoolHandle h);
 void LoadLevelFacilities();
 void UpdateFacilities(i32 iThreadSlot);

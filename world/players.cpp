@@ -4,11 +4,10 @@
 #include <cstring>
 
 #include "core/clocks.h"
-#include "interface/hud.h"
-#include "interface/texts.h"
 #include "render/screen_passes.h"
 #include "world/calendar.h"
 #include "world/diplomacy.h"
+#include "world/world_links.h"
 
 cPlayer g_aPlayers[PLAYER_COUNT];
 cNationInfo g_aNationTable[NATION_COUNT];
@@ -149,11 +148,11 @@ i32 GetPlayerAtListPosition(i32 position) {
 }
 
 void UpdatePlayerFunds() {
-  if (g_iLocalPlayer >= 0 && g_iLocalPlayer < i32(PLAYER_COUNT) && !g_bHideFunds) {
-    std::snprintf(g_acFundsText, sizeof(g_acFundsText), "%s", FormatMoney(g_aPlayers[g_iLocalPlayer].m_fFunds));
+  if (g_iLocalPlayer >= 0 && g_iLocalPlayer < i32(PLAYER_COUNT) && !IsHudFundsHidden()) {
+    std::snprintf(g_acFundsText, sizeof(g_acFundsText), "%s", FormatWorldMoney(g_aPlayers[g_iLocalPlayer].m_fFunds));
     f32 alpha = 1.0f - g_fScreenDim;
     const f32 colour[4] = {0.6f, 1.0f, 0.55f, alpha};
-    if (alpha > 0) QueueScreenText(g_acFundsText, g_nHudFont, 0.0f, 0.007f, 1.0f, colour, 0, 1.0f);
+    if (alpha > 0) QueueHudText(g_acFundsText, 0.007f, colour, false);
   }
   f32 k = g_GameClock.dtSeconds * g_Calendar.m_fTimeScale * 0.0002283105f;
   // Eliminated players keep their funds but earn nothing more.

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "core/shell.h"
-#include "view/models.h"
 
 cUnitType g_aUnitTypes[10];
 
@@ -63,11 +61,4 @@ void InitUnitTypes() {
   for (i32 t = 0; t < 10; ++t) g_aUnitTypes[t].m_Names.MeasureWidths();
 }
 
-// Seven army meshes flat-shaded (slot 6 stays empty) and the 26 infantry poses smooth-shaded.
-void LoadUnitTypeModels() {
-  cGpuDevice* device = DXUTGetD3D10Device();
-  for (u32 m = 0; m <= 7; ++m)
-    if (m != 6) CreateFlatModelMesh(device, &g_aModelMeshes[m], &g_aModels[m]);
-  for (u32 m = 8; m < MODEL_COUNT; ++m) CreateSmoothModelMesh(device, &g_aModelMeshes[m], &g_aModels[m], nullptr);
-  for (i32 t = 1; t <= 9; ++t) g_aUnitTypes[t].m_nModelIndex = kUnitTypeRows[t - 1].model;
-}
+i32 GetUnitTypeModel(i32 type) { return IsValidUnitType(type) ? kUnitTypeRows[type - 1].model : 0; }

@@ -1,7 +1,7 @@
 #pragma once
 // The fixed data of each army type.
 #include "core/types.h"
-#include "interface/texts.h"
+#include "world/names.h"
 
 constexpr f32 UNIT_SPEED_TO_RAD_PER_HOUR = 0.00015707963f;
 enum : i32 { MOVE_LAND = 1, MOVE_SEA = 2, MOVE_AIR = 4 };
@@ -25,7 +25,8 @@ struct cUnitType {
 extern cUnitType g_aUnitTypes[10];
 
 void InitUnitTypes();
-void LoadUnitTypeModels();
 inline bool IsValidUnitType(i32 t) { return t >= 1 && t <= 9; }
 inline bool IsSeaUnitType(i32 t) { return IsValidUnitType(t) && g_aUnitTypes[t].m_nMoveClass == MOVE_SEA; }
 inline bool IsCombatUnitType(i32 t) { return t != 4 && t != 6; }
+// The model row of an army type (0 outside 1..9).
+i32 GetUnitTypeModel(i32 type);

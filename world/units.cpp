@@ -6,13 +6,13 @@
 
 #include "core/clocks.h"
 #include "core/math_random.h"
-#include "view/mini_renders.h"
 #include "world/army_manager.h"
 #include "world/battles.h"
 #include "world/routes.h"
 #include "world/tasks.h"
 #include "world/unit_types.h"
 #include "world/vec3_local.h"
+#include "world/world_links.h"
 
 cUnitPool g_UnitPool;
 cTaskPool g_TaskPool;
@@ -37,7 +37,7 @@ cEntity::cEntity() {
 }
 
 cEntity::~cEntity() {
-  FreeMiniRender(static_cast<cMiniRender*>(m_pMiniRender));
+  FreeArmyCloseUp(m_pMiniRender);
   m_pMiniRender = nullptr;
 }
 
@@ -102,7 +102,7 @@ cUnit::cUnit(u8 type) {
 
 cUnit::~cUnit() {
   DeleteTaskIndex(&m_iTask);
-  FreeMiniRender(static_cast<cMiniRender*>(m_pPanelMiniRender));
+  FreeArmyCloseUp(m_pPanelMiniRender);
   m_pPanelMiniRender = nullptr;
   // The shipping group drops members whose handles stop resolving.
   m_iShippingSlot = -1;

@@ -3,12 +3,21 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/audio_engine.h"
+#include "campaign/objectives.h"
 #include "campaign/operations.h"
 #include "campaign/settings.h"
-#include "core/audio_engine.h"
-#include "interface/message_line.h"
-#include "multiplayer/net_game.h"
+#include "campaign/statistics.h"
+#include "campaign/tutorial.h"
 #include "core/debug.h"
+#include "interface/frontend.h"
+#include "interface/hud.h"
+#include "interface/message_line.h"
+#include "interface/player_controls.h"
+#include "interface/texts.h"
+#include "multiplayer/net_game.h"
+#include "view/damage_particles.h"
+#include "view/mini_renders.h"
 
 cWorldNetState g_WorldNet;
 cWorldNotice g_aWorldNotices[WORLD_NOTICE_CAPACITY];
@@ -59,6 +68,54 @@ void PlayWorldSound(i32 soundId, f32 ratio, f32 volumeFactor, u32 delayMs) {
 }
 
 f32 GetWorldEffectsVolume() { return g_fEffectsVolume; }
-bool IsGameFrontendPausing() { return false; }
+bool IsGameFrontendPausing() { return IsFrontendPausingGame(); }
 bool AreWorldSoundsOn() { return g_bWorldSounds; }
 void SetWorldSoundsOn(bool on) { g_bWorldSounds = on; }
+
+const char* GetCurrentOperationFileStem() {
+  const cOperation* op = GetCurrentOperation();
+  return (op && op->fileStem && op->fileStem[0]) ? op->fileStem : nullptr;
+}
+i32 GetCurrentOperationCareerDay() {
+  if (g_nCurrentOperation < 0 || g_nCurrentOperation >= OPERATION_COUNT) return 0;
+  return g_aOperationProgress[g_nCurrentOperation].careerDay;
+}
+void NotifyArmyDestroyed(cUnit* army) { OnArmyDestroyed_IslandHopping(army); }
+void NotifyArmyQueued(cFacility* facility, i32 armyType) { OnArmyQueued_TheNorth(facility, armyType); }
+void AddBattleValues(i32 loser, i32 winner, f32 value) {
+  if (loser >= 0 && u32(loser) < STATISTICS_PLAYER_COUNT) g_afValueLost[loser] += value;
+  if (winner >= 0 && u32(winner) < STATISTICS_PLAYER_COUNT) g_afValueDestroyed[winner] += value;
+}
+
+bool IsTutorialHoldingGameTime() { return g_bTutorialHoldsGameTime != 0; }
+void NotifyTimeFastForward(i32 iThreadSlot) { NotifyTutorial_TimeFastForward(iThreadSlot); }
+bool IsExampleBattleRunning() { return g_bExampleBattleRunning; }
+bool DoesSkillWantCavalryCity() { return g_bSkillWantsCavalryCity; }
+void SetSkillCavalryCity(PoolHandle city) { g_hSkillCavalryCity = city; }
+
+void OrderLocalCaptureAfterBattle(cBattle* battle, i32 iThreadSlot) { OrderCaptureAfterBattle(battle, iThreadSlot); }
+void SortArmiesByOwnerAndType(cUnit** armies, i32 n) { SortUnitsByOwnerAndType(armies, n); }
+void SelectLocalProducedArmy(i32 iThreadSlot, cFacility* facility, cUnit* army) {
+  SelectProducedUnit(iThreadSlot, facility, army);
+}
+bool IsFastForwardLocked() { return (g_nControlLocks & 0x10) != 0; }
+const f32* GetGlobeCursorPosition() { return g_vGlobeCursor; }
+bool IsHudDateHidden() { return g_bHideDate != 0; }
+bool IsHudFundsHidden() { return g_bHideFunds != 0; }
+void QueueHudText(const char* text, f32 y, const f32 colour[4], bool belowHudBox) {
+  QueueScreenText(text, g_nHudFont, 0.0f, belowHudBox ? g_fHudBoxHeight + y : y, 1.0f, colour, 0, 1.0f);
+}
+void QueueDebugText(const char* text, f32 x, f32 y, const f32 colour[4]) {
+  QueueScreenText(text, 0, x, y, 1000, colour, 0, 1.0f);
+}
+const char* FormatWorldMoney(f32 millions) { return FormatMoney(millions); }
+
+void SpawnArmyDamageParticles(cUnit* army, f32 damage, i32 iThreadSlot) { SpawnDamageParticles(army, damage, iThreadSlot); }
+void FreeArmyCloseUp(void* closeUp) { FreeMiniRender(static_cast<cMiniRender*>(closeUp)); }
+void RequestFacilitiesSend() { g_bSendFacilitiesNow = 1; }
+
+void cAbbreviatedName::MeasureWidths() {
+  width[0] = MeasureTextWidth(full, 0, 1, true);
+  width[1] = MeasureTextWidth(shortened, 0, 1, true);
+  width[2] = MeasureTextWidth(brief, 0, 1, true);
+}

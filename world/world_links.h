@@ -1,10 +1,14 @@
 #pragma once
-// What the world needs of the later layers (texts, message line, sounds, network state, operation
-// scripts). Those layers set or replace these; the world only calls them.
+// The world's door to the floors above it: what the world and navigation need of the view, the
+// interface, the campaign and multiplayer (texts, the message line, sounds, network state, operation
+// scripts, statistics, close-ups). world_links.cpp is the one file of world/ and navigation/ that
+// includes those floors; everything else of the simulation calls them through here.
 #include "core/types.h"
+#include "world/pools.h"
 
 class cUnit;
 class cFacility;
+struct cBattle;
 
 // The network state as the world reads it: the network layer's own, or a stand-in that the
 // simulator and the tests set (a headless run has no operation record).
@@ -35,3 +39,38 @@ f32 GetWorldEffectsVolume();
 bool IsGameFrontendPausing();
 bool AreWorldSoundsOn();
 void SetWorldSoundsOn(bool on);
+
+// --- Operations and their scripts ------------------------------------------------------------------
+// The placement-file stem of the running operation, or null.
+const char* GetCurrentOperationFileStem();
+// The career day of the running operation (0 outside one).
+i32 GetCurrentOperationCareerDay();
+void NotifyArmyDestroyed(cUnit* army);
+void NotifyArmyQueued(cFacility* facility, i32 armyType);
+void AddBattleValues(i32 loser, i32 winner, f32 value);
+
+// --- The tutorial ----------------------------------------------------------------------------------
+bool IsTutorialHoldingGameTime();
+void NotifyTimeFastForward(i32 iThreadSlot);
+bool IsExampleBattleRunning();
+bool DoesSkillWantCavalryCity();
+void SetSkillCavalryCity(PoolHandle city);
+
+// --- The player's controls, HUD and texts ---------------------------------------------------------
+void OrderLocalCaptureAfterBattle(cBattle* battle, i32 iThreadSlot);
+void SortArmiesByOwnerAndType(cUnit** armies, i32 n);
+void SelectLocalProducedArmy(i32 iThreadSlot, cFacility* facility, cUnit* army);
+bool IsFastForwardLocked();
+const f32* GetGlobeCursorPosition();
+bool IsHudDateHidden();
+bool IsHudFundsHidden();
+// Queues a HUD text in the HUD's font: y below the top of the screen, x 0 centred.
+void QueueHudText(const char* text, f32 y, const f32 colour[4], bool belowHudBox);
+void QueueDebugText(const char* text, f32 x, f32 y, const f32 colour[4]);
+const char* FormatWorldMoney(f32 millions);
+
+// --- The view and multiplayer -----------------------------------------------------------------------
+void SpawnArmyDamageParticles(cUnit* army, f32 damage, i32 iThreadSlot);
+// Frees an army's close-up view (null does nothing).
+void FreeArmyCloseUp(void* closeUp);
+void RequestFacilitiesSend();

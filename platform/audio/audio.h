@@ -4,7 +4,7 @@
 // buffers still queued and a stream-end notice. Notices are delivered by AudioPollStreamEnds on the
 // calling (main) thread. When no output device can be opened the engine is silent: every call still
 // works and voices play out in real time without sound.
-#include "core/types.h"
+#include "platform/types.h"
 
 enum : u16 { AUDIO_FORMAT_PCM = 1 };
 

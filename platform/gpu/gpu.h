@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/types.h"
+#include "platform/types.h"
 
 // Result codes of device calls (the values of the platform results the game compares against).
 typedef i32 GpuResult;

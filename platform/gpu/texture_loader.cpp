@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/byte_order.h"
+#include "platform/sys/byte_order.h"
 #include "platform/gpu/gpu_local.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // thread's event pump, and the table from SDL keys to the game's 8-bit virtual-key codes.
 #include <SDL.h>
 
-#include "core/types.h"
+#include "platform/types.h"
 
 // Button masks of the pad state.
 enum : u16 {

@@ -4,7 +4,7 @@
 // blits flipped and scaled to the window, an event pump that turns SDL events into the small window
 // messages the game's window procedure handles, display-mode lists, full-screen switching and the
 // error message box. Main thread only.
-#include "core/types.h"
+#include "platform/types.h"
 
 typedef unsigned int GLuint;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "core/types.h"
+#include "platform/types.h"
 
 // --- Time -------------------------------------------------------------------------------------
 // A 10 MHz counter from the monotonic clock; the game uses its low 32 bits, which wrap every

@@ -8,7 +8,7 @@
 #include "campaign/operations.h"
 #include "campaign/settings.h"
 #include "core/clocks.h"
-#include "core/music.h"
+#include "game/music.h"
 #include "interface/frontend.h"
 #include "multiplayer/net_game.h"
 #include "render/camera_control.h"

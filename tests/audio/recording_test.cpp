@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/audio_engine.h"
+#include "audio/audio_engine.h"
 #include "tests/audio/sound_fixtures.h"
 
 extern char** environ;

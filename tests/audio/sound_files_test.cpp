@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/audio_engine.h"
+#include "audio/audio_engine.h"
 #include "tests/audio/sound_fixtures.h"
 
 using namespace sound_fixtures;

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "core/audio_engine.h"
+#include "audio/audio_engine.h"
 #include "core/clocks.h"
 #include "tests/audio/sound_fixtures.h"
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "core/clocks.h"
-#include "interface/player_controls.h"
 
 namespace {
 
@@ -75,15 +74,15 @@ TEST_F(Clocks, SmoothedFrameTime) {
   EXPECT_NEAR(GetSmoothedFrameTime(), 0.02f, 1e-6f);
 }
 
-TEST_F(Clocks, RestoreMovesStoredTimestampsBack) {
+TEST_F(Clocks, RestoreGivesTheStepThatMovesTimestampsBack) {
   Tick(100 * kCountsPerMs);
   SnapshotClocks();
   for (int i = 0; i < 15; ++i) Tick(200 * kCountsPerMs);
-  g_nHoverChangeTime = 3100;
+  const u32 stamp = g_GameClock.timeMs;
   const cClock realNow = g_RealClock;
-  RestoreClocks(false);
+  const u32 shift = RestoreClocks(false);
   EXPECT_EQ(g_GameClock.timeMs, 100u);
-  EXPECT_EQ(g_nHoverChangeTime, 100u);
+  EXPECT_EQ(u32(stamp + shift), 100u);
   EXPECT_EQ(g_RealClock.timeMs, realNow.timeMs);
   RestoreClocks(true);
   EXPECT_EQ(g_RealClock.timeMs, 100u);

@@ -4,6 +4,7 @@
 
 #include "core/clocks.h"
 #include "core/globe_geometry.h"
+#include "render/globe_arcs.h"
 #include "render/camera_control.h"
 #include "render/line_batches.h"
 #include "render/screen_passes.h"

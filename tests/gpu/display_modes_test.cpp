@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "campaign/settings.h"
-#include "core/shell.h"
+#include "game/shell.h"
 #include "render/display_modes.h"
 
 namespace {

@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/device_callbacks.h"
+#include "game/device_callbacks.h"
+#include "render/shader_library.h"
 #include "platform/gpu/gpu.h"
 #include "render/buffer_rings.h"
-#include "core/shell.h"
+#include "game/shell.h"
 #include "render/render_states.h"
 #include "render/shader_binders.h"
 #include "tests/fixtures/test_images.h"

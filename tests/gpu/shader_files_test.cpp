@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/device_callbacks.h"
+#include "render/shader_library.h"
 #include "render/render_states.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "core/gamepad.h"
+#include "input/gamepad.h"
 #include "core/worker_threads.h"
 #include "interface/message_line.h"
 #include "interface/texts.h"
@@ -171,19 +171,19 @@ TEST_F(Gamepad, BlockEndsWithoutAnEdgeAndHoldsStartAfterIt) {
 TEST_F(Gamepad, OneContinuePerFrame) {
   SetPad(PAD_X);
   Frame(16);
-  EXPECT_TRUE(IsContinuePressed());
-  EXPECT_FALSE(IsContinuePressed());
+  EXPECT_TRUE(IsContinuePressed(1.0f));
+  EXPECT_FALSE(IsContinuePressed(1.0f));
   EXPECT_EQ(g_bContinueAsked, 1);
   EXPECT_EQ(g_nContinueTime, g_GameClock.timeMs);
   Frame(16);
-  EXPECT_FALSE(IsContinuePressed());  // held, no new press
+  EXPECT_FALSE(IsContinuePressed(1.0f));  // held, no new press
   // Under the lock, X still continues.
   SetPad(0);
   Frame(16);
   g_bInputLocked = 1;
   SetPad(PAD_X);
   Frame(16);
-  EXPECT_TRUE(IsContinuePressed());
+  EXPECT_TRUE(IsContinuePressed(1.0f));
 }
 
 TEST_F(Gamepad, ProbesEvery1500MsWhileDisconnected) {
@@ -222,13 +222,18 @@ TEST_F(Gamepad, NoticesOnUnplugAndPlugOnceEach) {
     } else {
       PlatformSetTestPad(false, {});
     }
+    // The message line takes the pad's notice in the same tick.
     Frame(16);
+    UpdateMessageLine();
     ASSERT_EQ(g_nMessageLineCount, 1u) << step.m_nText;
     EXPECT_STREQ(g_aMessageLine[0].text, GetText(step.m_nText));
     EXPECT_EQ(g_aMessageLine[0].durationMs, 1000u);
     EXPECT_EQ(g_aMessageLine[0].kind, -1);
     ClearMessageLine();
-    for (int i = 0; i < 200; ++i) Frame(16);  // long enough for two probes
+    for (int i = 0; i < 200; ++i) {  // long enough for two probes
+      Frame(16);
+      UpdateMessageLine();
+    }
     EXPECT_EQ(g_nMessageLineCount, 0u) << step.m_nText;
     g_hPadProbeEvent.TryConsume();
   }

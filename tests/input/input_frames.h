@@ -2,9 +2,9 @@
 // Fake clocks and a fake pad for the input tests: each frame advances both clocks and runs the
 // per-frame input updates in the tick's order.
 #include "core/clocks.h"
-#include "core/gamepad.h"
-#include "core/input_mode.h"
-#include "core/keyboard_mouse.h"
+#include "input/gamepad.h"
+#include "input/input_mode.h"
+#include "input/keyboard_mouse.h"
 #include "platform/input/input.h"
 
 namespace input_frames {
@@ -26,12 +26,12 @@ inline void Frame(u32 ms, bool bGamePaused = false) {
   } else {
     g_GameClock.Advance(ms);
   }
-  UpdateGamepad();
-  UpdateMouse();
+  UpdateGamepad(false);
+  UpdateMouse(false);
   UpdateInputMode();
 }
 
-inline void EndFrame() { UpdateKeyboard(); }
+inline void EndFrame() { UpdateKeyboard(false); }
 
 inline void SetPad(u16 buttons) {
   cPadButtons pad = {};

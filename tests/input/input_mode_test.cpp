@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/input_mode.h"
+#include "input/input_mode.h"
 #include "tests/input/input_frames.h"
 
 using namespace input_frames;

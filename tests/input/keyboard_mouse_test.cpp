@@ -2,7 +2,7 @@
 // wheel steps and the release of everything on a loss of focus.
 #include <gtest/gtest.h>
 
-#include "core/keyboard_mouse.h"
+#include "input/keyboard_mouse.h"
 #include "tests/input/input_frames.h"
 
 using namespace input_frames;
@@ -84,13 +84,13 @@ TEST_F(KeyboardMouse, X1ContinuesUnderTheLock) {
   g_bInputLocked = 1;
   OnMouseX1Down();
   Frame(16);
-  EXPECT_TRUE(IsContinuePressed());
+  EXPECT_TRUE(IsContinuePressed(1.0f));
   OnMouseX1Up();
   Frame(16);
   OnKeyEvent(VK_CODE_SPACE, 1);
   EndFrame();
   Frame(16);
-  EXPECT_TRUE(IsContinuePressed());
+  EXPECT_TRUE(IsContinuePressed(1.0f));
 }
 
 TEST_F(KeyboardMouse, CtrlDragZoomsWithAKick) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/device_callbacks.h"
-#include "core/shell.h"
+#include "render/shader_library.h"
+#include "game/shell.h"
 #include "platform/gpu/gpu.h"
 #include "render/buffer_rings.h"
 #include "render/globe_harness_local.h"

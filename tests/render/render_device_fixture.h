@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/device_callbacks.h"
-#include "core/shell.h"
+#include "render/shader_library.h"
+#include "game/shell.h"
 #include "platform/gpu/gpu.h"
 #include "render/buffer_rings.h"
 #include "render/render_states.h"

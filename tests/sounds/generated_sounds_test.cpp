@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/audio_engine.h"
-#include "core/sound_table.h"
+#include "audio/audio_engine.h"
+#include "audio/sound_table.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/audio_engine.h"
+#include "audio/audio_engine.h"
 #include "core/byte_order.h"
 #include "tools/sfxgen/dsp.h"
 #include "tools/sfxgen/riff_file.h"

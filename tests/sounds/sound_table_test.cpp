@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "core/sound_table.h"
+#include "audio/sound_table.h"
 
 namespace {
 

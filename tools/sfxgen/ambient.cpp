@@ -3,7 +3,7 @@
 // the loops join without a seam.
 #include <algorithm>
 
-#include "core/sound_table.h"
+#include "audio/sound_table.h"
 #include "tools/sfxgen/sfxgen.h"
 #include "tools/sfxgen/voices.h"
 

@@ -1,7 +1,7 @@
 // The interface beeps and clicks and the maker's logo sound.
 #include <algorithm>
 
-#include "core/sound_table.h"
+#include "audio/sound_table.h"
 #include "tools/sfxgen/sfxgen.h"
 #include "tools/sfxgen/voices.h"
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/audio_engine.h"
-#include "core/sound_table.h"
+#include "audio/audio_engine.h"
+#include "audio/sound_table.h"
 #include "tools/sfxgen/riff_file.h"
 #include "tools/sfxgen/sfxgen.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "core/sound_table.h"
+#include "audio/sound_table.h"
 #include "tools/sfxgen/instruments.h"
 #include "tools/sfxgen/sfxgen.h"
 #include "tools/sfxgen/voices.h"

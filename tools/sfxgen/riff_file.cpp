@@ -1,6 +1,6 @@
 #include "tools/sfxgen/riff_file.h"
 
-#include "core/audio_engine.h"
+#include "audio/audio_engine.h"
 #include "core/byte_order.h"
 
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sound_table.h"
+#include "audio/sound_table.h"
 #include "tools/sfxgen/dsp.h"
 
 namespace sfxgen {

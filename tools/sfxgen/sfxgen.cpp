@@ -1,6 +1,6 @@
 #include "tools/sfxgen/sfxgen.h"
 
-#include "core/sound_table.h"
+#include "audio/sound_table.h"
 
 namespace sfxgen {
 

@@ -9,10 +9,11 @@
 #include <cstdlib>
 
 #include "campaign/settings.h"
-#include "core/audio_engine.h"
+#include "game/game.h"
+#include "audio/audio_engine.h"
 #include "core/clocks.h"
-#include "core/music.h"
-#include "core/sound_table.h"
+#include "game/music.h"
+#include "audio/sound_table.h"
 #include "platform/sys/sys.h"
 
 namespace {

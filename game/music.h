@@ -1,8 +1,8 @@
 #pragma once
 // Music and the ambient loops: the weighted rotation of the game tracks, the level-start, victory and
 // frontend tracks with their fades, and three looping ambient sounds that follow the armies near the
-// globe cursor. The functions are members of cAudioEngine (core/audio_engine.h).
-#include "core/audio_engine.h"
+// globe cursor. The functions are members of cAudioEngine (audio/audio_engine.h).
+#include "audio/audio_engine.h"
 #include "core/types.h"
 
 enum : i32 {

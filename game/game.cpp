@@ -1,4 +1,4 @@
-#include "core/game.h"
+#include "game/game.h"
 
 #include <cstdio>
 
@@ -8,13 +8,14 @@
 #include "campaign/save_games.h"
 #include "campaign/statistics.h"
 #include "campaign/tutorial.h"
-#include "core/audio_engine.h"
+#include "audio/audio_engine.h"
 #include "core/clocks.h"
-#include "core/gamepad.h"
-#include "core/input_mode.h"
-#include "core/keyboard_mouse.h"
+#include "input/gamepad.h"
+#include "input/input_mode.h"
+#include "input/keyboard_mouse.h"
 #include "core/math_random.h"
 #include "core/worker_threads.h"
+#include "game/worker_bodies.h"
 #include "interface/frontend.h"
 #include "interface/hud.h"
 #include "interface/intro.h"
@@ -36,6 +37,7 @@
 #include "navigation/route_finder.h"
 #include "navigation/route_requests.h"
 #include "platform/gpu/gpu.h"
+#include "platform/sys/sys.h"
 #include "render/buffer_rings.h"
 #include "render/camera_control.h"
 #include "render/cameras.h"
@@ -96,6 +98,8 @@ bool RunGameStep(const char* callText) { return g_pfnGameStepHook == nullptr || 
   } while (0)
 
 void SetGameStepHook(GameStepHook hook) { g_pfnGameStepHook = hook; }
+
+void TickClocks() { TickClocksAt(u32(SysReadCounter()), IsFrontendPausingGame()); }
 
 // === One-time initialisation ============================================================================
 void InitGameOnce() {
@@ -240,8 +244,8 @@ void UpdateGameFrame() {
   GAME_STEP(UpdateClouds());
   GAME_STEP(ResetHudLineStack());
   // --- Input ---
-  GAME_STEP(UpdateGamepad());
-  GAME_STEP(UpdateMouse());
+  GAME_STEP(UpdateGamepad(IsFrontendPausingGame()));
+  GAME_STEP(UpdateMouse(IsFrontendPausingGame()));
   GAME_STEP(UpdateInputMode());
   // --- Operation, world and camera ---
   GAME_STEP(UpdateLocationObjectives());
@@ -287,7 +291,7 @@ void UpdateGameFrame() {
   GAME_STEP(UpdateMessageBoxes());
   GAME_STEP(UpdateNetGame(THREAD_SLOT_MAIN));
   // Last, so that key edges reach the game one tick after mouse and gamepad edges.
-  GAME_STEP(UpdateKeyboard());
+  GAME_STEP(UpdateKeyboard(IsFrontendPausingGame()));
 
   // --- The deferred level changes: only once the screen has been dark for a whole frame (the
   // previous and the current fade value both exactly 0) and no computer-player pass is running,

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "campaign/settings.h"
-#include "core/shell.h"
+#include "game/shell.h"
 #include "multiplayer/matchmaker.h"
 #include "render/display_modes.h"
 

@@ -1,9 +1,9 @@
 // Program entry: what the Windows entry point did, with the command line taken from argv[1..].
 #include "campaign/operations.h"
 #include "campaign/settings.h"
-#include "core/game.h"
-#include "core/keyboard_mouse.h"
-#include "core/shell.h"
+#include "game/game.h"
+#include "input/keyboard_mouse.h"
+#include "game/shell.h"
 #include "render/display_modes.h"
 
 int main(int argc, char** argv) {

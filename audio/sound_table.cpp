@@ -1,5 +1,5 @@
 // The sound table. Files lie in folders beside the program; the engine reads their scrambled twins.
-#include "core/sound_table.h"
+#include "audio/sound_table.h"
 
 const cSoundTableEntry g_aSoundTable[SOUND_COUNT] = {
     {"Sfx//beep_chirp_double.wav", SOUND_CONTAINER_WAVE, SOUND_KIND_EFFECT},

@@ -1,7 +1,6 @@
 #pragma once
-// The framework's device callbacks: device creation builds the buffer rings, every shader of the
-// game, the three vertex input layouts and then all other device objects; the frame render resets
-// the rings, clears and runs the game's render; device destruction releases it all.
+// The vertex formats, the shader stems with their input layouts, and the loading and compilation of
+// the shader sources.
 #include "core/types.h"
 #include "platform/gpu/gpu.h"
 
@@ -53,13 +52,7 @@ GpuResult CreateVertexShaderFromFile(cGpuDevice* device, const char* path, cGpuV
                                      cGpuShaderCode** outCode);
 GpuResult CreatePixelShaderFromFile(cGpuDevice* device, const char* path, cGpuPixelShader** outShader);
 
-// Steps 3 to 5 of device creation: every shader of the table (a missing one stays null), then the
+// Every shader of the table (a missing one stays null), then the
 // mesh, colour and sprite layouts; fails when a layout's vertex shader is missing.
 GpuResult CreateShadersAndLayouts(cGpuDevice* device);
 void ReleaseShadersAndLayouts();
-
-GpuResult OnD3D10CreateDevice(cGpuDevice* device, const sGpuSurfaceDesc* backBufferDesc, void* userContext);
-GpuResult OnD3D10ResizedSwapChain(cGpuDevice* device, const sGpuSurfaceDesc* backBufferDesc, void* userContext);
-void OnD3D10FrameRender(cGpuDevice* device, f64 time, f32 elapsedSeconds, void* userContext);
-void OnD3D10ReleasingSwapChain(void* userContext);
-void OnD3D10DestroyDevice(void* userContext);

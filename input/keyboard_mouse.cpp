@@ -1,13 +1,12 @@
-#include "core/keyboard_mouse.h"
+#include "input/keyboard_mouse.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "core/clocks.h"
-#include "core/gamepad.h"
-#include "core/input_mode.h"
-#include "core/shell.h"
-#include "interface/frontend.h"
+#include "input/gamepad.h"
+#include "input/input_mode.h"
+#include "core/shell_state.h"
 #include "platform/input/input.h"
 
 u8 g_abKeysRaw[VK_CODE_COUNT] = {};
@@ -112,7 +111,7 @@ void ResetMouseForLevel() {
   ResetMouseShake();
 }
 
-void UpdateMouse() {
+void UpdateMouse(bool frontendPausing) {
   g_nMouseWheel = g_MouseRaw.m_nWheel;
 
   for (i32 i = MOUSE_RECORD_COUNT - 1; i > 0; --i) {
@@ -144,7 +143,7 @@ void UpdateMouse() {
     g_nMouseRightLastUp = g_nMouseRightHoldStart = GameNow();
   }
 
-  if (g_bInputLocked && !IsFrontendPausingGame()) {
+  if (g_bInputLocked && !frontendPausing) {
     cMouseState& m = g_aMouse[0];
     m.m_abButtons[MOUSE_BUTTON_LEFT] = 0;
     m.m_abButtons[MOUSE_BUTTON_RIGHT] = 0;
@@ -195,13 +194,13 @@ void UpdateMouse() {
   if (g_bFullScreen) PlatformCentreCursor();
 }
 
-void UpdateKeyboard() {
+void UpdateKeyboard(bool frontendPausing) {
   std::memcpy(g_abKeysPrevious, g_abKeys, sizeof(g_abKeys));
   std::memcpy(g_abKeysUnlockedPrevious, g_abKeysUnlocked, sizeof(g_abKeysUnlocked));
   std::memcpy(g_abKeys, g_abKeysRaw, sizeof(g_abKeys));
   std::memcpy(g_abKeysUnlocked, g_abKeysRaw, sizeof(g_abKeysUnlocked));
   if (!g_abKeysRaw[VK_CODE_TAB]) g_nTabHoldStart = GameNow();
-  if (g_bInputLocked && !IsFrontendPausingGame()) {
+  if (g_bInputLocked && !frontendPausing) {
     const u8 escape = g_abKeys[VK_CODE_ESCAPE];
     std::memset(g_abKeys, 0, sizeof(g_abKeys));
     g_abKeys[VK_CODE_ESCAPE] = escape;

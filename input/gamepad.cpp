@@ -1,19 +1,15 @@
-#include "core/gamepad.h"
+#include "input/gamepad.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "core/audio_engine.h"
+#include "audio/audio_engine.h"
 #include "core/clocks.h"
 #include "core/files.h"
-#include "core/input_mode.h"
-#include "core/keyboard_mouse.h"
-#include "core/sound_table.h"
+#include "input/input_mode.h"
+#include "input/keyboard_mouse.h"
+#include "audio/sound_table.h"
 #include "core/worker_threads.h"
-#include "campaign/settings.h"
-#include "interface/frontend.h"
-#include "interface/message_line.h"
-#include "interface/texts.h"
 
 cPadState g_PadState = {};
 cPadState g_PadStatePrevious = {};
@@ -36,7 +32,6 @@ u8 g_bConsumePadAInForce = 0;
 namespace {
 
 constexpr u32 PAD_PROBE_PERIOD_MS = 1500;
-constexpr u32 PAD_NOTICE_MS = 1000;
 constexpr i32 TEXT_CONTROLLER_DETECTED = 189;
 constexpr i32 TEXT_CONTROLLER_LOST = 190;
 constexpr f32 STICK_DEAD_ZONE = 0.2f;
@@ -54,9 +49,9 @@ u32 RealNow() { return g_RealClock.timeMs; }
 // A threshold crossed in this frame of the game clock: fires in exactly one frame of a hold.
 bool CrossedThisFrame(u32 t) { return GameNow() >= t && GameBefore() < t; }
 
-void PostPadNotice(i32 textId) {
-  PostMessageLine(GetText(textId), PAD_NOTICE_MS, 0, MESSAGE_LINE_REPLACE_HEAD, -1, -1, -1);
-}
+// The connection notice waits for the message line, which takes it (TakePadNotice).
+i32 g_nPadNoticeText = -1;
+void PostPadNotice(i32 textId) { g_nPadNoticeText = textId; }
 
 f32 StickAxis(i16 raw) {
   const f32 v = f32(raw) / 32768.0f;
@@ -102,7 +97,7 @@ void ResetGamepadForLevel() {
   g_nPadBlockTime = 0;
 }
 
-void UpdateGamepad() {
+void UpdateGamepad(bool frontendPausing) {
   g_bConsumePadAInForce = g_bConsumePadA;
   g_PadStatePrevious = g_PadState;
   g_PadStateUnlockedPrevious = g_PadStateUnlocked;
@@ -142,7 +137,7 @@ void UpdateGamepad() {
     g_nPadBLastUp = g_nPadBHoldStart = GameNow();
   }
 
-  if (g_bInputLocked && !IsFrontendPausingGame()) {
+  if (g_bInputLocked && !frontendPausing) {
     cPadButtons& pad = g_PadState.m_Gamepad;
     pad.m_nButtons &= PAD_START;
     pad.m_nLeftTrigger = pad.m_nRightTrigger = 0;
@@ -177,6 +172,12 @@ void GamepadProbeThread() {
   }
 }
 
+i32 TakePadNotice() {
+  const i32 text = g_nPadNoticeText;
+  g_nPadNoticeText = -1;
+  return text;
+}
+
 bool IsPadButtonHeld(u16 mask) { return (g_PadState.m_Gamepad.m_nButtons & mask) != 0; }
 bool WasPadButtonPressed(u16 mask) { return PressedIn(g_PadState, g_PadStatePrevious, mask); }
 bool WasPadButtonPressedIgnoringLock(u16 mask) {
@@ -200,7 +201,7 @@ bool DidPadBReachHold500() { return CrossedThisFrame(g_nPadBHoldStart + 500); }
 bool DidPadYReachHold800() { return CrossedThisFrame(g_nPadYHoldStart + 800); }
 bool WasPadUsedWithin(u32 ms) { return RealNow() < g_nPadActivityTime + ms; }
 
-bool IsContinuePressed() {
+bool IsContinuePressed(f32 beepVolume) {
   g_bContinueAsked = 1;
   if (g_bContinueTaken) return false;
   const bool bPad = WasPadButtonPressedIgnoringLock(PAD_X);
@@ -209,7 +210,7 @@ bool IsContinuePressed() {
   if (!bPad && !bMouse && !bKey) return false;
   g_bContinueTaken = 1;
   g_nContinueTime = GameNow();
-  cAudioEngine::PlaySound(SOUND_BEEP_PLEASANT, 4.0f, 0.1f * g_fEffectsVolume);
+  cAudioEngine::PlaySound(SOUND_BEEP_PLEASANT, 4.0f, 0.1f * beepVolume);
   return true;
 }
 

@@ -1,11 +1,11 @@
-#include "core/input_mode.h"
+#include "input/input_mode.h"
 
 #include <cmath>
 
 #include "core/clocks.h"
 #include "core/field_codec.h"
 #include "core/files.h"
-#include "core/keyboard_mouse.h"
+#include "input/keyboard_mouse.h"
 
 u32 g_nLastPadUseTime = 0;
 u32 g_nLastMouseUseTime = 1;

@@ -18,6 +18,8 @@ void DiscardFrameQueues();
 GpuResult CreateAllDeviceObjects(cGpuDevice* device);
 void DestroyAllDeviceObjects();
 void ShutdownGame();
+// The tick of the game and real clocks: the game clock stands while the frontend pauses the game.
+void TickClocks();
 
 // Every step of the lists above passes its call text through this hook when it is set; the step
 // runs only when the hook returns true. Tests record the orders with it.

@@ -3,19 +3,10 @@
 // the main loop and the per-frame function, the window procedure, device creation, the resolution
 // change, full-screen switching, the error message with its exit codes, and the shutdown. The
 // functions keep the names of the sample framework they stand in for.
+#include "core/shell_state.h"
 #include "core/types.h"
 #include "platform/gpu/gpu.h"
 #include "platform/shell/shell.h"
-
-extern u8 g_bFullScreen;
-extern i32 g_nBackBufferWidth;
-extern i32 g_nBackBufferHeight;
-extern u8 g_bSlowOption;
-extern u8 g_bQuitRequested;
-extern u8 g_bResolutionChangeRequested;
-extern u8 g_bResolutionRetry;
-extern u8 g_bAppClosing;
-extern u8 g_bIgnoreResize;
 
 // --- Results and exit codes ---------------------------------------------------------------------
 typedef i32 ShellResult;
@@ -41,33 +32,6 @@ struct sShellErrorText {
 extern const sShellErrorText g_aShellErrorTexts[];
 extern const u32 g_nShellErrorTextCount;
 const sShellErrorText* FindShellErrorText(ShellResult result);
-
-// --- The framework's state that the game reads -----------------------------------------------------
-struct sShellState {
-  cGpuDevice* m_pDevice = nullptr;
-  bool m_bHasSwapChain = false;
-  bool m_bInsideMainLoop = false;
-  bool m_bDeviceObjectsReset = true;
-  bool m_bMinimized = false;
-  bool m_bMaximized = false;
-  bool m_bInSizeMove = false;
-  i32 m_nPauseTimeCount = 0;
-  i32 m_nPauseRenderingCount = 0;
-  i32 m_nOverrideWidth = 0;
-  i32 m_nOverrideHeight = 0;
-  bool m_bOverrideFullScreen = false;
-  bool m_bOverrideWindowed = false;
-  bool m_bOverrideForceVsync = false;
-  bool m_bWindowed = true;  // the device settings' windowed flag
-  sGpuModeDesc m_Mode;      // the device settings' full-screen mode description
-  i32 m_nExitCode = 0;
-  u32 m_nFrameCount = 0;
-  u64 m_nLastFrameCounter = 0;
-  f64 m_fTime = 0.0;
-  f32 m_fElapsed = 0.0f;
-  u32 m_nScreenTargetRebuilds = 0;
-};
-extern sShellState g_ShellState;
 
 // What the shell calls; the defaults are the platform shell and the game. Tests replace entries.
 struct sShellHooks {
@@ -102,9 +66,6 @@ ShellResult DXUTReset3DEnvironment10();
 ShellResult DXUTResizeDXGIBuffers(i32 width, i32 height, bool fullScreen);
 ShellResult DXUTToggleFullScreen();
 void DXUTPause(bool pauseTime, bool pauseRendering);
-bool DXUTIsRenderingPaused();
-cGpuDevice* DXUTGetD3D10Device();
-i32 DXUTGetExitCode();
 
 // --- Main loop and frame -------------------------------------------------------------------------
 i32 DXUTMainLoop();
@@ -117,10 +78,6 @@ void ApplyResolutionChange();
 // always, the message box when on).
 void DXUTDisplayErrorMessage(ShellResult result);
 void DXUTShutdown(i32 exitCode);
-
-// --- The game's two device functions ---------------------------------------------------------------
-void BindBackBufferTargets(cGpuDevice* device);
-void UnbindAllD3D10State(cGpuDevice* device);
 
 // The framework callbacks the game registers.
 bool ModifyDeviceSettings();

@@ -1,4 +1,6 @@
 // The two globe-geometry functions that draw: they queue 3-D lines into the line batches.
+#include "render/globe_arcs.h"
+
 #include <cmath>
 
 #include "core/clocks.h"

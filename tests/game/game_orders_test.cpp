@@ -6,7 +6,7 @@
 
 #include "campaign/operations.h"
 #include "campaign/save_games.h"
-#include "core/game.h"
+#include "game/game.h"
 #include "navigation/ai/ai_pipeline.h"
 #include "render/camera_control.h"
 #include "render/screen_passes.h"
@@ -48,7 +48,7 @@ class GameOrders : public ::testing::Test {
   // The steps after the tick's call list (the deferred transitions).
   static std::vector<std::string> TransitionSteps() {
     auto it = g_aSteps.begin();
-    while (it != g_aSteps.end() && *it != "UpdateKeyboard()") ++it;
+    while (it != g_aSteps.end() && *it != "UpdateKeyboard(IsFrontendPausingGame())") ++it;
     return std::vector<std::string>(it == g_aSteps.end() ? it : it + 1, g_aSteps.end());
   }
   i32 m_nSavedNext = -1;
@@ -106,7 +106,7 @@ TEST_F(GameOrders, TickCallList) {
   const Steps expect = {
       "RebuildUnitGrid()", "RebuildFacilityGrid()", "ResetQuadQueue()", "ResetScreenTextQueues()",
       "ResetGroupOutlineBox()", "TickClocks()", "cAudioEngine::UpdateMusic()", "UpdateClouds()",
-      "ResetHudLineStack()", "UpdateGamepad()", "UpdateMouse()", "UpdateInputMode()",
+      "ResetHudLineStack()", "UpdateGamepad(IsFrontendPausingGame())", "UpdateMouse(IsFrontendPausingGame())", "UpdateInputMode()",
       "UpdateLocationObjectives()", "UpdateOperationRunner(THREAD_SLOT_MAIN)", "UpdateOperationIdleHints()",
       "UpdateDiplomacy()", "UpdateSun()", "UpdateFlickerColours()", "BuildAirBaseLists()",
       "UpdateUnitStacks(THREAD_SLOT_MAIN)", "UpdateUnitTasks(THREAD_SLOT_MAIN)",
@@ -122,7 +122,7 @@ TEST_F(GameOrders, TickCallList) {
       "UpdateFacilitiesOnScreenState(THREAD_SLOT_MAIN, g_pGlobeCam)",
       "UpdateBattlesOnScreenState(THREAD_SLOT_MAIN, g_pGlobeCam)", "UpdateProductionPreviews(THREAD_SLOT_MAIN)",
       "ChooseMiniRendersForFrame(THREAD_SLOT_MAIN)", "UpdateIntro(THREAD_SLOT_MAIN)", "UpdateMessageBoxes()",
-      "UpdateNetGame(THREAD_SLOT_MAIN)", "UpdateKeyboard()"};
+      "UpdateNetGame(THREAD_SLOT_MAIN)", "UpdateKeyboard(IsFrontendPausingGame())"};
   EXPECT_EQ(g_aSteps, expect);
 }
 

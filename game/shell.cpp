@@ -1,4 +1,4 @@
-#include "core/shell.h"
+#include "game/shell.h"
 
 #include <cctype>
 #include <cstdio>
@@ -7,25 +7,14 @@
 
 #include "campaign/settings.h"
 #include "core/debug.h"
-#include "core/device_callbacks.h"
-#include "core/game.h"
-#include "core/keyboard_mouse.h"
+#include "game/device_callbacks.h"
+#include "game/game.h"
+#include "input/keyboard_mouse.h"
 #include "multiplayer/matchmaker.h"
 #include "platform/sys/sys.h"
 #include "render/display_modes.h"
 #include "render/render_states.h"
 
-u8 g_bFullScreen = 1;
-i32 g_nBackBufferWidth = 1024;
-i32 g_nBackBufferHeight = 768;
-u8 g_bSlowOption = 0;
-u8 g_bQuitRequested = 0;
-u8 g_bResolutionChangeRequested = 0;
-u8 g_bResolutionRetry = 0;
-u8 g_bAppClosing = 0;
-u8 g_bIgnoreResize = 0;
-
-sShellState g_ShellState;
 
 const sShellErrorText g_aShellErrorTexts[] = {
     {SHELL_ERR_NO_DIRECT3D, 2, "Could not initialize Direct3D 10. Telvaro requires DirectX 10 or higher."},
@@ -372,9 +361,6 @@ void DXUTPause(bool pauseTime, bool pauseRendering) {
   if (s.m_nPauseRenderingCount < 0) s.m_nPauseRenderingCount = 0;
 }
 
-bool DXUTIsRenderingPaused() { return g_ShellState.m_nPauseRenderingCount > 0; }
-cGpuDevice* DXUTGetD3D10Device() { return g_ShellState.m_pDevice; }
-i32 DXUTGetExitCode() { return g_ShellState.m_nExitCode; }
 
 // --- Main loop ----------------------------------------------------------------------------------------
 i32 DXUTMainLoop() {
@@ -532,15 +518,4 @@ void DXUTShutdown(i32 exitCode) {
   }
   s.m_bHasSwapChain = false;
   ShellQuit();
-}
-
-void BindBackBufferTargets(cGpuDevice* device) {
-  if (device == nullptr) return;
-  cGpuRenderTargetView* target = device->BackBufferRenderTargetView();
-  device->OMSetRenderTargets(1, &target, device->BackBufferDepthStencilView());
-}
-
-void UnbindAllD3D10State(cGpuDevice* device) {
-  if (device == nullptr) return;
-  device->ClearState();
 }

@@ -82,8 +82,9 @@ void ReleaseKeysAndButtons();
 void RegisterRawInputMouse();
 void InitMouse();
 void ResetMouseForLevel();
-void UpdateMouse();
-void UpdateKeyboard();
+// frontendPausing: the single-player frontend holds the game, so the input lock does not apply.
+void UpdateMouse(bool frontendPausing);
+void UpdateKeyboard(bool frontendPausing);
 void ShowSystemCursor();
 
 bool WasKeyPressed(i32 vk);

@@ -29,7 +29,11 @@ extern u8 g_bConsumePadAInForce;
 
 void InitGamepad();
 void ResetGamepadForLevel();
-void UpdateGamepad();
+// frontendPausing: the single-player frontend holds the game, so the input lock does not apply.
+void UpdateGamepad(bool frontendPausing);
+// The pad's connection notice of this frame (the text of "controller detected" or "lost"), taken
+// once by the message line; -1 when there is none.
+i32 TakePadNotice();
 // Body of the probe thread; returns when the worker threads are stopped.
 void GamepadProbeThread();
 
@@ -46,7 +50,8 @@ bool WasPadBTapped();
 bool DidPadBReachHold500();
 bool DidPadYReachHold800();
 bool WasPadUsedWithin(u32 ms);
-bool IsContinuePressed();
+// beepVolume: the effects volume the continue beep plays at.
+bool IsContinuePressed(f32 beepVolume);
 void GetLeftStick(f32 out[2], bool bPrevious);
 void GetRightStick(f32 out[2], bool bPrevious);
 f32 GetLeftTrigger(bool bPrevious);

@@ -1,4 +1,4 @@
-#include "core/audio_engine.h"
+#include "audio/audio_engine.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,12 +9,12 @@
 #include "core/debug.h"
 #include "core/field_codec.h"
 #include "core/files.h"
-#include "core/music.h"
-#include "core/sound_table.h"
+#include "audio/sound_table.h"
 #include "platform/sys/sys.h"
 
 cAudioDevice* g_pAudioDevice = nullptr;
 cSound g_aSounds[SOUND_COUNT];
+cAudioVoice* g_apLoopVoices[LOOP_VOICE_COUNT] = {};
 cScheduledSound g_aScheduledSounds[SCHEDULED_SOUND_COUNT] = {
     {-1, 1.0f, 0.0f, 0}, {-1, 1.0f, 0.0f, 0}, {-1, 1.0f, 0.0f, 0}, {-1, 1.0f, 0.0f, 0},
     {-1, 1.0f, 0.0f, 0}, {-1, 1.0f, 0.0f, 0}, {-1, 1.0f, 0.0f, 0}, {-1, 1.0f, 0.0f, 0},
@@ -316,7 +316,6 @@ void cAudioEngine::Init() {
   if (AudioDeviceIsSilent(g_pAudioDevice)) DebugPrint("no audio device: the game runs silent\n");
   for (cScheduledSound& s : g_aScheduledSounds) s = {-1, 1.0f, 0.0f, 0};
   for (i32 id = 0; id < SOUND_COUNT; ++id) g_aSounds[id].Load(g_aSoundTable[id].m_pszFile);
-  StartAmbientLoops();
 }
 
 void cAudioEngine::StopEngine() {
@@ -324,20 +323,40 @@ void cAudioEngine::StopEngine() {
   for (cSound& sound : g_aSounds) {
     for (cAudioVoice* pVoice : sound.m_apVoices) AudioStopVoice(pVoice);
   }
-  for (cAmbientLoop& loop : g_aAmbientLoops) AudioStopVoice(loop.m_pVoice);
+  for (cAudioVoice* pVoice : g_apLoopVoices) AudioStopVoice(pVoice);
 }
 
 void cAudioEngine::Shutdown() {
   StopEngine();
-  for (cAmbientLoop& loop : g_aAmbientLoops) {
-    AudioDestroyVoice(loop.m_pVoice);
-    loop.m_pVoice = nullptr;
+  for (cAudioVoice*& pVoice : g_apLoopVoices) {
+    AudioDestroyVoice(pVoice);
+    pVoice = nullptr;
   }
-  g_pMusicVoice = nullptr;
-  g_pFrontendMusicVoice = nullptr;
   for (cSound& sound : g_aSounds) sound.Release();
   AudioDestroyDevice(g_pAudioDevice);
   g_pAudioDevice = nullptr;
+}
+
+cAudioVoice* cAudioEngine::StartLoopVoice(i32 slot, i32 soundId) {
+  if (slot < 0 || slot >= LOOP_VOICE_COUNT) return nullptr;
+  AudioDestroyVoice(g_apLoopVoices[slot]);
+  g_apLoopVoices[slot] = nullptr;
+  if (!g_pAudioDevice || soundId < 0 || soundId >= SOUND_COUNT) return nullptr;
+  const cSound& sound = g_aSounds[soundId];
+  cWaveFormat format;
+  if (!sound.IsLoaded() || !sound.GetWaveFormat(&format)) return nullptr;
+  cAudioVoice* pVoice = AudioCreateSourceVoice(g_pAudioDevice, format, AUDIO_MAX_FREQUENCY_RATIO, nullptr, nullptr);
+  if (!pVoice) return nullptr;
+  cAudioBuffer buffer = sound.m_Buffer;
+  buffer.m_nLoopCount = AUDIO_LOOP_INFINITE;
+  buffer.m_nLoopBegin = 0;
+  buffer.m_nLoopLength = 0;
+  AudioSubmitBuffer(pVoice, buffer, sound.m_pWma);
+  AudioSetVoiceVolume(pVoice, 0.0f);
+  AudioSetVoiceFrequencyRatio(pVoice, 1.0f);
+  AudioStartVoice(pVoice);
+  g_apLoopVoices[slot] = pVoice;
+  return pVoice;
 }
 
 cAudioVoice* cAudioEngine::PlaySound(i32 soundId, f32 frequencyRatio, f32 volume) {

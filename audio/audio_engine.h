@@ -1,18 +1,19 @@
 #pragma once
 // The game's sounds: the 41 sounds of the sound table, each loaded whole at initialisation from its
 // scrambled twin file, each with up to ten voices sounding at once; fire-and-forget playback by id,
-// eight slots of sounds delayed on the game clock; music and the ambient loops (core/music.h) use the
+// eight slots of sounds delayed on the game clock; music and the ambient loops (the game's) use the
 // same records. Main thread only; a missing device or sound makes every call a quiet no-op.
 #include <atomic>
 #include <cstdio>
 
-#include "core/sound_table.h"
+#include "audio/sound_table.h"
 #include "core/types.h"
 #include "platform/audio/audio.h"
 
 enum : i32 {
   SOUND_VOICE_COUNT = 10,
   SCHEDULED_SOUND_COUNT = 8,
+  LOOP_VOICE_COUNT = 4,
   WAVE_FORMAT_BYTES = 40,
 };
 
@@ -65,8 +66,11 @@ class cAudioEngine {
   static i32 ScheduleSound(i32 soundId, u32 delayMs, f32 frequencyRatio, f32 volume);
   static void UpdateScheduledSounds();
   static void StopEngine();
+  // A voice of its own that loops a sound forever, started silent, in one of the engine's loop
+  // slots (the slot's previous voice is destroyed); the engine stops and destroys it at shutdown.
+  static cAudioVoice* StartLoopVoice(i32 slot, i32 soundId);
 
-  // Music and ambient loops (core/music.cpp).
+  // Music and ambient loops: the game's (game/music.cpp), which chooses from the game's state.
   static void InitMusic();
   static void StartAmbientLoops();
   static void OnLevelStart();
@@ -83,6 +87,7 @@ class cAudioEngine {
 extern cAudioDevice* g_pAudioDevice;
 extern cSound g_aSounds[SOUND_COUNT];  // one per id of the sound table
 extern cScheduledSound g_aScheduledSounds[SCHEDULED_SOUND_COUNT];
+extern cAudioVoice* g_apLoopVoices[LOOP_VOICE_COUNT];
 
 // Twin files: the chunk bodies of "data" and "dpds" combined with this byte.
 constexpr u8 SOUND_SCRAMBLE_BYTE = 0x5A;

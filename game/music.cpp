@@ -1,10 +1,10 @@
-#include "core/music.h"
+#include "game/music.h"
 
 #include <cmath>
 
 #include "core/clocks.h"
 #include "core/files.h"
-#include "core/sound_table.h"
+#include "audio/sound_table.h"
 #include "render/camera_control.h"
 #include "render/screen_passes.h"
 #include "campaign/operations.h"
@@ -158,27 +158,16 @@ void GatherAmbientLevels(i32 iThreadSlot, f32 afLevels[AMBIENT_LOOP_COUNT]) {
 }  // namespace
 
 void cAmbientLoop::Start(i32 soundId) {
-  AudioDestroyVoice(m_pVoice);
   m_nSoundId = soundId;
   m_fLevel = 0.0f;
-  m_pVoice = nullptr;
-  if (!g_pAudioDevice || soundId < 0 || soundId >= SOUND_COUNT) return;
-  const cSound& sound = g_aSounds[soundId];
-  cWaveFormat format;
-  if (!sound.IsLoaded() || !sound.GetWaveFormat(&format)) return;
-  m_pVoice = AudioCreateSourceVoice(g_pAudioDevice, format, AUDIO_MAX_FREQUENCY_RATIO, nullptr, nullptr);
-  if (!m_pVoice) return;
-  cAudioBuffer buffer = sound.m_Buffer;
-  buffer.m_nLoopCount = AUDIO_LOOP_INFINITE;
-  buffer.m_nLoopBegin = 0;
-  buffer.m_nLoopLength = 0;
-  AudioSubmitBuffer(m_pVoice, buffer, sound.m_pWma);
-  AudioSetVoiceVolume(m_pVoice, 0.0f);
-  AudioSetVoiceFrequencyRatio(m_pVoice, 1.0f);
-  AudioStartVoice(m_pVoice);
+  m_pVoice = cAudioEngine::StartLoopVoice(i32(this - g_aAmbientLoops), soundId);
 }
 
 void cAudioEngine::InitMusic() {
+  // The music voices belong to their sounds; a new engine has none playing.
+  g_pMusicVoice = nullptr;
+  g_pFrontendMusicVoice = nullptr;
+  StartAmbientLoops();
   g_bMusicHeld = 1;
   for (i32& credit : g_anTrackCredit) credit = 0;
   g_fTutorialMusicScale = 1.0f;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/worker_threads.h"
+#include "game/worker_bodies.h"
 
 namespace {
 
