@@ -173,8 +173,7 @@ void StartLevel(i32 level) {
   GAME_STEP(ResetWindEvents());
   GAME_STEP(LoadCloudField());
   GAME_STEP(ResetTextSystem());
-  g_nFlagGlobeQueueCount = 0;
-  g_nTileGlowQueueCount = 0;
+  ResetTileQueues();
   // --- World: diplomacy, routes, pools, players; facilities before armies, both before the
   // operation's set-up script ---
   GAME_STEP(ResetDiplomacy());
@@ -352,8 +351,8 @@ void RenderGameFrame() {
   GAME_STEP(RenderTilesShadowBatch(THREAD_SLOT_MAIN));
   GAME_STEP(RenderGlobeCloudLayer(THREAD_SLOT_MAIN, g_pGlobeCam, kGlobeCentre, false));
   // --- Facilities and armies ---
-  GAME_STEP(DrawFacilities(THREAD_SLOT_MAIN, g_pGlobeCam));
-  GAME_STEP(DrawUnits(THREAD_SLOT_MAIN, g_pGlobeCam));
+  GAME_STEP(DrawFacilities(THREAD_SLOT_MAIN));
+  GAME_STEP(DrawUnits(THREAD_SLOT_MAIN));
   GAME_STEP(RenderTileGlows(THREAD_SLOT_MAIN));
   GAME_STEP(DrawNuclearExplosions(THREAD_SLOT_MAIN));
   GAME_STEP(RefreshHoverAndSelection(THREAD_SLOT_MAIN));

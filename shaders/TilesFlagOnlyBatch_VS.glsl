@@ -1,26 +1,27 @@
 #version 330 core
-// Flag-only tile batches: plates placed by their instance.
+// Army tiles without a close-up: plates placed by their tile, showing the owner's flag.
 layout(location = 0) in vec3 inPosition;
 layout(location = 1) in vec3 inNormal;
 layout(location = 2) in vec3 inTangent;
 layout(location = 3) in vec2 inTexCoord;
 layout(location = 4) in float inMountainMult;
-// Tile batches: each plate vertex names its instance in MOUNTAINMULT; the instance's first four
-// vectors are its transposed world x view-projection.
-layout(std140) uniform cbTileInstances_VS0 {
-  vec4 g_avInstances[144];
+// The instance constants: 16 transposed world x view-projection matrices, 16 transposed normal
+// matrices, then per-tile vectors; each vertex names its tile (0-15) in MOUNTAINMULT.
+layout(std140) uniform cbTilesFlagOnlyInstances_VS0 {
+  mat4 g_amWorldViewProjection[16];
+  mat4 g_amNormal[16];
+  vec4 g_avTile[16];
 };
 out vec2 vTexCoord;
 out vec3 vNormal;
-out vec3 vWorldPos;
-out float vMountainMult;
+flat out int vTile;
+out vec3 vCell;  // u, v of the flag's cell, its width
 
 void main() {
-  int base = clamp(int(inMountainMult), 0, 15) * 9;
-  mat4 m = mat4(g_avInstances[base], g_avInstances[base + 1], g_avInstances[base + 2], g_avInstances[base + 3]);
-  gl_Position = vec4(inPosition, 1.0) * m;
-  vWorldPos = inPosition;
-  vNormal = inNormal;
+  int i = clamp(int(inMountainMult + 0.5), 0, 15);
+  gl_Position = vec4(inPosition, 1.0) * g_amWorldViewProjection[i];
+  vNormal = (vec4(inNormal, 0.0) * g_amNormal[i]).xyz;
   vTexCoord = inTexCoord;
-  vMountainMult = inMountainMult;
+  vTile = i;
+  vCell = g_avTile[i].xyz;
 }

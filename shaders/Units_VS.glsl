@@ -5,8 +5,8 @@ layout(location = 1) in vec3 inNormal;
 layout(location = 2) in vec3 inTangent;
 layout(location = 3) in vec2 inTexCoord;
 layout(location = 4) in float inMountainMult;
-// Object constants: world x view-projection and world (both transposed), the sun direction, the
-// camera's forward vector and per-draw values.
+// Object constants: world x view-projection and the normal matrix (both transposed), the sun
+// direction, the camera's forward vector and per-draw values.
 layout(std140) uniform cbObject_VS0 {
   mat4 g_mWorldViewProjection;
   mat4 g_mWorld;
@@ -18,6 +18,8 @@ out vec2 vTexCoord;
 out vec3 vNormal;
 out vec3 vWorldPos;
 out float vMountainMult;
+out vec3 vSun;
+out vec3 vView;
 
 void main() {
   vec3 p = inPosition;
@@ -26,4 +28,6 @@ void main() {
   vNormal = (vec4(inNormal, 0.0) * g_mWorld).xyz;
   vTexCoord = inTexCoord;
   vMountainMult = inMountainMult;
+  vSun = g_vSunDirection.xyz;
+  vView = g_vViewDirection.xyz;
 }

@@ -23,3 +23,6 @@ void FreeMiniRender(cMiniRender* view) {
 
 void ChooseMiniRendersForFrame(i32) {}
 void RenderChosenMiniRenders(i32) {}
+
+// The close-ups are not rendered yet: no view has a picture, so every tile shows its flag.
+bool cMiniRender::GetSheetCells(cGpuShaderResourceView**, i32*, f32*, f32*, f32*, f32*) const { return false; }

@@ -9,11 +9,16 @@ class cUnit;
 
 constexpr u32 MINI_RENDER_CAPACITY = 450;
 
+class cGpuShaderResourceView;
+
 struct cMiniRender {
   cBaseCam* camera;
   i16 particleChain;
   u8 inUse;
   u32 targetCount;
+
+  // The atlas and cells of the close-up's latest pictures: false until it has been rendered once.
+  bool GetSheetCells(cGpuShaderResourceView** atlas, i32* atlasIndex, f32* u, f32* v, f32* width, f32* fade) const;
 };
 
 extern i32 g_MiniRenderCellWidth;

@@ -180,7 +180,7 @@ TEST_F(GameOrders, FrameRenderAndTheHighCloudLayer) {
       "DrawQueuedRegionOutlines(THREAD_SLOT_MAIN)", "RenderCityGlow(THREAD_SLOT_MAIN)", "RenderThickLines3D(true)",
       "RenderThickLines3D(false)", "RenderTilesShadowBatch(THREAD_SLOT_MAIN)",
       "RenderGlobeCloudLayer(THREAD_SLOT_MAIN, g_pGlobeCam, kGlobeCentre, false)",
-      "DrawFacilities(THREAD_SLOT_MAIN, g_pGlobeCam)", "DrawUnits(THREAD_SLOT_MAIN, g_pGlobeCam)",
+      "DrawFacilities(THREAD_SLOT_MAIN)", "DrawUnits(THREAD_SLOT_MAIN)",
       "RenderTileGlows(THREAD_SLOT_MAIN)", "DrawNuclearExplosions(THREAD_SLOT_MAIN)",
       "RefreshHoverAndSelection(THREAD_SLOT_MAIN)", "FlushQuadQueue(THREAD_SLOT_MAIN, 0)",
       "RenderFacilityFlagGlobes(THREAD_SLOT_MAIN)",
