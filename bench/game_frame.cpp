@@ -24,6 +24,7 @@
 #include "render/camera_control.h"
 #include "render/globe_harness_local.h"
 #include "render/render_states.h"
+#include "view/mini_renders.h"
 #include "world/army_manager.h"
 #include "world/facilities.h"
 #include "world/players.h"
@@ -147,6 +148,12 @@ int main(int argc, char** argv) {
       RenderFrames(8);
       Shot(shots, v.name);
     }
+    // The first close-up atlas: the close-ups' own pictures, two cells each.
+    const i32 aw = g_MiniRenderCellWidth * 10, ah = g_MiniRenderCellHeight * 10;
+    std::vector<u8> atlas(size_t(aw) * ah * 4);
+    if (cRenderStates::m_pDevice->ReadPixels(cMiniRenderSheets::m_aSheets[0].m_pRTV, 0, 0, u32(aw), u32(ah), atlas.data()))
+      std::printf("game_frame: %s/closeup_atlas.png %s\n", shots.c_str(),
+                  WriteRgbaPng(shots + "/closeup_atlas.png", aw, ah, atlas) ? "written" : "FAILED");
     JumpCameraTo(europe[0], europe[1], europe[2], 1);
     RenderFrames(4);
   }

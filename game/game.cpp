@@ -285,7 +285,7 @@ void UpdateGameFrame() {
   GAME_STEP(UpdateFacilitiesOnScreenState(THREAD_SLOT_MAIN, g_pGlobeCam));
   GAME_STEP(UpdateBattlesOnScreenState(THREAD_SLOT_MAIN, g_pGlobeCam));
   GAME_STEP(UpdateProductionPreviews(THREAD_SLOT_MAIN));
-  GAME_STEP(ChooseMiniRendersForFrame(THREAD_SLOT_MAIN));
+  GAME_STEP(ChooseMiniRendersForFrame(g_GameClock.timeMs));
   GAME_STEP(UpdateIntro(THREAD_SLOT_MAIN));
   GAME_STEP(UpdateMessageBoxes());
   GAME_STEP(UpdateNetGame(THREAD_SLOT_MAIN));
@@ -339,7 +339,7 @@ void RenderGameFrame() {
   GAME_STEP(BeginSceneRender());
   // --- Sky, close-ups, globe ---
   GAME_STEP(RenderStarField());
-  GAME_STEP(RenderChosenMiniRenders(THREAD_SLOT_MAIN));
+  GAME_STEP(RenderChosenMiniRenders(g_GameClock.timeMs));
   GAME_STEP(RenderGlobeSurface(THREAD_SLOT_MAIN, g_pGlobeCam, kGlobeCentre, false));
   GAME_STEP(DrawShippingRoutes());
   GAME_STEP(RenderNationHighlightSweep(THREAD_SLOT_MAIN));

@@ -77,12 +77,42 @@ bool IsArmyOnScreen(const f32 position[3], f32 stackHeight, const cBaseCam* came
   return Dot3(position, d) <= 0.025f * stackHeight && SphereVisible(camera, P, 1.0f);
 }
 
+namespace {
+// Keeps (allocating and starting it when missing) or releases one close-up of an army.
+void KeepArmyCloseUp(cUnit* u, void** slot, bool keep, bool panelView) {
+  cMiniRender** view = reinterpret_cast<cMiniRender**>(slot);
+  const u32 time = g_GameClock.timeMs;
+  if (!keep) {
+    ReleaseMiniRender(view);
+    return;
+  }
+  if (*view == nullptr) {
+    cMiniRender* m = AllocMiniRender();
+    if (m == nullptr) return;  // the pool is full: the tile shows the flag, and the next frame tries again
+    m->Clear();
+    *view = m;
+    const PoolHandle h = GetUnitHandle(u);
+    m->SetupUnitView(time, &h, 1);
+    if (panelView) m->m_nFlags |= cMiniRender::FLAG_PANEL_VIEW;
+  }
+  (*view)->GrowUnitViewPriority(time, u, panelView);
+}
+}  // namespace
+
 void UpdateUnitsOnScreenState(i32, const cBaseCam* camera) {
   if (camera == nullptr) return;
+  const f32 zoom = g_fCameraZoom;
   FOR_EACH_LIVE_UNIT(u) {
     u->m_nFlagsA &= u8(~ENTITY_A_ON_SCREEN);
-    if (u->m_nType == UNIT_INFANTRY && u->IsCarried()) continue;
-    if (IsArmyOnScreen(u->m_afPosition, u->m_fStackOffset, camera)) u->m_nFlagsA |= ENTITY_A_ON_SCREEN;
+    const bool carried = u->m_nType == UNIT_INFANTRY && u->IsCarried();
+    if (!carried && IsArmyOnScreen(u->m_afPosition, u->m_fStackOffset, camera)) u->m_nFlagsA |= ENTITY_A_ON_SCREEN;
+    const bool onScreen = (u->m_nFlagsA & ENTITY_A_ON_SCREEN) != 0;
+    // Neutral armies lose their close-ups far out; armies inside a stack keep theirs below a zoom their
+    // seed picks between 0.5 and 2.5.
+    const bool keep = onScreen && (u->m_nOwner != 0 || zoom < 3.9f) &&
+                      (!(u->m_nFlagsD & UNIT_D_STACKED_NOT_LAST) || i32((zoom - 0.5f) * 65536.0f * 0.5f) < i32(u->m_nSeed));
+    KeepArmyCloseUp(u, &u->m_pMiniRender, keep, false);
+    KeepArmyCloseUp(u, &u->m_pPanelMiniRender, !carried && (u->m_nFlagsA & 0x20) != 0, true);
   }
 }
 
@@ -98,6 +128,25 @@ void UpdateFacilitiesOnScreenState(i32, const cBaseCam* camera) {
     if (Dot3(f->m_afPosition, d) <= 0.0f && SphereVisible(camera, P, f->m_nType == FACILITY_CITY ? 12.0f : 1.0f) &&
         GetFacilityTileAlpha(f, &a, &b))
       f->m_nFlagsA |= ENTITY_A_ON_SCREEN;
+    // A city never has a close-up; another facility keeps one while on screen or shown in a HUD panel.
+    cMiniRender** view = reinterpret_cast<cMiniRender**>(&f->m_pMiniRender);
+    const bool keep = f->m_nType != FACILITY_CITY && (f->m_nFlagsA & (ENTITY_A_ON_SCREEN | 0x20)) != 0;
+    if (!keep) {
+      ReleaseMiniRender(view);
+      continue;
+    }
+    if (*view == nullptr) {
+      cMiniRender* m = AllocMiniRender();
+      if (m == nullptr) continue;
+      m->Clear();
+      *view = m;
+      m->SetupFacilityView(g_GameClock.timeMs, f);
+    }
+    (*view)->GrowFacilityViewPriority(g_GameClock.timeMs, f);
+  }
+  // An out-of-play facility releases its close-up.
+  FOR_EACH_FACILITY(f) {
+    if (f->m_nOwner == OWNER_OUT_OF_PLAY) ReleaseMiniRender(reinterpret_cast<cMiniRender**>(&f->m_pMiniRender));
   }
 }
 
