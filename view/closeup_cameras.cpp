@@ -321,7 +321,6 @@ void cMiniRender::SetupUnitView(u32 time, const PoolHandle* handles, i32 count) 
   if (cUnit* u = GetShownUnit()) {
     const cModelFrame& f = UpdateModelFrame(u);
     Copy3(m_vTarget, f.position);
-    NormaliseOrKeep(m_vTarget, kPole);
     Copy3(m_vAxis, f.heading);
     StartNextShot(time, u);
   }
@@ -373,7 +372,6 @@ void cMiniRender::UpdateUnitCamera(u32 time) {
   }
   const cModelFrame& f = UpdateModelFrame(u);
   Copy3(m_vTarget, f.position);
-  NormaliseOrKeep(m_vTarget, kPole);
   Copy3(m_vAxis, f.heading);
   u8 forced = 0;
   f32 forcedDistance = -1.0f;
