@@ -6,9 +6,6 @@
 
 void ResetNationHighlightQueue() {}
 void RenderNationHighlightSweep(i32) {}
-void RenderBridges(i32) {}
-void LoadCityGlow() {}
-void RenderCityGlow(i32) {}
 void DrawNuclearExplosions(i32) {}
 
 void GetNuclearBlinkColour(f32 out[4]) {

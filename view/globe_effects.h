@@ -6,8 +6,10 @@
 void ResetNationHighlightQueue();
 void RenderNationHighlightSweep(i32 iThreadSlot);
 void RenderBridges(i32 iThreadSlot);
-// Reads "data//cityglow"; a missing file leaves the list empty.
-void LoadCityGlow();
+// Reads "data//cityglow"; a missing file leaves no lights, a malformed one is refused (named on
+// standard error) and leaves none.
+void LoadCityGlow(const char* path = "data//cityglow");
+u32 GetCityLightCount();
 void RenderCityGlow(i32 iThreadSlot);
 // Draws this frame's explosion list and empties it.
 void DrawNuclearExplosions(i32 iThreadSlot);

@@ -30,6 +30,7 @@ class ViewTest : public cRenderDeviceTest {
     BuildPerspectiveMatrix(m_Cam.projection, m_Cam.fov, m_Cam.aspect, m_Cam.nearZ, m_Cam.farZ);
     const f32 r[3] = {0, 1, 0}, u[3] = {0, 0, 1}, f[3] = {-1, 0, 0}, e[3] = {600, 0, 0};
     m_Cam.BuildView(r, u, f, e);
+    for (int j = 0; j < 3; ++j) m_Cam.eye[j] = e[j], m_Cam.forward[j] = f[j], m_Cam.lookAt[j] = 0.0f;
     g_pGlobeCam = &m_Cam;
     g_fCameraZoom = 0.0f;
   }
