@@ -13,6 +13,7 @@
 #include "render/colours.h"
 #include "render/render_states.h"
 #include "render/screen_projection.h"
+#include "view/markers.h"
 #include "view/mini_renders.h"
 #include "view/tiles.h"
 #include "view/view_links.h"
@@ -104,6 +105,11 @@ void UpdateUnitsOnScreenState(i32, const cBaseCam* camera) {
   const f32 zoom = g_fCameraZoom;
   FOR_EACH_LIVE_UNIT(u) {
     u->m_nFlagsA &= u8(~ENTITY_A_ON_SCREEN);
+    // A newly built army of the local player blinks its type's icon, 256 ms on and 256 ms off.
+    if (i32(u->m_nOwner) == g_iLocalPlayer && u->m_nNewUntil != 0 && g_GameClock.timeMs < u->m_nNewUntil &&
+        !(g_GameClock.timeMs & 256u))
+      DrawGlobeMarker(u->m_afPosition[0], u->m_afPosition[1], u->m_afPosition[2], 3, u->m_nType, g_vFlickerGreen,
+                      u->m_nOwner, -1.0f, THREAD_SLOT_MAIN);
     const bool carried = u->m_nType == UNIT_INFANTRY && u->IsCarried();
     if (!carried && IsArmyOnScreen(u->m_afPosition, u->m_fStackOffset, camera)) u->m_nFlagsA |= ENTITY_A_ON_SCREEN;
     const bool onScreen = (u->m_nFlagsA & ENTITY_A_ON_SCREEN) != 0;
@@ -121,6 +127,17 @@ void UpdateFacilitiesOnScreenState(i32, const cBaseCam* camera) {
   FOR_EACH_FACILITY(f) {
     f->m_nFlagsA &= u8(~ENTITY_A_ON_SCREEN);
     if (f->m_nOwner == OWNER_OUT_OF_PLAY) continue;
+    // A capture is ringed for 10 s (kind 5 for the side that lost it), with the shrinking ring in the
+    // first 5 s.
+    const u32 now = g_GameClock.timeMs;
+    if (now < f->m_nFlashUntil) {
+      const i32 kind = (f->m_nFacilityFlags & 1) ? 5 : 6;
+      DrawGlobeMarker(f->m_afPosition[0], f->m_afPosition[1], f->m_afPosition[2], kind, f->m_nType, nullptr, f->m_nOwner,
+                      -1.0f, THREAD_SLOT_MAIN);
+      if (i32(now - (f->m_nFlashUntil - 5000u)) < 0)
+        DrawGlobeMarker(f->m_afPosition[0], f->m_afPosition[1], f->m_afPosition[2], 10, f->m_nType, nullptr,
+                        f->m_nOwner, -1.0f, THREAD_SLOT_MAIN);
+    }
     f32 P[3], d[3];
     Scale3(f->m_afPosition, 400.0f, P);
     Sub3(P, camera->eye, d);
@@ -166,12 +183,18 @@ void DrawUnits(i32 slot) {
   static sBucket<cUnit, kArmyBucketCapacity> buckets[kAtlasBuckets + 1];
   for (auto& b : buckets) b.count = 0;
   FOR_EACH_LIVE_UNIT(u) {
+    if (u->m_nFlagsA & ENTITY_A_HIGHLIGHT)
+      DrawGlobeMarker(u->m_afPosition[0], u->m_afPosition[1], u->m_afPosition[2], 13, u->m_nType, nullptr, u->m_nOwner,
+                      -1.0f, slot);
     if (!(u->m_nFlagsA & ENTITY_A_ON_SCREEN)) continue;
     f32 alpha = u->m_nOwner != 0 ? 1.0f : MapRangeClamped(g_fCameraZoom, 2.1f, 1.0f, 3.9f, 0.0f);
     if (view_links::IsBlinkingUntil(u->m_nNewUntil)) alpha *= 0.3f;
     if (!(alpha > 0.0f)) continue;
     const i32 atlas = RenderedAtlas(u->m_pMiniRender);
     buckets[atlas >= 0 ? atlas : kAtlasBuckets].Add(u, alpha);
+    if (u->m_nObjectiveKind != 0)
+      DrawGlobeMarker(u->m_afPosition[0], u->m_afPosition[1], u->m_afPosition[2], u->m_nObjectiveKind, 0, nullptr,
+                      u->m_nOwner, -1.0f, slot);
   }
   for (u32 b = 0; b <= kAtlasBuckets; ++b)
     for (u32 first = 0; first < buckets[b].count; first += 16) {
@@ -189,6 +212,9 @@ void DrawFacilities(i32 slot) {
   static sBucket<cFacility, kFacilityBucketCapacity> buckets[kAtlasBuckets];
   for (auto& b : buckets) b.count = 0;
   FOR_EACH_FACILITY(f) {
+    if (f->m_nObjectiveKind != 0)
+      DrawGlobeMarker(f->m_afPosition[0], f->m_afPosition[1], f->m_afPosition[2], f->m_nObjectiveKind, 0, nullptr,
+                      f->m_nOwner, -1.0f, slot);
     if (!(f->m_nFlagsA & ENTITY_A_ON_SCREEN)) continue;
     if (f->m_nType == FACILITY_CITY) {
       DrawCityOnGlobe(static_cast<const cCity*>(f));

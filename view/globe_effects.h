@@ -13,6 +13,9 @@ u32 GetCityLightCount();
 void RenderCityGlow(i32 iThreadSlot);
 // Draws this frame's explosion list and empties it.
 void DrawNuclearExplosions(i32 iThreadSlot);
-// Swings between white and red every 2048 ms of game time.
+void DrawNuclearExplosion(f32 x, f32 y, f32 z, f32 size, i32 iThreadSlot);
+// 0 to 1 and back every 2048 ms of game time.
+f32 GetNuclearBlinkPhase();
+// White x phase + red x (1 - phase): red at 1536 ms (mod 2048), white at 512.
 void GetNuclearBlinkColour(f32 out[4]);
 void UpdateAirRangeRings(i32 iThreadSlot);
