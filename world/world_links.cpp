@@ -12,6 +12,7 @@
 #include "core/debug.h"
 #include "interface/frontend.h"
 #include "interface/hud.h"
+#include "interface/intro.h"
 #include "interface/message_line.h"
 #include "interface/player_controls.h"
 #include "interface/texts.h"
@@ -121,4 +122,10 @@ void cAbbreviatedName::MeasureWidths() {
   width[0] = MeasureTextWidth(full, 0, 1, true);
   width[1] = MeasureTextWidth(shortened, 0, 1, true);
   width[2] = MeasureTextWidth(brief, 0, 1, true);
+}
+
+bool AreAllianceFlagsHidden() {
+  const bool byOperation = g_nCurrentOperation >= 0 && g_nCurrentOperation < i32(OPERATION_COUNT) &&
+                           (g_aOperations[g_nCurrentOperation].flags & OPERATION_NO_ALLIANCE_FLAGS) != 0;
+  return byOperation || g_bHideAllianceFlags != 0 || g_bIntroActive != 0;
 }

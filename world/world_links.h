@@ -62,6 +62,8 @@ void SortArmiesByOwnerAndType(cUnit** armies, i32 n);
 void SelectLocalProducedArmy(i32 iThreadSlot, cFacility* facility, cUnit* army);
 bool IsFastForwardLocked();
 const f32* GetGlobeCursorPosition();
+// The alliance flag row is hidden by the operation, the HUD or the intro.
+bool AreAllianceFlagsHidden();
 bool IsHudDateHidden();
 bool IsHudFundsHidden();
 // Queues a HUD text in the HUD's font: y below the top of the screen, x 0 centred.
