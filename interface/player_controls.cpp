@@ -41,4 +41,3 @@ bool IsBlinkingUntil(u32& deadlineMs) {
   return (g_GameClock.timeMs & 128u) == 0;
 }
 
-void UpdateWorldLabelScale() {}

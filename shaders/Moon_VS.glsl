@@ -1,31 +1,9 @@
-#version 330 core
-// The moon and the nuclear fireballs: sphere vertices through world x view-projection.
-layout(location = 0) in vec3 inPosition;
-layout(location = 1) in vec3 inNormal;
-layout(location = 2) in vec3 inTangent;
-layout(location = 3) in vec2 inTexCoord;
-layout(location = 4) in float inMountainMult;
-// Object constants: world x view-projection and the normal matrix (both transposed), the sun
-// direction, the camera's forward vector and per-draw values.
-layout(std140) uniform cbObject_VS0 {
-  mat4 g_mWorldViewProjection;
-  mat4 g_mWorld;
-  vec4 g_vSunDirection;
-  vec4 g_vViewDirection;
-  vec4 g_vParams;
-};
-out vec2 vTexCoord;
-out vec3 vNormal;
-out vec3 vWorldPos;
-out float vMountainMult;
-out vec3 vSurface;  // the sphere's own direction: where the relief is looked up
+#include "Prelude_ObjectTransform_VS.glsl"
+// The moon and the nuclear fireballs: sphere vertices through world x view-projection, with the
+// sphere's own direction for the relief (the sphere's uv belongs to the flag cells).
+out vec3 vSurface;
 
 void main() {
-  vec3 p = inPosition;
-  gl_Position = vec4(p, 1.0) * g_mWorldViewProjection;
-  vWorldPos = (vec4(p, 1.0) * g_mWorld).xyz;
-  vNormal = (vec4(inNormal, 0.0) * g_mWorld).xyz;
-  vTexCoord = inTexCoord;
-  vMountainMult = inMountainMult;
+  TransformObjectVertex();
   vSurface = inNormal;
 }

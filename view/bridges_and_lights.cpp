@@ -42,7 +42,7 @@ void LoadCityGlow(const char* path) {
   std::fclose(f);
   if (!DecodeCityLights(bytes.data(), bytes.size(), g_afLightPositions, g_afLightBrightness, CITY_LIGHT_CAPACITY,
                         &g_nLights))
-    std::fprintf(stderr, "Telvaro: the city lights file %s is malformed; the globe shows no city lights.\n", path);
+    ReportDataFileProblem(path, "malformed (count, length or a number); the globe shows no city lights");
 }
 
 void RenderBridges(i32) {

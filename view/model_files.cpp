@@ -57,7 +57,7 @@ bool AllFinite(const f32* v, u64 count) {
 }
 
 void ReportBadModel(const char* path, const char* why) {
-  std::fprintf(stderr, "Telvaro: the model file %s %s; the game goes on without it.\n", path, why);
+  ReportDataFileProblem(path, "%s; the game goes on without this model", why);
 }
 
 bool EndsInKmd(const char* path) {
@@ -170,7 +170,7 @@ bool cModel::LoadModel_KMD(const char* path) {
   Free();
   std::FILE* file = OpenFileRead(path);
   if (file == nullptr) {
-    ReportBadModel(path, "is missing");
+    ReportBadModel(path, "missing");
     return false;
   }
   i64 bytes = -1;
@@ -178,7 +178,7 @@ bool cModel::LoadModel_KMD(const char* path) {
   const bool ok = bytes >= 0 && std::fseek(file, 0, SEEK_SET) == 0 && ReadKmd(file, u64(bytes));
   std::fclose(file);
   if (!ok) {
-    ReportBadModel(path, "is malformed (counts, length, an index or a number)");
+    ReportBadModel(path, "malformed (counts, length, an index or a number)");
     return false;
   }
   DebugPrint("LoadModel_KMD allocated:%d at %p.   %d at %p\n", int(m_nVertexCount * 12), (void*)m_pPositions,
@@ -190,12 +190,12 @@ bool cModel::LoadModel_ASE(const char* path) {
   Free();
   std::FILE* file = OpenFileRead(path);
   if (file == nullptr) {
-    ReportBadModel(path, "is missing");
+    ReportBadModel(path, "missing");
     return false;
   }
   const bool ok = ReadAse(file);
   std::fclose(file);
-  if (!ok) ReportBadModel(path, "is malformed (an index or a number)");
+  if (!ok) ReportBadModel(path, "malformed (an index or a number)");
   return ok;
 }
 
