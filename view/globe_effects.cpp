@@ -64,4 +64,3 @@ void GetNuclearBlinkColour(f32 out[4]) {
   out[3] = 1.0f;
 }
 
-void UpdateAirRangeRings(i32) {}

@@ -19,3 +19,10 @@ f32 GetNuclearBlinkPhase();
 // White x phase + red x (1 - phase): red at 1536 ms (mod 2048), white at 512.
 void GetNuclearBlinkColour(f32 out[4]);
 void UpdateAirRangeRings(i32 iThreadSlot);
+void DrawAirRangeOutline(u8 player, bool bombers, const f32 colour[4], f32 radiusScale, f32 width, i32 iThreadSlot);
+void DrawRangeArc(f32 from, f32 to, const f32 a[3], const f32 b[3], const f32 centre[3], f32 radius, bool bombers,
+                  const f32 colour[4], f32 radiusScale, f32 width, i32 iThreadSlot, i32 segmentsPerTurn);
+void DrawCarrierBaseRings(i32 iThreadSlot);
+void DrawAirstripBaseRings(i32 iThreadSlot);
+// Bases and arcs beyond the outline's 128 each, dropped and counted.
+extern u32 g_nAirRangeDrops;
