@@ -26,6 +26,7 @@
 #include "render/render_states.h"
 #include "view/mini_renders.h"
 #include "world/army_manager.h"
+#include "world/nuclear_bases.h"
 #include "world/facilities.h"
 #include "world/players.h"
 #include "world/units.h"
@@ -147,6 +148,52 @@ int main(int argc, char** argv) {
       JumpCameraTo(p[0], p[1], p[2], v.zoom);
       RenderFrames(8);
       Shot(shots, v.name);
+    }
+    // Air ranges: the fighter outline of the player owning the most airstrips, held shown.
+    {
+      i32 count[PLAYER_COUNT] = {}, best = 1;
+      FOR_EACH_FACILITY(f) {
+        if (f->m_nType == FACILITY_AIRBASE && f->m_nOwner < PLAYER_COUNT) ++count[f->m_nOwner];
+      }
+      for (i32 p = 1; p < i32(PLAYER_COUNT); ++p)
+        if (count[p] > count[best]) best = p;
+      f32 p[3];
+      PointOf(40.0, -95.0, p);
+      FOR_EACH_FACILITY(f) {
+        if (f->m_nType == FACILITY_AIRBASE && f->m_nOwner == best) {
+          p[0] = f->m_afPosition[0], p[1] = f->m_afPosition[1], p[2] = f->m_afPosition[2];
+          break;
+        }
+      }
+      JumpCameraTo(p[0], p[1], p[2], 3);
+      for (int i = 0; i < 8; ++i) {
+        g_aPlayers[best].m_fFighterRangeFade = 1.0f;
+        g_aPlayers[best].m_fBomberRangeFade = 0.6f;
+        DXUTRender3DEnvironment10();
+      }
+      Shot(shots, "air_ranges");
+      g_aPlayers[best].m_fFighterRangeFade = g_aPlayers[best].m_fBomberRangeFade = 0.0f;
+    }
+    // A nuclear fireball over a city, queued each frame as a detonating base does.
+    {
+      const cFacility* city = nullptr;
+      FOR_EACH_FACILITY(f) {
+        if (f->m_nType == FACILITY_CITY) {
+          city = f;
+          break;
+        }
+      }
+      if (city != nullptr) {
+        JumpCameraTo(city->m_afPosition[0], city->m_afPosition[1], city->m_afPosition[2], 1);
+        for (int i = 0; i < 8; ++i) {
+          g_NuclearExplosionList[0] = {{city->m_afPosition[0] * 401.0f, city->m_afPosition[1] * 401.0f,
+                                        city->m_afPosition[2] * 401.0f},
+                                       8.0f};
+          g_nNuclearExplosions = 1;
+          DXUTRender3DEnvironment10();
+        }
+        Shot(shots, "nuclear_explosion");
+      }
     }
     // The first close-up atlas: the close-ups' own pictures, two cells each.
     const i32 aw = g_MiniRenderCellWidth * 10, ah = g_MiniRenderCellHeight * 10;
