@@ -239,6 +239,7 @@ void cMiniRender::RenderToSheet(u32 time) {
       if (m_pFixedUnit == nullptr) break;
     }
   }
+  DrawDamageParticles(dt, time);
   m_fSunlight = Dot3(m_vTarget, g_vSunDirection) > 0 ? Dot3(m_vTarget, g_vSunDirection) : 0.0f;
   if (preview) {
     g_fSunAngleOverride = savedOverride;

@@ -138,6 +138,8 @@ struct cMiniRender {
   void UpdateFacilityCamera(u32 time);
   void ComputeFollowTarget(u32 time, f32 target[3], f32 direction[3], bool bob);
   void RenderToSheet(u32 time);
+  // Moves, draws (at most 49) and retires the close-up's damage particles.
+  void DrawDamageParticles(f32 dt, u32 time);
   // The atlas and cells of the close-up's latest pictures: false until it has been rendered once.
   // width is the sampled size (0.1, less while shaken), fade the weight of the second cell.
   bool GetSheetCells(cGpuShaderResourceView** atlas, i32* atlasIndex, f32* u, f32* v, f32* width, f32* fade) const;

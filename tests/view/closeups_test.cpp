@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "core/vec3.h"
+#include "view/damage_particles.h"
 #include "view/formations.h"
 #include "view_fixture.h"
 
@@ -170,6 +171,34 @@ TEST_F(CloseupTest, FormationsThinOutWithStrength) {
   EXPECT_EQ(ComputeFormationInstances(nullptr, 0, squad, zero, forward, up, m, 100, false), 9);
   // Row 0 of an instance is forward x up: the model's +x.
   EXPECT_NEAR(m[0][0], (forward[1] * up[2] - forward[2] * up[1]) * MODEL_UNIT, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CloseupTest, DamageParticlesSpawnIntoCloseupsAndGoWithThem) {
+  ResetDamageParticles();
+  cUnit* tank = m_World.Army(UNIT_CAVALRY, 1, 0, 0);
+  SpawnDamageParticles(tank, 1.0f, 0);  // no close-up: nothing
+  u32 used = 0;
+  for (const cDamageParticle& p : g_aDamageParticles) used += p.kind != PARTICLE_FREE;
+  EXPECT_EQ(used, 0u);
+  cMiniRender* m = UnitView(tank);
+  tank->m_pMiniRender = m;
+  SpawnDamageParticles(tank, 0.01f, 0);  // 0.01 x 100 is never below the draw
+  EXPECT_EQ(CountChain(m->m_iParticleHead), 9u);  // a flash, five sparks, three puffs
+  EXPECT_FLOAT_EQ(m->m_fShake, 1.0f);
+  // The flash lives for one rendering.
+  m->DrawDamageParticles(0.016f, 0);
+  EXPECT_EQ(CountChain(m->m_iParticleHead), 8u);
+  // Releasing the close-up frees its chain.
+  cMiniRender* owner = m;
+  ReleaseMiniRender(&owner);
+  tank->m_pMiniRender = nullptr;
+  used = 0;
+  for (const cDamageParticle& p : g_aDamageParticles) used += p.kind != PARTICLE_FREE;
+  EXPECT_EQ(used, 0u);
 }
 
 }  // namespace
