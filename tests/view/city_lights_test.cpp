@@ -56,7 +56,10 @@ TEST(CityLightsFile, DamagedFilesKeepNoLights) {
 }
 
 TEST(CityLightsFile, GeneratedFileLoads) {
-  LoadCityGlow((std::string(TELVARO_RUN_DIR) + "/data/cityglow").c_str());
+  const std::string path = std::string(TELVARO_RUN_DIR) + "/data/cityglow";
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) std::fclose(f);
+  else GTEST_SKIP() << "no generated city lights in " << TELVARO_RUN_DIR;
+  LoadCityGlow(path.c_str());
   EXPECT_GT(GetCityLightCount(), 1000u);
   testing::internal::CaptureStderr();
   LoadCityGlow((std::string(TELVARO_SOURCE_DIR) + "/README.md").c_str());

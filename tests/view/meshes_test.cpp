@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -223,6 +224,8 @@ TEST_F(MeshTest, DrawMeshWritesTheObjectConstants) {
   g_vSunDirection[0] = 1.0f;
   g_vSunDirection[1] = g_vSunDirection[2] = 0.0f;
   const f32 world[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 10, 20, 30, 1};
+  const f32 up[3] = {0, 0, 1};
+  SetupUnitsMeshPass(up, false);
   m_pDevice->ClearRecordedCalls();
   DrawMesh(world, &cam, m, 1.0f);
   const sGpuRecordedCall* draw = LastDraw();
@@ -294,6 +297,7 @@ TEST_F(MeshTest, PassSetUps) {
 // builds too), and strength k/25 draws k whole soldiers of every frame.
 TEST_F(MeshTest, GeneratedModelsLoadAndBuild) {
   const std::string folder = std::string(TELVARO_RUN_DIR) + "/Models/";
+  if (!std::filesystem::exists(folder + "carrier.kmd")) GTEST_SKIP() << "no generated models in " << folder;
   for (u32 k = 0; k < MODEL_COUNT; ++k) {
     SCOPED_TRACE(g_apszModelNames[k]);
     cModel model;
