@@ -112,7 +112,8 @@ void DrawGlobeMarker(f32 x, f32 y, f32 z, i32 kind, i32 typeIndex, const f32* co
   const f32 pa[3] = {screen[0] - hw, screen[1] - hh, 0.5f}, pb[3] = {screen[0] + hw, screen[1] - hh, 0.5f},
             pc[3] = {screen[0] + hw, screen[1] + hh, 0.5f}, pd[3] = {screen[0] - hw, screen[1] + hh, 0.5f};
   const f32 ua[2] = {u0, v0}, ub[2] = {u1, v0}, uc[2] = {u1, v1}, ud[2] = {u0, v1};
-  QueueQuad(pa, pb, pc, pd, c0, c0, c0, c0, ua, ub, uc, ud,
+  // The queue takes top-left, top-right, bottom-left, bottom-right.
+  QueueQuad(pa, pb, pd, pc, c0, c0, c0, c0, ua, ub, ud, uc,
             cRenderStates::m_apSRViews[selected ? kTextureSelected : kTextureMarkers], 0, selected ? 24 : 23);
   if (!selected) {
     const f32 glow[4] = {colour[0] * alpha, colour[1] * alpha, colour[2] * alpha, colour[3] * alpha};

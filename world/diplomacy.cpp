@@ -374,7 +374,8 @@ void DrawAllianceFlags() {
       const f32 c[4] = {k, k, k, alpha};
       const f32 p0[3] = {cx - hx, cy - hy, 0.5f}, p1[3] = {cx + hx, cy - hy, 0.5f}, p2[3] = {cx + hx, cy + hy, 0.5f},
                 p3[3] = {cx - hx, cy + hy, 0.5f};
-      QueueQuad(p0, p1, p2, p3, c, c, c, c, uv0, uv1, uv2, uv3, cRenderStates::m_apSRViews[35], 0, 25);
+      // The queue takes top-left, top-right, bottom-left, bottom-right.
+      QueueQuad(p0, p1, p3, p2, c, c, c, c, uv0, uv1, uv3, uv2, cRenderStates::m_apSRViews[35], 0, 25);
     }
   }
 }
