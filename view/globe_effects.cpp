@@ -1,5 +1,6 @@
 #include "view/globe_effects.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/clocks.h"
@@ -9,6 +10,75 @@
 #include "render/shader_binders.h"
 #include "view/meshes.h"
 #include "world/nuclear_bases.h"
+#include "audio/audio_engine.h"
+#include "core/vec3.h"
+#include "view/markers.h"
+#include "view/view_links.h"
+#include "world/facilities.h"
+#include "world/players.h"
+#include "world/units.h"
+
+cNationSweepQueue g_NationSweepQueue;
+
+void ResetNationHighlightQueue() {
+  for (i32& p : g_NationSweepQueue.players) p = -1;
+  g_NationSweepQueue.countdownMs = 0;
+  g_NationSweepQueue.player = -1;
+}
+
+void DrawNationSweepMarker(const cEntity* e, bool army, i32 type, f32 lowestZ, f32 range, f32 frontier,
+                           f32 previousFrontier, i32 slot) {
+  const cNationSweepQueue& q = g_NationSweepQueue;
+  if (e->m_nOwner != q.player) return;
+  const f32 t = 1.0f - (e->m_afPosition[2] - lowestZ) / range;
+  const f32 d = frontier - t;
+  if (!(d > 0.0f && d < 1.8f)) return;
+  if (previousFrontier <= t) cAudioEngine::PlaySound(q.sound, 1.0f, view_links::EffectsVolume());
+  const f32 alpha = 1.0f - d / 1.8f;
+  const f32 c[4] = {q.colour[0], q.colour[1], q.colour[2], q.colour[3] * alpha};
+  DrawGlobeMarker(e->m_afPosition[0], e->m_afPosition[1], e->m_afPosition[2], army ? 15 : 16, type, c, e->m_nOwner,
+                  alpha, slot);
+}
+
+// Runs markers over a nation's armies and facilities from north to south, 3000 ms per queued nation.
+// Nothing in the game queues a nation yet.
+void RenderNationHighlightSweep(i32 slot) {
+  cNationSweepQueue& q = g_NationSweepQueue;
+  if (q.countdownMs == 0) {
+    if (q.players[0] < 0) return;
+    q.player = q.players[0];
+    q.sound = q.sounds[0];
+    for (int j = 0; j < 4; ++j) q.colour[j] = q.colours[0][j];
+    for (int i = 0; i < 7; ++i) {
+      q.players[i] = q.players[i + 1];
+      q.sounds[i] = q.sounds[i + 1];
+      for (int j = 0; j < 4; ++j) q.colours[i][j] = q.colours[i + 1][j];
+    }
+    q.players[7] = -1;
+    q.countdownMs = 3000;
+  }
+  const i32 old = q.countdownMs;
+  const i32 step = i32(g_GameClock.dtSeconds * 1000.0f);
+  q.countdownMs = old - step > 0 ? old - step : 0;
+  const f32 previous = (1.0f - f32(old) / 3000.0f) * 2.8f, current = (1.0f - f32(q.countdownMs) / 3000.0f) * 2.8f;
+  f32 lo = 2.0f, hi = -2.0f;
+  FOR_EACH_LIVE_UNIT(u) {
+    if (i32(u->m_nOwner) != g_iLocalPlayer) continue;
+    lo = std::min(lo, u->m_afPosition[2]);
+    hi = std::max(hi, u->m_afPosition[2]);
+  }
+  FOR_EACH_FACILITY(f) {
+    if (i32(f->m_nOwner) != g_iLocalPlayer) continue;
+    lo = std::min(lo, f->m_afPosition[2]);
+    hi = std::max(hi, f->m_afPosition[2]);
+  }
+  if (lo > hi) lo = hi = 0.0f;
+  const f32 range = hi - lo > 0.001f ? hi - lo : 0.001f;
+  FOR_EACH_LIVE_UNIT(u) { DrawNationSweepMarker(u, true, u->m_nType, lo, range, current, previous, slot); }
+  FOR_EACH_FACILITY(f) {
+    if (f->m_hParent == 0) DrawNationSweepMarker(f, false, f->m_nType, lo, range, current, previous, slot);
+  }
+}
 
 namespace {
 constexpr i32 kTextureMountains = 27;
@@ -49,8 +119,6 @@ void DrawNuclearExplosions(i32 slot) {
   g_nNuclearExplosions = 0;
 }
 
-void ResetNationHighlightQueue() {}
-void RenderNationHighlightSweep(i32) {}
 
 f32 GetNuclearBlinkPhase() {
   return (std::sin(f32(g_GameClock.timeMs % 2048u) * 0.0030679617f) + 1.0f) * 0.5f;

@@ -3,7 +3,22 @@
 // and the air-range rings.
 #include "core/types.h"
 
+class cEntity;
+
+// The nation sweep: eight queued players (-1 empty) with a sound and a colour each, and the running one.
+struct cNationSweepQueue {
+  i32 players[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  i32 sounds[8] = {};
+  f32 colours[8][4] = {};
+  i32 player = -1;
+  i32 sound = 0;
+  f32 colour[4] = {};
+  i32 countdownMs = 0;
+};
+extern cNationSweepQueue g_NationSweepQueue;
 void ResetNationHighlightQueue();
+void DrawNationSweepMarker(const cEntity* entity, bool army, i32 type, f32 lowestZ, f32 range, f32 frontier,
+                           f32 previousFrontier, i32 slot);
 void RenderNationHighlightSweep(i32 iThreadSlot);
 void RenderBridges(i32 iThreadSlot);
 // Reads "data//cityglow"; a missing file leaves no lights, a malformed one is refused (named on

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/clocks.h"
+#include "campaign/settings.h"
 #include "interface/frontend.h"
 #include "interface/player_controls.h"
 #include "interface/texts.h"
@@ -30,5 +31,6 @@ const char* FormatYearlyAmount(i32 millions) {
   return text;
 }
 f32 WorldLabelScale() { return 1.0f; }
+f32 EffectsVolume() { return g_fEffectsVolume; }
 
 }  // namespace view_links

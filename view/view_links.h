@@ -18,5 +18,6 @@ void QueueScreenText(const char* text, i32 font, f32 x, f32 y, f32 rightEdge, co
 // The yearly amount of a city's income as the HUD writes it.
 const char* FormatYearlyAmount(i32 millions);
 f32 WorldLabelScale();
+f32 EffectsVolume();
 
 }  // namespace view_links

@@ -73,3 +73,31 @@ TEST_F(ViewTest, GroupOutlineBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// A queued nation's sweep runs 3000 ms and rings its armies as the frontier passes them.
+TEST_F(ViewTest, NationSweepRunsOverTheQueuedNation) {
+  ResetNationHighlightQueue();
+  m_World.Army(UNIT_CAVALRY, 1, 0, 0);
+  g_iLocalPlayer = 1;
+  g_NationSweepQueue.players[0] = 1;
+  g_NationSweepQueue.colours[0][0] = g_NationSweepQueue.colours[0][3] = 1.0f;
+  g_GameClock.dtSeconds = 0.5f;
+  ResetLineBatches();
+  RenderNationHighlightSweep(0);
+  EXPECT_EQ(g_NationSweepQueue.player, 1);
+  EXPECT_EQ(g_NationSweepQueue.countdownMs, 2500);
+  EXPECT_EQ(g_NationSweepQueue.players[0], -1);
+  EXPECT_EQ(GetThickLines3DCount(), 0u);  // the frontier has not reached the army yet
+  RenderNationHighlightSweep(0);
+  RenderNationHighlightSweep(0);  // 1500 ms: the frontier 1.4 has passed it by 0.4
+  EXPECT_GT(GetThickLines3DCount(), 0u);
+  for (int i = 0; i < 4; ++i) RenderNationHighlightSweep(0);
+  EXPECT_EQ(g_NationSweepQueue.countdownMs, 0);
+  g_iLocalPlayer = 0;
+  g_GameClock.dtSeconds = 0.0f;
+  ResetNationHighlightQueue();
+}
+
+}  // namespace
