@@ -20,6 +20,7 @@
 #include "world/battles.h"
 #include "world/facilities.h"
 #include "world/players.h"
+#include "world/unit_types.h"
 #include "world/units.h"
 
 namespace {
@@ -225,6 +226,23 @@ void DrawFacilities(i32 slot) {
     f32 a, second;
     GetFacilityTileAlpha(f, &a, &second);
     if (a > 0.0f) buckets[atlas].Add(f, a);
+    // The local player's production ring around the drawn tile.
+    const i32 item = f->GetProduction();
+    if (f->CanProduce() && i32(f->m_nOwner) == g_iLocalPlayer && IsValidUnitType(item)) {
+      f32 p[3], n[3], side[3], third[3], scale;
+      Copy3(p, f->m_afPosition);
+      ComputeTileFrame(slot, nullptr, f, true, p, n, side, third, &scale);
+      const f32 m = Length3(side);
+      f32 centre[3], xa[3], ya[3];
+      for (int j = 0; j < 3; ++j) {
+        centre[j] = p[j] * 400.0f * (1.0f + 0.0009f * m);
+        xa[j] = side[j] * 1.75f;
+        ya[j] = -third[j] * 1.75f;
+      }
+      const f32 build = f32(g_aUnitTypes[item].m_nBuildDays);
+      const f32 days = static_cast<const cConstructionFacility*>(f)->m_fDaysLeft;
+      DrawProgressRing(centre, ya, xa, build > 0 ? days / build : 0.0f, 1.0f, f->m_nOwner, false, 4);
+    }
   }
   SetTileState();
   for (u32 b = 0; b < kAtlasBuckets; ++b)

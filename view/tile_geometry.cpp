@@ -10,7 +10,10 @@
 #include "core/math_random.h"
 #include "core/vec3.h"
 #include "render/camera_control.h"
+#include "render/quad_queue.h"
+#include "render/render_states.h"
 #include "render/screen_projection.h"
+#include "render/shader_library.h"
 #include "view/tiles.h"
 #include "view/view_links.h"
 #include "world/facilities.h"
@@ -251,4 +254,34 @@ void GetTileFlagCell(i32 c, f32* fu, f32* fv, f32* fw) {
 i32 GetPlayerFlagPicture(u8 owner) {
   if (owner >= PLAYER_COUNT) return 22;  // no nation
   return i32(g_aPlayers[owner].m_nFlagPicture & 0xFFFFu);
+}
+
+
+void DrawProgressRing(const f32 centre[3], const f32 yAxis[3], const f32 xAxis[3], f32 progress, f32 alpha, u8,
+                      bool remainingOnly, i32 layer) {
+  static const f32 kSeg[8][4] = {{0, 1, 1, 1}, {1, 1, 1, 0}, {1, 0, 1, -1}, {1, -1, 0, -1},
+                                 {0, -1, -1, -1}, {-1, -1, -1, 0}, {-1, 0, -1, 1}, {-1, 1, 0, 1}};
+  cSpriteVertex v[8 * 18];
+  const f32 ring[4] = {remainingOnly ? 0.0f : 1.0f, remainingOnly ? 0.0f : 0.8f, remainingOnly ? 0.0f : 0.8f, 1.0f};
+  cGpuShaderResourceView* texture = cRenderStates::m_apSRViews[remainingOnly ? 0 : 17];
+  for (int s = 0; s < 8; ++s) {
+    // The segment's filled and remaining parts, each its own polygon of equal fill.
+    i32 n = 0;
+    DrawRingSegment(kSeg[s][0], kSeg[s][1], kSeg[s][2], kSeg[s][3], v, &n, 1.0f, 0.0f, progress, 0.125f * f32(s), false,
+                    remainingOnly, g_GameClock.timeMs);
+    for (i32 first = 0; first + 9 <= n; first += 9) {
+      const bool filled = v[first].m_vColour[0] > 0.5f;
+      f32 points[9 * 3], uvs[9 * 2];
+      for (int k = 0; k < 9; ++k) {
+        const f32 px = v[first + k].m_vPosition[0], py = v[first + k].m_vPosition[1];
+        for (int j = 0; j < 3; ++j) points[3 * k + j] = centre[j] * 1.00001f + xAxis[j] * px + yAxis[j] * py;
+        uvs[2 * k] = (px + 1) / 2;
+        uvs[2 * k + 1] = (py + 1) / 2;
+      }
+      const f32 fill = filled ? 1.0f : 0.0f;
+      const f32 c[4] = {ring[0] * fill, ring[1] * fill, ring[2] * fill, alpha * 0.5f};
+      // Three triangles of three points: each is queued as its own small polygon.
+      for (int tri = 0; tri < 3; ++tri) QueuePolygon(points + 9 * tri, c, uvs + 6 * tri, 3, texture, false, 0, layer);
+    }
+  }
 }

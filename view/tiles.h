@@ -37,6 +37,16 @@ const char* FormatStrengthFactor(f32 factor);
 void FormatInfoTagText(char* buffer, const char* format, ...);
 void BuildScaledFrameMatrix(f32 m[16], f32 scale, const f32 axisA[3], const f32 position[3], const f32 origin[3],
                             const f32 axisB[3], f32 positionScale);
+struct cSpriteVertex;
+// One eighth of the square frame between the outer points (x0, y0) and (x1, y1), split at the progress:
+// nine vertices (three triangles) per part, filled up to the progress and remaining after it.
+void AddRingSegmentQuads(f32 x0, f32 y0, f32 x1, f32 y1, cSpriteVertex* buffer, i32* count, f32 innerAlpha,
+                         f32 alphaSlope, bool filled, bool pulse, u32 time);
+void DrawRingSegment(f32 x0, f32 y0, f32 x1, f32 y1, cSpriteVertex* buffer, i32* count, f32 innerAlpha, f32 alphaSlope,
+                     f32 progress, f32 segmentStart, bool pulse, bool onlyRemaining, u32 time);
+// The square progress ring (eight segments clockwise from the top centre) as quad-queue polygons.
+void DrawProgressRing(const f32 centre[3], const f32 yAxis[3], const f32 xAxis[3], f32 progress, f32 alpha, u8 nation,
+                      bool remainingOnly, i32 layer);
 // The flag cell of a flag picture for the tiles: fu, fv, width (add 0.5 to fv for the lower half).
 void GetTileFlagCell(i32 picture, f32* fu, f32* fv, f32* fw);
 // The player's flag picture (0 when the slot is out of range).

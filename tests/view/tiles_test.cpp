@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "render/shader_library.h"
 #include "render/sky.h"
 #include "view/flag_sheet.h"
 #include "view_fixture.h"
@@ -178,6 +179,29 @@ TEST_F(ViewTest, FlagGlobesDrawTheGlobeAndItsShell) {
   }
   EXPECT_TRUE(found);
   EXPECT_EQ(g_nFlagGlobeQueueCount, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// At strength 0.3 the segments starting at 0 and 0.125 are filled, the third is split at 40 % and the
+// rest remain: 2 + 2 + 5 parts of nine vertices.
+TEST(TileGeometry, RingSegmentsSplitAtTheProgress) {
+  cSpriteVertex v[8 * 18];
+  const f32 seg[8][4] = {{0, 1, 1, 1}, {1, 1, 1, 0}, {1, 0, 1, -1}, {1, -1, 0, -1},
+                         {0, -1, -1, -1}, {-1, -1, -1, 0}, {-1, 0, -1, 1}, {-1, 1, 0, 1}};
+  i32 n = 0;
+  for (int s = 0; s < 8; ++s) DrawRingSegment(seg[s][0], seg[s][1], seg[s][2], seg[s][3], v, &n, 0, 0, 0.3f, 0.125f * s, false, false, 0);
+  EXPECT_EQ(n, 9 * 9);
+  i32 filled = 0;
+  for (i32 i = 0; i < n; i += 9) filled += v[i].m_vColour[0] > 0.5f;
+  EXPECT_EQ(filled, 3);
+  // The split point of the third segment lies 40 % along it.
+  EXPECT_NEAR(v[2 * 9 + 4].m_vPosition[1], 0.0f - 0.4f, 1e-5);
+  n = 0;
+  for (int s = 0; s < 8; ++s) DrawRingSegment(seg[s][0], seg[s][1], seg[s][2], seg[s][3], v, &n, 0, 0, 1.0f, 0.125f * s, false, false, 0);
+  EXPECT_EQ(n, 8 * 9);
 }
 
 }  // namespace
