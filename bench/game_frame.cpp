@@ -133,7 +133,18 @@ int main(int argc, char** argv) {
   f32 europe[3];
   PointOf(48.0, 10.0, europe);
   JumpCameraTo(europe[0], europe[1], europe[2], 1);
-  RenderFrames(10);
+  // The first frames after a view opens render the new close-ups, twelve a frame, until every visible
+  // army has a picture; the steady frame renders five.
+  const std::vector<f64> opening = TimeFrames(20);
+  i32 warm = 0;
+  for (; warm < 600; ++warm) {
+    bool urgent = false;
+    for (const cMiniRender& m : g_aMiniRenders) urgent = urgent || (m.m_bInUse && m.m_fPriority >= 999.9f);
+    if (!urgent) break;
+    DXUTRender3DEnvironment10();
+  }
+  std::printf("game_frame: %u close-ups in use, %d more frames until none is waiting for its first picture\n",
+              g_nMiniRenderCount, warm);
   const std::vector<f64> full = TimeFrames(60);
   if (!shots.empty()) {
     struct sView {
@@ -212,9 +223,9 @@ int main(int argc, char** argv) {
   const f64 median = full[full.size() / 2], p95 = full[size_t(f64(full.size()) * 0.95)];
   const f64 bareMedian = bare[bare.size() / 2];
   std::printf("game frame %dx%d: median %.2f ms, p95 %.2f ms; without armies and facilities median %.2f ms; "
-              "world view share %.2f ms (%.0f%%)\n",
+              "world view share %.2f ms (%.0f%%); the first 20 frames of the view: median %.2f ms\n",
               kWidth, kHeight, median, p95, bareMedian, median - bareMedian,
-              100.0 * (median - bareMedian) / (median > 0 ? median : 1));
+              100.0 * (median - bareMedian) / (median > 0 ? median : 1), opening[opening.size() / 2]);
   DXUTShutdown(0);
   return 0;
 }
