@@ -7,6 +7,8 @@
 #include "campaign/settings.h"
 #include "interface/frontend.h"
 #include "interface/player_controls.h"
+#include "interface/text_formats.h"
+#include "interface/text_layout.h"
 #include "interface/texts.h"
 
 namespace view_links {
@@ -32,5 +34,8 @@ const char* FormatYearlyAmount(i32 millions) {
 }
 f32 WorldLabelScale() { return 1.0f; }
 f32 EffectsVolume() { return g_fEffectsVolume; }
+i32 MeasureSmallText(const char* text) { return ::MeasureTextWidth(text, 0, 1, true); }
+const char* FormatDuration(i32 days, bool shortForm) { return ::FormatDuration(days, shortForm); }
+const char* FormatMoney(f32 millions) { return ::FormatMoney(millions); }
 
 }  // namespace view_links

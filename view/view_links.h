@@ -19,5 +19,9 @@ void QueueScreenText(const char* text, i32 font, f32 x, f32 y, f32 rightEdge, co
 const char* FormatYearlyAmount(i32 millions);
 f32 WorldLabelScale();
 f32 EffectsVolume();
+// The width of a small label's text in pixels (font 1).
+i32 MeasureSmallText(const char* text);
+const char* FormatDuration(i32 days, bool shortForm);
+const char* FormatMoney(f32 millions);
 
 }  // namespace view_links
