@@ -202,3 +202,25 @@ TEST_F(CloseupTest, DamageParticlesSpawnIntoCloseupsAndGoWithThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FlightTracks, MeasuredAndSampled) {
+  InitTrackPaths();
+  for (u32 t = 0; t < TRACK_COUNT; ++t) EXPECT_GT(g_aTrackPaths[t].length, 1.0f) << t;
+  EXPECT_EQ(g_aTrackPaths[TRACK_BATTLE_A].count, 45u);
+  EXPECT_EQ(g_aTrackPaths[TRACK_BATTLE_B].count, 12u);
+  EXPECT_EQ(g_aTrackPaths[TRACK_PATROL].count, 21u);
+  f32 p[2], d[2], turn;
+  g_aTrackPaths[TRACK_BATTLE_A].GetPointAtDistance(0.0f, p, d, &turn);
+  EXPECT_NEAR(p[0], 0.7668f, 2e-3);
+  EXPECT_NEAR(p[1], -0.6803f, 2e-3);
+  EXPECT_NEAR(d[0], 0.7737f, 2e-3);
+  EXPECT_NEAR(d[1], 0.6335f, 2e-3);
+  // Near the end of the circuit the look-ahead wraps to its start.
+  const f32 L = g_aTrackPaths[TRACK_BATTLE_A].length;
+  g_aTrackPaths[TRACK_BATTLE_A].GetPointAtDistance(L - 0.05f, p, d, &turn);
+  EXPECT_TRUE(std::isfinite(turn));
+}
+
+}  // namespace
