@@ -21,6 +21,7 @@
 #include "interface/intro.h"
 #include "interface/player_controls.h"
 #include "interface/texts.h"
+#include "multiplayer/net_game.h"
 #include "render/render_states.h"
 #include "view/globe_effects.h"
 #include "view/meshes.h"
@@ -68,7 +69,7 @@ bool IsIntroRunning() { return Fixed() ? s_Fixed.introRunning : g_bIntroActive !
 bool IsOperationSelectionShowing() {
   return Fixed() ? s_Fixed.operationSelection : ::IsOperationSelectionShowing();
 }
-bool IsNetworkOperationPicked() { return Fixed() ? s_Fixed.networkOperationPicked : false; }
+bool IsNetworkOperationPicked() { return Fixed() ? s_Fixed.networkOperationPicked : g_NetGameOperation >= 0; }
 bool IsZoomLocked() { return Fixed() ? s_Fixed.zoomLocked : (g_nControlLocks & 0x2u) != 0; }
 bool HoveredFacilityOffersProductChoice() {
   return Fixed() ? s_Fixed.productChoice : ::HoveredFacilityOffersProductChoice(0);

@@ -31,7 +31,6 @@ i32 g_aAllianceCounts[64];
 u8 g_bOwnAlliancesOnly = 0;
 i32 g_nAlliancesNotEnding = 0;
 i32 g_nAllianceLimit = 64;
-bool g_bSendDiplomacyNow = false;
 
 namespace {
 bool IsPlayerIndex(i32 p) { return p >= 0 && p < 64; }
@@ -315,7 +314,7 @@ static void UpdateAllianceTimers() {
       SetRelation(a, b, RELATION_ALLIED);
       NotifyAllianceInEffect(a, b);
       RemovePendingAt(g_aPendingAllianceStarts, &g_nPendingAllianceStarts, i);
-      g_bSendDiplomacyNow = true;
+      RequestDiplomacySend();
       continue;
     }
     if (before >= 2.0f && c.m_fDaysLeft < 2.0f) NotifyAllianceStartsSoon(a, b, 2);
@@ -332,7 +331,7 @@ static void UpdateAllianceTimers() {
       if (g_aAllianceCounts[a] > 0) --g_aAllianceCounts[a];
       if (g_aAllianceCounts[b] > 0) --g_aAllianceCounts[b];
       RemovePendingAt(g_aPendingAllianceEnds, &g_nPendingAllianceEnds, i);
-      g_bSendDiplomacyNow = true;
+      RequestDiplomacySend();
       continue;
     }
     if (before >= 2.0f && c.m_fDaysLeft < 2.0f) NotifyAllianceEndsSoon(a, b, 2);

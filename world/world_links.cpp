@@ -20,7 +20,6 @@
 #include "view/damage_particles.h"
 #include "view/mini_renders.h"
 
-cWorldNetState g_WorldNet;
 cWorldNotice g_aWorldNotices[WORLD_NOTICE_CAPACITY];
 u32 g_nWorldNoticeCount = 0;
 
@@ -37,18 +36,9 @@ void PostWorldNoticeArgs(i32 textId, u32 durationMs, u32 mode, const cTextArg* a
   if (formatted) PostMessageLine(n.m_acText, durationMs, 0, mode, -1, -1, -1);
 }
 
-bool IsWorldNetRunning() {
-  if (g_WorldNet.m_bNetworkOperation) return g_WorldNet.m_nGameState > 2;
-  return IsCurrentOperationNetwork() && g_NetGameState > 2;
-}
-bool IsWorldNetHost() {
-  bool host = g_WorldNet.m_bNetworkOperation ? g_WorldNet.m_bHost : g_bNetHost != 0;
-  return host && IsWorldNetRunning();
-}
-bool IsWorldNetClient() {
-  bool host = g_WorldNet.m_bNetworkOperation ? g_WorldNet.m_bHost : g_bNetHost != 0;
-  return !host && IsWorldNetRunning();
-}
+bool IsWorldNetRunning() { return IsCurrentOperationNetwork() && g_NetGameState > 2; }
+bool IsWorldNetHost() { return g_bNetHost != 0 && IsWorldNetRunning(); }
+bool IsWorldNetClient() { return g_bNetHost == 0 && IsWorldNetRunning(); }
 
 bool WasNoticePosted(i32 textId) {
   u32 n = g_nWorldNoticeCount < WORLD_NOTICE_CAPACITY ? g_nWorldNoticeCount : WORLD_NOTICE_CAPACITY;
@@ -118,6 +108,7 @@ void FreeArmyCloseUp(void* closeUp) {
   ReleaseMiniRender(&view);
 }
 void RequestFacilitiesSend() { g_bSendFacilitiesNow = 1; }
+void RequestDiplomacySend() { g_bSendDiplomacyNow = 1; }
 
 void cAbbreviatedName::MeasureWidths() {
   width[0] = MeasureTextWidth(full, 0, 1, true);
