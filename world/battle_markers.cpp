@@ -420,7 +420,7 @@ void DrawBattleOutlines(i32 slot) {
     f32 c[4] = {b.m_afPanelColour[0], b.m_afPanelColour[1], b.m_afPanelColour[2], 0.6f};
     if (b.m_fBlinkPhase < 0.3f)
       for (i32 i = 0; i < 3; ++i) c[i] *= 0.3f;
-    DrawWorldOutlineBox(c, 1.3f, &b, (b.m_nFlags & 1) != 0, slot);
+    DrawWorldOutlineBox(c, 1.3f, b.m_afOutlineCorner, (b.m_nFlags & 1) != 0, slot);
   }
 }
 

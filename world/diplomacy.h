@@ -59,6 +59,7 @@ void SetRelationsWithinGroup(const i32* players, u8 value);
 void BreakAllTies(i32 player);
 void UniteOthersAgainstPlayer();
 void RebuildAllyMasks();
+void DrawAllianceFlags();
 void RecountAlliances();
 void NotifyAllianceStarting(i32 a, i32 b);
 void NotifyAllianceProposal(i32 from, i32 to);

@@ -13,6 +13,7 @@
 #include "core/shell_state.h"
 #include "interface/frontend.h"
 #include "interface/hud.h"
+#include "interface/intro.h"
 #include "interface/message_line.h"
 #include "interface/player_controls.h"
 #include "interface/texts.h"
@@ -125,7 +126,10 @@ void QueueDebugText(const char* text, f32 x, f32 y, const f32 colour[4]) {
 const char* FormatWorldMoney(f32 millions) { return FormatMoney(millions); }
 
 void SpawnArmyDamageParticles(cUnit* army, f32 damage, i32 iThreadSlot) { SpawnDamageParticles(army, damage, iThreadSlot); }
-void FreeArmyCloseUp(void* closeUp) { FreeMiniRender(static_cast<cMiniRender*>(closeUp)); }
+void FreeArmyCloseUp(void* closeUp) {
+  cMiniRender* view = static_cast<cMiniRender*>(closeUp);
+  ReleaseMiniRender(&view);
+}
 void RequestFacilitiesSend() { g_bSendFacilitiesNow = 1; }
 void RequestDiplomacySend() { g_bSendDiplomacyNow = 1; }
 
@@ -153,7 +157,7 @@ void ComputeWorldTileAxes(u32 timeMs, cUnit* army, bool raised, f32 position[3],
 f32 GetWorldFlicker() { return g_fFlicker; }
 
 void DrawWorldGlobeMarker(const f32 position[3], i32 kind, const f32 colour[4]) {
-  DrawGlobeMarker(position, kind, 0, colour, -1, 0, false);
+  DrawGlobeMarker(position[0], position[1], position[2], kind, 0, colour, 0, 0.0f, THREAD_SLOT_MAIN);
 }
 
 void DrawWorldArc(const f32 a[3], const f32 b[3], const f32 colour[4], f32 width) {
@@ -187,8 +191,9 @@ bool IsWorldOperationSelectionOpen() { return IsOperationSelectionOpen(); }
 void AccumulateWorldOutlineBox(const f32 position[3], const f32 right[3], const f32 up[3]) {
   AccumulateGroupOutlineBox(position, right, up);
 }
-void DrawWorldOutlineBox(const f32 colour[4], f32 margin, const void* group, bool onScreen, i32 iThreadSlot) {
-  DrawGroupOutlineBox(colour, margin, group, onScreen, iThreadSlot);
+void DrawWorldOutlineBox(const f32 colour[4], f32 margin, f32 corner[3], bool onScreen, i32 iThreadSlot) {
+  f32 c[4] = {colour[0], colour[1], colour[2], colour[3]};
+  DrawGroupOutlineBox(c, margin, corner, onScreen, iThreadSlot);
 }
 void DrawWorldInfoTag(i32 iThreadSlot, cUnit* army, f32 x, f32 y, f32 halfW, f32 halfH, f32 strength, f32 cargo,
                       f32 supplied, u32 flags) {
@@ -203,4 +208,10 @@ f32 QueueWorldRowText(const char* text, f32 x, f32 y, const f32 colour[4], bool 
   const f32 w = f32(MeasureTextWidth(text, 0, g_nHudFont, true)) / f32(g_nBackBufferWidth > 0 ? g_nBackBufferWidth : 1024);
   QueueScreenText(text, g_nHudFont, rightAligned ? x - w : x, y, 1000, colour, 0, 1.0f);
   return w;
+}
+
+bool AreAllianceFlagsHidden() {
+  const bool byOperation = g_nCurrentOperation >= 0 && g_nCurrentOperation < i32(OPERATION_COUNT) &&
+                           (g_aOperations[g_nCurrentOperation].flags & OPERATION_NO_ALLIANCE_FLAGS) != 0;
+  return byOperation || g_bHideAllianceFlags != 0 || g_bIntroActive != 0;
 }

@@ -73,6 +73,8 @@ void SortArmiesByOwnerAndType(cUnit** armies, i32 n);
 void SelectLocalProducedArmy(i32 iThreadSlot, cFacility* facility, cUnit* army);
 bool IsFastForwardLocked();
 const f32* GetGlobeCursorPosition();
+// The alliance flag row is hidden by the operation, the HUD or the intro.
+bool AreAllianceFlagsHidden();
 bool IsHudDateHidden();
 bool IsHudFundsHidden();
 // Queues a HUD text in the HUD's font: y below the top of the screen, x 0 centred.
@@ -110,7 +112,8 @@ void AddWorldTutorialSpotlight(f32 x, f32 y, f32 radius, f32 alpha);
 void AddWorldTutorialSpotlightLine(f32 x0, f32 y0, f32 x1, f32 y1, f32 radius);
 bool IsWorldOperationSelectionOpen();
 void AccumulateWorldOutlineBox(const f32 position[3], const f32 right[3], const f32 up[3]);
-void DrawWorldOutlineBox(const f32 colour[4], f32 margin, const void* group, bool onScreen, i32 iThreadSlot);
+// Draws the accumulated box; corner receives its top corner (an empty box writes none).
+void DrawWorldOutlineBox(const f32 colour[4], f32 margin, f32 corner[3], bool onScreen, i32 iThreadSlot);
 // An army's info tag in a battle row: the pile's strength, the owner's cargo and the fighters' supported
 // strength (-1: the army's own).
 void DrawWorldInfoTag(i32 iThreadSlot, cUnit* army, f32 x, f32 y, f32 halfW, f32 halfH, f32 strength, f32 cargo,

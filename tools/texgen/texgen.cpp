@@ -12,6 +12,7 @@
 #include "tools/globegen/image_files.h"
 #include "tools/globegen/land_raster.h"
 #include "tools/globegen/procedural.h"
+#include "tools/texgen/tile_textures.h"
 
 using imagefiles::DDS_R8_SNORM;
 using imagefiles::DDS_RGBA8_SNORM;
@@ -447,6 +448,9 @@ int main(int argc, char** argv) {
     Emit("whitenoise.dds", s, s, DDS_RGBA8_UNORM, t);
   }
   EmitBmp("whitepixel.bmp", 4, 4, std::vector<uint8_t>(4 * 4 * 3, 255));
+  tiletextures::MakeTileTextures([](const std::string& name, uint32_t w, uint32_t h, const std::vector<uint8_t>& t) {
+    Emit(name, w, h, DDS_RGBA8_UNORM, t);
+  });
 
   if (g_nFailures > 0) {
     std::fprintf(stderr, "texgen: %d texture(s) failed\n", g_nFailures);
