@@ -207,11 +207,17 @@ void cShippingGroup::AssignTransports(i32 slot) {
     }
     return okTr[t] ? c : nullptr;
   };
+  // An infantry's land flood reaches only its own land mass: the pairs score over that list.
+  static std::vector<u32> reach[SHIPPING_LIST_CAPACITY];
   auto infFlood = [&](i32 i) {
     u32* c = g_aShippingFloods.data() + size_t(nodes) * (nTr + i);
     if (!floodedInf[i]) {
       okInf[i] = FloodRouteCostsInto(inf[i]->m_afPosition, false, slot, c);
       floodedInf[i] = true;
+      reach[i].clear();
+      if (okInf[i])
+        for (u32 v = 0; v < nodes; ++v)
+          if (c[v] != ROUTE_COST_UNREACHABLE) reach[i].push_back(v);
     }
     return okInf[i] ? c : nullptr;
   };
@@ -222,7 +228,7 @@ void cShippingGroup::AssignTransports(i32 slot) {
       f32 score = kNoScore;
       const u32* a = trFlood(t);
       const u32* b = a ? infFlood(i) : nullptr;
-      i32 v = (a && b) ? ScoreMeetingVertex(a, b, vT, vI, true, &score) : -1;
+      i32 v = (a && b) ? ScoreMeetingVertexOver(a, b, reach[i].data(), u32(reach[i].size()), vT, vI, true, &score) : -1;
       if (v < 0) score = kNoScore;
       g_Pairs.m_aiVertex[t][i] = v;
       g_Pairs.m_afScore[t][i] = score;

@@ -479,12 +479,14 @@ bool FloodRouteCostsInto(const f32 origin[3], bool sea, i32 slot, u32* out) {
 namespace {
 // The one scoring of meeting vertices: the earlier of the two arrivals' later one (or their sum),
 // the first vertex of equal scores.
-template <class TA, class TB>
-i32 ScoreVertices(TA costA, TB costB, f32 transportSpeed, f32 infantrySpeed, bool useLater, f32* best) {
+template <class TA, class TB, class TI>
+i32 ScoreVertices(TA costA, TB costB, f32 transportSpeed, f32 infantrySpeed, bool useLater, f32* best, u32 count,
+                  TI vertexAt) {
   *best = 100000000.0f;
   const f32 ia = 1.0f / transportSpeed, ib = 1.0f / infantrySpeed;
   i32 result = -1;
-  for (u32 i = 0; i < g_nMapNodes; ++i) {
+  for (u32 k = 0; k < count; ++k) {
+    const u32 i = vertexAt(k);
     const u32 ca = costA(i), cb = costB(i);
     if (ca == ROUTE_COST_UNREACHABLE || cb == ROUTE_COST_UNREACHABLE) continue;
     const f32 a = f32(ca) * ia, b = f32(cb) * ib;
@@ -501,7 +503,13 @@ i32 ScoreVertices(TA costA, TB costB, f32 transportSpeed, f32 infantrySpeed, boo
 i32 ScoreMeetingVertex(const u32* transportCosts, const u32* infantryCosts, f32 transportSpeed, f32 infantrySpeed,
                        bool useLater, f32* best) {
   return ScoreVertices([&](u32 i) { return transportCosts[i]; }, [&](u32 i) { return infantryCosts[i]; },
-                       transportSpeed, infantrySpeed, useLater, best);
+                       transportSpeed, infantrySpeed, useLater, best, g_nMapNodes, [](u32 k) { return k; });
+}
+
+i32 ScoreMeetingVertexOver(const u32* transportCosts, const u32* infantryCosts, const u32* vertices, u32 count,
+                           f32 transportSpeed, f32 infantrySpeed, bool useLater, f32* best) {
+  return ScoreVertices([&](u32 i) { return transportCosts[i]; }, [&](u32 i) { return infantryCosts[i]; },
+                       transportSpeed, infantrySpeed, useLater, best, count, [&](u32 k) { return vertices[k]; });
 }
 
 i32 FindMeetingVertex(const f32 transport[3], const f32 infantry[3], f32 transportSpeed, f32 infantrySpeed,
@@ -512,7 +520,7 @@ i32 FindMeetingVertex(const f32 transport[3], const f32 infantry[3], f32 transpo
   if (!s.states || !FloodRouteCostsInto(transport, true, slot, s.floodCopy)) return -1;
   if (!FloodRouteCosts(infantry, false, slot, nullptr, 0, true)) return -1;
   return ScoreVertices([&](u32 i) { return s.floodCopy[i]; }, [&](u32 i) { return s.states[i].m_nCost; },
-                       transportSpeed, infantrySpeed, useLater, best);
+                       transportSpeed, infantrySpeed, useLater, best, g_nMapNodes, [](u32 k) { return k; });
 }
 
 bool FindRoutePointAtDistance(const f32 start[3], const f32 destination[3], bool sea, f32 distance, f32 out[3],

@@ -420,7 +420,7 @@ void DrawBattleOutlines(i32 slot) {
     f32 c[4] = {b.m_afPanelColour[0], b.m_afPanelColour[1], b.m_afPanelColour[2], 0.6f};
     if (b.m_fBlinkPhase < 0.3f)
       for (i32 i = 0; i < 3; ++i) c[i] *= 0.3f;
-    DrawWorldOutlineBox(c, 1.3f, &b, (b.m_nFlags & 1) != 0, slot);
+    DrawWorldOutlineBox(c, 1.3f, b.m_afOutlineCorner, (b.m_nFlags & 1) != 0, slot);
   }
 }
 
@@ -481,8 +481,8 @@ void DrawBattleArmyList(cUnit** armies, i32 n, i32 marker, f32 row, cBattle& b, 
       for (i32 kk = c - 1; kk >= 0; --kk) {
         cUnit* u = piles[o][t][kk];
         const f32 tx = x + f32(kk - shift) * 3 * px, ty = y + f32(kk - shift) * 2 * py;
-        DrawWorldInfoTag(u, tx, ty, m.W, m.T, pileStrength[o][t], cargo[o], t == UNIT_FIGHTER ? pileSupplied[o][t] : -1.0f,
-                         kk == 0 ? 0u : 244u);
+        DrawWorldInfoTag(slot, u, tx, ty, m.W, m.T, pileStrength[o][t], cargo[o],
+                         t == UNIT_FIGHTER ? pileSupplied[o][t] : -1.0f, kk == 0 ? 0u : 244u);
         u->m_nFlagsA |= 0x20;
       }
       DrawWorldHudIconBackground(x, y, 2 * m.W, 2 * m.T, 1.0f - g_fScreenDim);

@@ -13,20 +13,23 @@
 #include "core/shell_state.h"
 #include "interface/frontend.h"
 #include "interface/hud.h"
+#include "interface/intro.h"
 #include "interface/message_line.h"
 #include "interface/player_controls.h"
 #include "interface/texts.h"
 #include "multiplayer/net_game.h"
 #include "multiplayer/net_messages.h"
+#include "multiplayer/world_messages.h"
 #include "render/colours.h"
 #include "render/globe_arcs.h"
 #include "view/damage_particles.h"
 #include "view/markers.h"
 #include "view/mini_renders.h"
 #include "view/tiles.h"
+#include "view/view_services.h"
 #include "world/nuclear_bases.h"
+#include "world/units.h"
 
-cWorldNetState g_WorldNet;
 cWorldNotice g_aWorldNotices[WORLD_NOTICE_CAPACITY];
 u32 g_nWorldNoticeCount = 0;
 
@@ -35,9 +38,9 @@ bool g_bWorldSounds = true;
 }
 
 void BroadcastWorldNukeResult(u16 attacker, u16 destroyed, u16 victim) {
-  u8 message[NUKE_RESULT_MESSAGE_BYTES];
-  BuildNukeResultMessage(message, attacker, destroyed, victim);
-  BroadcastToClients(message, NUKE_RESULT_MESSAGE_BYTES);
+  cMessage_NoticeNukeResult_HostToClient m;
+  m.Build(attacker, destroyed, victim);
+  BroadcastToClients(m.m_aBytes, cMessage_NoticeNukeResult_HostToClient::kSize);
 }
 
 void PostWorldNoticeArgs(i32 textId, u32 durationMs, u32 mode, const cTextArg* args, i32 count) {
@@ -49,18 +52,9 @@ void PostWorldNoticeArgs(i32 textId, u32 durationMs, u32 mode, const cTextArg* a
   if (formatted) PostMessageLine(n.m_acText, durationMs, 0, mode, -1, -1, -1);
 }
 
-bool IsWorldNetRunning() {
-  if (g_WorldNet.m_bNetworkOperation) return g_WorldNet.m_nGameState > 2;
-  return IsCurrentOperationNetwork() && g_NetGameState > 2;
-}
-bool IsWorldNetHost() {
-  bool host = g_WorldNet.m_bNetworkOperation ? g_WorldNet.m_bHost : g_bNetHost != 0;
-  return host && IsWorldNetRunning();
-}
-bool IsWorldNetClient() {
-  bool host = g_WorldNet.m_bNetworkOperation ? g_WorldNet.m_bHost : g_bNetHost != 0;
-  return !host && IsWorldNetRunning();
-}
+bool IsWorldNetRunning() { return IsCurrentOperationNetwork() && g_NetGameState > 2; }
+bool IsWorldNetHost() { return g_bNetHost != 0 && IsWorldNetRunning(); }
+bool IsWorldNetClient() { return g_bNetHost == 0 && IsWorldNetRunning(); }
 
 bool WasNoticePosted(i32 textId) {
   u32 n = g_nWorldNoticeCount < WORLD_NOTICE_CAPACITY ? g_nWorldNoticeCount : WORLD_NOTICE_CAPACITY;
@@ -71,7 +65,10 @@ bool WasNoticePosted(i32 textId) {
 
 void ClearWorldNotices() { g_nWorldNoticeCount = 0; }
 
+u32 g_anWorldSoundRequests[WORLD_SOUND_ID_COUNT] = {};
+
 void PlayWorldSound(i32 soundId, f32 ratio, f32 volumeFactor, u32 delayMs) {
+  if (soundId >= 0 && soundId < i32(WORLD_SOUND_ID_COUNT)) ++g_anWorldSoundRequests[soundId];
   if (!g_bWorldSounds) return;
   f32 v = GetWorldEffectsVolume() * volumeFactor;
   if (delayMs == 0)
@@ -130,8 +127,12 @@ void QueueDebugText(const char* text, f32 x, f32 y, const f32 colour[4]) {
 const char* FormatWorldMoney(f32 millions) { return FormatMoney(millions); }
 
 void SpawnArmyDamageParticles(cUnit* army, f32 damage, i32 iThreadSlot) { SpawnDamageParticles(army, damage, iThreadSlot); }
-void FreeArmyCloseUp(void* closeUp) { FreeMiniRender(static_cast<cMiniRender*>(closeUp)); }
+void FreeArmyCloseUp(void* closeUp) {
+  cMiniRender* view = static_cast<cMiniRender*>(closeUp);
+  ReleaseMiniRender(&view);
+}
 void RequestFacilitiesSend() { g_bSendFacilitiesNow = 1; }
+void RequestDiplomacySend() { g_bSendDiplomacyNow = 1; }
 
 void cAbbreviatedName::MeasureWidths() {
   width[0] = MeasureTextWidth(full, 0, 1, true);
@@ -141,8 +142,9 @@ void cAbbreviatedName::MeasureWidths() {
 
 i32 GetWorldSelectedUnits(cUnit** out, i32 cap) {
   i32 n = 0;
-  for (u32 i = 0; i < g_Selection.count && i < SELECTION_CAPACITY && n < cap; ++i)
-    if (g_Selection.units[i]) out[n++] = g_Selection.units[i];
+  // The handles, not the frame's pointers: the selection may be older than this frame's armies.
+  for (i32 i = 0; i < g_Selection.m_nCount && i < i32(SELECTION_CAPACITY) && n < cap; ++i)
+    if (cUnit* u = ResolveUnit(g_Selection.m_ahUnits[i])) out[n++] = u;
   return n;
 }
 
@@ -156,7 +158,7 @@ void ComputeWorldTileAxes(u32 timeMs, cUnit* army, bool raised, f32 position[3],
 f32 GetWorldFlicker() { return g_fFlicker; }
 
 void DrawWorldGlobeMarker(const f32 position[3], i32 kind, const f32 colour[4]) {
-  DrawGlobeMarker(position, kind, 0, colour, -1, 0, false);
+  DrawGlobeMarker(position[0], position[1], position[2], kind, 0, colour, 0, 0.0f, THREAD_SLOT_MAIN);
 }
 
 void DrawWorldArc(const f32 a[3], const f32 b[3], const f32 colour[4], f32 width) {
@@ -190,10 +192,16 @@ bool IsWorldOperationSelectionOpen() { return IsOperationSelectionOpen(); }
 void AccumulateWorldOutlineBox(const f32 position[3], const f32 right[3], const f32 up[3]) {
   AccumulateGroupOutlineBox(position, right, up);
 }
-void DrawWorldOutlineBox(const f32 colour[4], f32 margin, const void* group, bool onScreen, i32 iThreadSlot) {
-  DrawGroupOutlineBox(colour, margin, group, onScreen, iThreadSlot);
+void DrawWorldOutlineBox(const f32 colour[4], f32 margin, f32 corner[3], bool onScreen, i32 iThreadSlot) {
+  f32 c[4] = {colour[0], colour[1], colour[2], colour[3]};
+  DrawGroupOutlineBox(c, margin, corner, onScreen, iThreadSlot);
 }
-void DrawWorldInfoTag(cUnit*, f32, f32, f32, f32, f32, f32, f32, u32) {}
+void DrawWorldInfoTag(i32 iThreadSlot, cUnit* army, f32 x, f32 y, f32 halfW, f32 halfH, f32 strength, f32 cargo,
+                      f32 supplied, u32 flags) {
+  if (!army) return;
+  DrawEntityInfoTag(iThreadSlot, army, nullptr, static_cast<cMiniRender*>(army->m_pPanelMiniRender), army->m_nOwner, x, y,
+                    halfW, halfH, nullptr, -1.0f, -1, strength, cargo, supplied, nullptr, 0, 1.0f, flags);
+}
 void DrawWorldHudIconBackground(f32 x, f32 y, f32 halfW, f32 halfH, f32 alpha) {
   DrawHudIconBackground(x, y, halfW, halfH, alpha, false);
 }
@@ -201,4 +209,10 @@ f32 QueueWorldRowText(const char* text, f32 x, f32 y, const f32 colour[4], bool 
   const f32 w = f32(MeasureTextWidth(text, 0, g_nHudFont, true)) / f32(g_nBackBufferWidth > 0 ? g_nBackBufferWidth : 1024);
   QueueScreenText(text, g_nHudFont, rightAligned ? x - w : x, y, 1000, colour, 0, 1.0f);
   return w;
+}
+
+bool AreAllianceFlagsHidden() {
+  const bool byOperation = g_nCurrentOperation >= 0 && g_nCurrentOperation < i32(OPERATION_COUNT) &&
+                           (g_aOperations[g_nCurrentOperation].flags & OPERATION_NO_ALLIANCE_FLAGS) != 0;
+  return byOperation || g_bHideAllianceFlags != 0 || g_bIntroActive != 0;
 }

@@ -11,17 +11,13 @@ class cUnit;
 class cFacility;
 struct cBattle;
 
-// The network state as the world reads it: the network layer's own, or a stand-in that the
-// simulator and the tests set (a headless run has no operation record).
-struct cWorldNetState {
-  bool m_bHost = false;
-  bool m_bNetworkOperation = false;
-  i32 m_nGameState = 0;  // above 2: the network game is running
-};
-extern cWorldNetState g_WorldNet;
+// The network state as the world reads it, from the network game and the running operation's record
+// (the simulator and the tests set those owners' own values).
 bool IsWorldNetRunning();
 bool IsWorldNetHost();
 bool IsWorldNetClient();
+// Asks the host to send the diplomacy message this frame.
+void RequestDiplomacySend();
 
 // The recent notices of the world, newest last, so tests and the simulator can read them.
 constexpr u32 WORLD_NOTICE_CAPACITY = 64;
@@ -45,6 +41,9 @@ void BroadcastWorldNukeResult(u16 attacker, u16 destroyed, u16 victim);
 bool WasNoticePosted(i32 textId);
 void ClearWorldNotices();
 void PlayWorldSound(i32 soundId, f32 ratio, f32 volumeFactor, u32 delayMs = 0);
+// How often each sound was asked for, also while sounds are off (tests and the simulator read it).
+constexpr u32 WORLD_SOUND_ID_COUNT = 64;
+extern u32 g_anWorldSoundRequests[WORLD_SOUND_ID_COUNT];
 f32 GetWorldEffectsVolume();
 bool IsGameFrontendPausing();
 bool AreWorldSoundsOn();
@@ -76,6 +75,8 @@ void SortArmiesByOwnerAndType(cUnit** armies, i32 n);
 void SelectLocalProducedArmy(i32 iThreadSlot, cFacility* facility, cUnit* army);
 bool IsFastForwardLocked();
 const f32* GetGlobeCursorPosition();
+// The alliance flag row is hidden by the operation, the HUD or the intro.
+bool AreAllianceFlagsHidden();
 bool IsHudDateHidden();
 bool IsHudFundsHidden();
 // Queues a HUD text in the HUD's font: y below the top of the screen, x 0 centred.
@@ -113,9 +114,12 @@ void AddWorldTutorialSpotlight(f32 x, f32 y, f32 radius, f32 alpha);
 void AddWorldTutorialSpotlightLine(f32 x0, f32 y0, f32 x1, f32 y1, f32 radius);
 bool IsWorldOperationSelectionOpen();
 void AccumulateWorldOutlineBox(const f32 position[3], const f32 right[3], const f32 up[3]);
-void DrawWorldOutlineBox(const f32 colour[4], f32 margin, const void* group, bool onScreen, i32 iThreadSlot);
-// An army's info tag in a battle row (drawn once the info tags exist).
-void DrawWorldInfoTag(cUnit* army, f32 x, f32 y, f32 halfW, f32 halfH, f32 strength, f32 cargo, f32 supplied, u32 flags);
+// Draws the accumulated box; corner receives its top corner (an empty box writes none).
+void DrawWorldOutlineBox(const f32 colour[4], f32 margin, f32 corner[3], bool onScreen, i32 iThreadSlot);
+// An army's info tag in a battle row: the pile's strength, the owner's cargo and the fighters' supported
+// strength (-1: the army's own).
+void DrawWorldInfoTag(i32 iThreadSlot, cUnit* army, f32 x, f32 y, f32 halfW, f32 halfH, f32 strength, f32 cargo,
+                      f32 supplied, u32 flags);
 void DrawWorldHudIconBackground(f32 x, f32 y, f32 halfW, f32 halfH, f32 alpha);
 // A HUD-font text on a battle row ending at x (right-aligned); returns its width.
 f32 QueueWorldRowText(const char* text, f32 x, f32 y, const f32 colour[4], bool rightAligned);

@@ -20,13 +20,14 @@ class AIShippingTest : public AIWorldTest {
     g_iLocalPlayer = 1;
     m_pInfantry = ArmyAt(UNIT_INFANTRY, 1, -4, 0);
     ArmyAt(UNIT_TRANSPORT, 1, 0, -1);
-    g_Selection.count = 1;
-    g_Selection.units[0] = m_pInfantry;
+    g_Selection.m_nCount = 0;
+    g_Selection.m_apUnits[g_Selection.m_nCount] = m_pInfantry;
+    g_Selection.m_ahUnits[g_Selection.m_nCount++] = GetUnitHandle(m_pInfantry);
     LatLon(4, 0, m_afAcross);    // the other island: ship
     LatLon(-4.5f, 1, m_afInland);  // close by: walk
   }
   void TearDown() override {
-    g_Selection.count = 0;
+    g_Selection.m_nCount = 0;
     AIWorldTest::TearDown();
   }
   u8 AimOnce(const f32 dest[3]) {
@@ -48,7 +49,7 @@ TEST_F(AIShippingTest, SequenceRisesOnlyWhenTheRequestChanges) {
   EXPECT_EQ(g_ShippingRequest.m_nSequence, first);
   AimOnce(m_afInland);
   EXPECT_EQ(g_ShippingRequest.m_nSequence, first + 1);
-  g_Selection.count = 0;  // no infantry: nothing to ask
+  g_Selection.m_nCount = 0;  // no infantry: nothing to ask
   u8 hint = 0;
   RequestAutoShipping(m_afInland, nullptr, true, &hint);
   EXPECT_EQ(g_ShippingRequest.m_nSequence, first + 2);

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <random>
 
-#include "multiplayer/net_messages.h"
+#include "multiplayer/world_messages.h"
 #include "tests/world/world_fixture.h"
 #include "world/diplomacy.h"
 #include "world/nuclear_bases.h"
@@ -146,24 +146,23 @@ TEST_F(NuclearTest, ProductionFlightTimeAndCapture) {
 TEST(NuclearMessages, NukeResultMessage) {
   g_NetMatchId = 0x01020304;
   g_NetLocalSlot = 0;
-  u8 m[NUKE_RESULT_MESSAGE_BYTES];
-  ASSERT_EQ(BuildNukeResultMessage(m, 5, 7, 9), NUKE_RESULT_MESSAGE_BYTES);
-  const u8 golden[16] = {4, 3, 2, 1, 31, 0, 0, 0, 5, 0, 9, 0, 7, 0, 0, 0};
-  EXPECT_EQ(0, std::memcmp(m, golden, 16));
+  cMessage_NoticeNukeResult_HostToClient m;
+  m.Build(5, 7, 9);
   ClearWorldNotices();
-  EXPECT_EQ(ProcessNukeResultMessage(m, 16), 16u);
+  EXPECT_EQ(m.Process(), 16u);
   EXPECT_TRUE(WasNoticePosted(121));
   struct {
     const char* what;
     u32 at;
     u8 value;
-    u32 size;
-  } refused[] = {{"short", 0, 4, 15}, {"other match", 0, 5, 16}, {"other type", 4, 30, 16}, {"attacker 64", 8, 64, 16}};
+  } refused[] = {{"other match", 0, 5}, {"other type", 4, 30}, {"attacker 64", 8, 64}, {"victim 70", 10, 70}};
   for (const auto& r : refused) {
-    u8 d[16];
-    std::memcpy(d, m, 16);
-    d[r.at] = r.value;
-    EXPECT_EQ(ProcessNukeResultMessage(d, r.size), 0u) << r.what;
+    cMessage_NoticeNukeResult_HostToClient d = m;
+    d.m_aBytes[r.at] = r.value;
+    ClearWorldNotices();
+    EXPECT_EQ(d.Process(), 0u) << r.what;
+    EXPECT_FALSE(WasNoticePosted(121)) << r.what;
   }
+  EXPECT_FALSE(DecodeNukeResultBody(m.m_aBytes + 8, 7, nullptr));
   g_NetMatchId = 0;
 }

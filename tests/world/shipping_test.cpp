@@ -24,15 +24,18 @@ class ShippingTest : public NavWorldTest {
     ResetDistanceTableCache();
     g_iLocalPlayer = 1;
     g_aPlayers[1].m_nKind = PLAYER_LOCAL_HUMAN;  // the player aiming, not a computer nation
-    g_Selection.count = 0;
+    g_Selection.m_nCount = 0;
   }
   void TearDown() override {
-    g_Selection.count = 0;
+    g_Selection.m_nCount = 0;
     NavWorldTest::TearDown();
   }
   void Select(std::initializer_list<cUnit*> armies) {
-    g_Selection.count = 0;
-    for (cUnit* u : armies) g_Selection.units[g_Selection.count++] = u;
+    g_Selection.m_nCount = 0;
+    for (cUnit* u : armies) {
+      g_Selection.m_apUnits[g_Selection.m_nCount] = u;
+      g_Selection.m_ahUnits[g_Selection.m_nCount++] = GetUnitHandle(u);
+    }
   }
   // Aims at the destination for a few frames, the pass answering in between (in-line).
   u8 Aim(const f32 dest[3], i32 frames = 3) {
@@ -83,7 +86,7 @@ TEST_F(ShippingTest, VerdictsWalkOrShip) {
   g_bAIDisabled = 0;
   // Nothing selected, or clearing the request: no hint.
   ResetAutoShipping();
-  g_Selection.count = 0;
+  g_Selection.m_nCount = 0;
   EXPECT_EQ(Aim(across), 0);
   u8 hint = 9;
   EXPECT_FALSE(RequestAutoShipping(across, nullptr, true, &hint));
@@ -131,6 +134,13 @@ TEST_F(ShippingTest, PairingFloodsMatchTheMeetingSearch) {
         ASSERT_TRUE(FloodRouteCostsInto(ps, true, THREAD_SLOT_MAIN, a.data()));
         ASSERT_TRUE(FloodRouteCostsInto(pl, false, THREAD_SLOT_MAIN, b.data()));
         EXPECT_EQ(ScoreMeetingVertex(a.data(), b.data(), vT, vI, later, &got), v);
+        EXPECT_EQ(got, want);
+        // Over the vertices the infantry's flood reached: the same vertex and score.
+        std::vector<u32> reached;
+        for (u32 k = 0; k < g_nMapNodes; ++k)
+          if (b[k] != ROUTE_COST_UNREACHABLE) reached.push_back(k);
+        got = 0;
+        EXPECT_EQ(ScoreMeetingVertexOver(a.data(), b.data(), reached.data(), u32(reached.size()), vT, vI, later, &got), v);
         EXPECT_EQ(got, want);
       }
 }

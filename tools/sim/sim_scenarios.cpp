@@ -144,8 +144,9 @@ i32 Shipping() {
   Event("infantry at Miami (%s), transport in its harbour (%s)", Where(inf->m_afPosition), Where(tr->m_afPosition));
 
   auto aim = [&](const f32 dest[3], const char* name) {
-    g_Selection.count = 1;
-    g_Selection.units[0] = inf;
+    g_Selection.m_nCount = 1;
+    g_Selection.m_apUnits[0] = inf;
+    g_Selection.m_ahUnits[0] = GetUnitHandle(inf);
     u8 hint = 0;
     for (i32 f = 0; f < 400; ++f) {  // frames until a pass has answered (one every 500 ms)
       i32 n = 0;
@@ -176,7 +177,7 @@ i32 Shipping() {
     return 1;
   }
   ApplyShippingRequest(havana->m_afPosition, us);
-  g_Selection.count = 0;
+  g_Selection.m_nCount = 0;
   Event("confirmed: shipping group of %d infantry and %d transport", 1, 1);
   bool boarded = false, landed = false;
   const bool ok = TickUntil([&] {
