@@ -1,5 +1,7 @@
 #include "interface/hud.h"
 
+#include "interface/least_forms.h"
+
 u8 g_bHideFunds = 0;
 u8 g_bHideDate = 0;
 u8 g_bHideAllianceFlags = 0;
@@ -17,6 +19,8 @@ void ResetHudOverlay() {
   g_bShowBattleDetails = 0;
 }
 
-void ResetHudLineStack() { g_nHudLineCount = 0; }
+void ResetHudLineStack() {
+  g_nHudLineCount = 0;
+  ResetHudLineRecord();
+}
 void DrawHudIconBackground(f32, f32, f32, f32, f32, bool) {}
-void UpdateAirRangeDisplay(i32) {}

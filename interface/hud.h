@@ -1,5 +1,5 @@
 #pragma once
-// The HUD: its overlay switches, fonts and metrics, the HUD line stack and the air-range display.
+// The HUD: its overlay switches, fonts and metrics, the HUD line stack.
 #include "core/types.h"
 
 extern u8 g_bHideFunds;
@@ -14,4 +14,3 @@ void ChooseHudFont();
 void ResetHudOverlay();
 void ResetHudLineStack();
 void DrawHudIconBackground(f32 x, f32 y, f32 halfWidth, f32 halfHeight, f32 alpha, bool enemy);
-void UpdateAirRangeDisplay(i32 iThreadSlot);

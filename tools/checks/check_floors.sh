@@ -24,7 +24,7 @@ floor_of() {
 }
 
 # The door files: the only files of their folder that include the floors above it.
-doors=" world/world_links.cpp render/render_inputs.cpp "
+doors=" world/world_links.cpp render/render_inputs.cpp interface/interface_links.cpp "
 
 status=0
 while IFS= read -r file; do
