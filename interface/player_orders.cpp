@@ -33,6 +33,7 @@
 #include "world/units.h"
 
 u8 g_bOrderAwaitingRelease = 0;
+i32 g_nCursorActionShown = 0;
 u8 g_aControlRecords[CONTROL_RECORD_COUNT][CONTROL_RECORD_BYTES];
 i32 g_nControlRecordCurrent = -1;
 i32 g_nControlRecordLast = -1;
@@ -552,6 +553,7 @@ void RunPlayerOrders(i32 slot, cOrderFrame& f, bool* used) {
 }
 
 void DrawCursorAndTargetRings(i32 slot, const cOrderFrame& f) {
+  g_nCursorActionShown = f.kind;
   DrawGlobeCursor(slot, g_vGlobeCursor[0], g_vGlobeCursor[1], g_vGlobeCursor[2], f.kind, f.armed,
                   f.armed && !f.inRange);
   if (f.armed) {

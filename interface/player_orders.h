@@ -27,6 +27,7 @@ struct cOrderFrame {
 };
 
 extern u8 g_bOrderAwaitingRelease;
+extern i32 g_nCursorActionShown;  // the action the cursor was drawn in this frame
 extern u8 g_aControlRecords[CONTROL_RECORD_COUNT][CONTROL_RECORD_BYTES];
 extern i32 g_nControlRecordCurrent;
 extern i32 g_nControlRecordLast;
