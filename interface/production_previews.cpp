@@ -159,6 +159,8 @@ void ClearProductionPreviewLinks() {
 }
 
 void ForgetProductionPreviews() {
+  // The close-up pool was reset with the level: no prototype may keep pointing into it.
+  ClearProductionPreviewLinks();
   g_nPreviewFacilityType = 0;
   for (cMiniRender*& v : g_apProductionPreviews) v = nullptr;
   g_nProductionChoice = 0;

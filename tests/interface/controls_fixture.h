@@ -22,7 +22,9 @@ class ControlsTest : public WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     if (g_pGlobeCam == nullptr) InitGlobeCamera();
+    PlatformSetTestPad(false, cPadButtons{});
     input_frames::ResetAllInput(100000);
+    g_bPadConnected = 0;
     g_iLocalPlayer = 1;
     for (i32 p : {1, 2, 3, 5}) g_aPlayers[p].m_nKind = p == 1 ? PLAYER_LOCAL_HUMAN : PLAYER_COMPUTER;
     for (i32 a = 0; a < 64; ++a)
