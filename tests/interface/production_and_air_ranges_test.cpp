@@ -112,8 +112,8 @@ TEST_F(AirRangeTest, RCyclesFromTheOwnAllianceToTheNextNearestAndHoldingShowsIt)
   EXPECT_EQ(g_aPlayers[2].m_fSpare, 1.0f);
   EXPECT_EQ(g_aPlayers[1].m_fSpare, 0.0f);
   Key(VK_CODE_R, false);
-  // The fades fall by two a second once nothing holds them.
-  Frames(10, 50);
+  // The fades fall by two a second once nothing holds them (the key lets go a frame late).
+  Frames(12, 50);
   EXPECT_EQ(g_aPlayers[2].m_fFighterRangeFade, 0.0f);
 }
 
