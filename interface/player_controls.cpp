@@ -435,6 +435,7 @@ void ClearTutorialCameraFlag() {}
 
 void UpdatePlayerControls(i32 slot) {
   assert(IsMainThread());
+  ClearFramePrompts();
   UpdateCursorSpeedHistory();
   if (IsOperationSelectionOpen()) return;  // Operation Selection moves the cursor itself
   if (IsFrontendOpen()) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -12,6 +13,7 @@
 #include "game/game.h"
 #include "game/shell.h"
 #include "interface/air_range_display.h"
+#include "interface/frontend.h"
 #include "interface/player_controls.h"
 #include "interface/player_orders.h"
 #include "interface/production_previews.h"
@@ -20,6 +22,8 @@
 #include "navigation/map_graph.h"
 #include "core/globe_geometry.h"
 #include "input/keyboard_mouse.h"
+#include "input/gamepad.h"
+#include "input/input_mode.h"
 #include "render/camera_control.h"
 #include "render/cameras.h"
 #include "world/army_manager.h"
@@ -263,6 +267,125 @@ TEST_F(Playthrough, MouseAndKeyboard) {
   Ticks(3);
   Key(SDL_SCANCODE_R, false);
   EXPECT_EQ(g_aPlayers[1].m_fFighterRangeFade, 1.0f);
+}
+
+// The same game driven by a virtual controller only.
+class PadPlaythrough : public Playthrough {
+ protected:
+  void SetUp() override {
+    Playthrough::SetUp();
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    PlatformInputInit();
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    m_iIndex = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(m_iIndex, 0) << SDL_GetError();
+    m_pStick = SDL_JoystickOpen(m_iIndex);
+    ASSERT_NE(m_pStick, nullptr);
+    // The probe thread finds the pad within its period.
+    ASSERT_TRUE(TickUntil([] { return g_bPadConnected != 0; }, 400));
+  }
+  void TearDown() override {
+    SDL_JoystickClose(m_pStick);
+    SDL_JoystickDetachVirtual(m_iIndex);
+    Ticks(2);
+    PlatformInputShutdown();
+    Playthrough::TearDown();
+  }
+  void Button(SDL_GameControllerButton b, bool down) {
+    SDL_JoystickSetVirtualButton(m_pStick, b, down ? 1 : 0);
+    SDL_JoystickUpdate();
+  }
+  void Tap(SDL_GameControllerButton b) {
+    Button(b, true);
+    Ticks(2);
+    Button(b, false);
+    Ticks(2);
+  }
+  void HoldButton(SDL_GameControllerButton b, u32 ms) {
+    Button(b, true);
+    const u32 start = g_GameClock.timeMs;
+    while (g_GameClock.timeMs - start < ms) Tick();
+    Button(b, false);
+    Ticks(2);
+  }
+  void Stick(i16 x, i16 y) {
+    SDL_JoystickSetVirtualAxis(m_pStick, SDL_CONTROLLER_AXIS_LEFTX, x);
+    SDL_JoystickSetVirtualAxis(m_pStick, SDL_CONTROLLER_AXIS_LEFTY, y);
+    SDL_JoystickUpdate();
+  }
+  // Steers the cursor onto the point with the left stick.
+  bool SteerTo(const f32 target[3]) {
+    for (i32 i = 0; i < 3000; ++i) {
+      f32 a[2], b[2];
+      GlobeVectorToAngles(g_vGlobeCursor[0], g_vGlobeCursor[1], g_vGlobeCursor[2], a);
+      GlobeVectorToAngles(target[0], target[1], target[2], b);
+      f32 daz = b[0] - a[0];
+      if (daz > 3.14159265f) daz -= 6.2831853f;
+      if (daz < -3.14159265f) daz += 6.2831853f;
+      const f32 dpol = b[1] - a[1];
+      if (std::fabs(daz) < 0.0006f && std::fabs(dpol) < 0.0006f) {
+        Stick(0, 0);
+        Ticks(1);
+        return true;
+      }
+      auto axis = [](f32 d) {
+        // Proportional past the dead zone, gentle near the target so it does not overshoot.
+        const f32 v = std::fmax(std::fmin(d * 60.0f, 1.0f), -1.0f);
+        const f32 m = v == 0.0f ? 0.0f : (v > 0 ? 0.2f + 0.8f * v : -0.2f + 0.8f * v);
+        return i16(std::lround(m * 32767.0f));
+      };
+      Stick(axis(daz), axis(dpol));  // SDL's y grows downward, the polar angle grows southward
+      Tick();
+    }
+    Stick(0, 0);
+    return false;
+  }
+  bool SteerTo(const cEntity* e) { return SteerTo(e->m_afPosition); }
+  int m_iIndex = -1;
+  SDL_Joystick* m_pStick = nullptr;
+};
+
+TEST_F(PadPlaythrough, GamepadOnly) {
+  ASSERT_TRUE(SteerTo(m_pInfantry));
+  Ticks(2);
+  EXPECT_NE(m_pInfantry->m_nFlagsA & MARK_NEAR_CURSOR, 0);
+  EXPECT_EQ(g_bMouseMode, 0) << "the pad's wording is in use";
+
+  Tap(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_EQ(g_Selection.m_nCount, 1);
+  EXPECT_EQ(g_Selection.m_apUnits[0], m_pInfantry);
+
+  Tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  ASSERT_EQ(g_bArmyCursorActive, 1);
+  EXPECT_EQ(ResolveUnit(g_hArmyCursorUnit), m_pArmor);
+  Tap(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(g_Selection.m_nCount, 2);
+
+  ASSERT_TRUE(SteerTo(m_pNeutralCity));
+  Tap(SDL_CONTROLLER_BUTTON_B);
+  EXPECT_TRUE(TickUntil([&] { return m_pInfantry->GetTaskType() == TASK_FOLLOW_PATH; }));
+
+  ASSERT_TRUE(SteerTo(m_pEnemyArmy));
+  Ticks(2);
+  EXPECT_EQ(g_nCursorActionShown, CURSOR_ACTION_ATTACK);
+  EXPECT_TRUE(std::find(g_anFramePromptIds, g_anFramePromptIds + g_nFramePromptIds, 179) !=
+              g_anFramePromptIds + g_nFramePromptIds);
+  HoldButton(SDL_CONTROLLER_BUTTON_B, 560);
+  EXPECT_EQ(m_pInfantry->GetTaskType(), TASK_ATTACK);
+
+  // X shows the ranges of the players near the cursor.
+  Button(SDL_CONTROLLER_BUTTON_X, true);
+  Ticks(3);
+  bool anyShown = false;
+  for (const cPlayer& p : g_aPlayers) anyShown = anyShown || p.m_fFighterRangeFade == 1.0f;
+  EXPECT_TRUE(anyShown);
+  Button(SDL_CONTROLLER_BUTTON_X, false);
+  Ticks(2);
 }
 
 }  // namespace
