@@ -36,7 +36,7 @@ TEST_F(ProductionMenuTest, BuyingTakesTheCostAndStartsProductionAndTooLittleMone
 }
 
 TEST_F(ProductionMenuTest, TheWheelStepsTheMenuWithinItsEntriesAndLeavingStartsAtTheTopAgain) {
-  Hover(FACILITY_SHIPYARD);
+  cConstructionFacility* shipyard = Hover(FACILITY_SHIPYARD);
   g_aPlayers[1].m_fFunds = 100000.0f;
   Frame();
   EXPECT_EQ(g_nPreviewFacilityType, FACILITY_SHIPYARD);
@@ -55,7 +55,7 @@ TEST_F(ProductionMenuTest, TheWheelStepsTheMenuWithinItsEntriesAndLeavingStartsA
   Frame();
   EXPECT_EQ(g_nPreviewFacilityType, 0);
   for (i32 t = 1; t <= 9; ++t) EXPECT_EQ(GetUnitPrototype(t)->m_pPanelMiniRender, nullptr) << t;
-  Hover(FACILITY_SHIPYARD);
+  g_hHoveredFacility = g_FacilityPool.GetHandle(shipyard);
   Frame();
   EXPECT_EQ(g_nProductionChoice, 0);
 }
