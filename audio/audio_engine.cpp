@@ -247,7 +247,15 @@ bool cSound::Load(const char* pPath) {
       std::fclose(pFile);
     }
   }
-  if (!bLoaded) DebugPrint("sound %s could not be loaded\n", pPath);
+  if (!bLoaded) {
+    const bool bPlain = FileExists(pPath);
+    if (!bPlain && !FileExists(twin)) {
+      ReportDataFileProblem(pPath, "missing; the game plays without this sound");
+    } else {
+      ReportDataFileProblem(bPlain ? pPath : twin,
+                            "refused: cut short, damaged or not a sound file this game reads; the game plays without it");
+    }
+  }
   return bLoaded;
 }
 

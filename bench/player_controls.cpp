@@ -16,6 +16,7 @@
 #include "input/keyboard_mouse.h"
 #include "interface/air_range_display.h"
 #include "interface/hud.h"
+#include "interface/hud_lines.h"
 #include "interface/player_controls.h"
 #include "render/camera_control.h"
 #include "world/army_manager.h"

@@ -1,5 +1,7 @@
 #include "core/clocks.h"
 
+#include <type_traits>
+
 #include "core/field_codec.h"
 #include "platform/sys/sys.h"
 
@@ -17,26 +19,56 @@ u32 g_nCounterCarry = 0;
 cClock g_GameClockSnapshot = {};
 cClock g_RealClockSnapshot = {};
 
-// A clock's record, in file order.
-template <class V> constexpr void VisitClock(V& v, cClock& c) {
-  v.Field(0, c.frameCount);
-  v.Field(4, c.timeMs);
-  v.Field(8, c.prevTimeMs);
-  v.Field(12, c.dtMs);
-  v.Field(16, c.dtSeconds);
+// A clock's record, in file order, starting at the given offset of its block.
+template <class V> constexpr void VisitClockAt(V& v, u32 at, cClock& c) {
+  v.Field(at + 0, c.frameCount);
+  v.Field(at + 4, c.timeMs);
+  v.Field(at + 8, c.prevTimeMs);
+  v.Field(at + 12, c.dtMs);
+  v.Field(at + 16, c.dtSeconds);
 }
+template <class V> constexpr void VisitClock(V& v, cClock& c) { VisitClockAt(v, 0, c); }
 static_assert(MeasureFields(VisitClock<cFieldSizer>) == CLOCK_RECORD_BYTES,
               "clock record fields must add up to the record");
-static_assert(2 * CLOCK_RECORD_BYTES + 4 * FRAME_TIME_RING_COUNT == CLOCKS_SAVE_BLOCK_BYTES,
-              "clocks block = two clocks and the ring");
 
-void EncodeClock(const cClock& c, u8* p) {
-  cFieldWriter w{p};
-  VisitClock(w, const_cast<cClock&>(c));
+// The save-game block: the game clock, the real clock, then the frame-time ring.
+struct cClocksBlock {
+  cClock game;
+  cClock real;
+  f32 frameTimes[FRAME_TIME_RING_COUNT];
+};
+template <class V> constexpr void VisitClocksBlock(V& v, cClocksBlock& b) {
+  VisitClockAt(v, 0, b.game);
+  VisitClockAt(v, CLOCK_RECORD_BYTES, b.real);
+  v.Field(2 * CLOCK_RECORD_BYTES, b.frameTimes);
 }
-void DecodeClock(cClock& c, const u8* p) {
-  cFieldReader r{p};
-  VisitClock(r, c);
+static_assert(MeasureFields(VisitClocksBlock<cFieldSizer>) == CLOCKS_SAVE_BLOCK_BYTES,
+              "clocks block fields must add up to the block");
+
+// Passes over the decoded block: every f32 in it is a time in seconds, finite and not negative.
+struct cSecondsCheck {
+  bool m_bOk = true;
+  static constexpr bool IsSeconds(f32 v) { return v >= 0.0f && v <= 1.0e6f; }
+  template <class T> void Field(u32, T& v) {
+    if constexpr (std::is_same_v<T, f32>) m_bOk = m_bOk && IsSeconds(v);
+  }
+  template <class T, size_t N> void Field(u32 at, T (&a)[N]) {
+    for (T& v : a) Field(at, v);
+  }
+  void Zero(u32, u32) {}
+};
+
+cClocksBlock GatherClocksBlock() {
+  cClocksBlock b{g_GameClock, g_RealClock, {}};
+  for (u32 i = 0; i < FRAME_TIME_RING_COUNT; ++i) b.frameTimes[i] = g_afFrameTimeRing[i];
+  return b;
+}
+
+cClocksBlock ReadClocksBlock(const u8 in[CLOCKS_SAVE_BLOCK_BYTES]) {
+  cClocksBlock b{};
+  cFieldReader r{in};
+  VisitClocksBlock(r, b);
+  return b;
 }
 }  // namespace
 
@@ -112,25 +144,24 @@ u32 RestoreClocks(bool alsoRealClock) {
 }
 
 void EncodeClocksBlock(u8 out[CLOCKS_SAVE_BLOCK_BYTES]) {
-  EncodeClock(g_GameClock, out);
-  EncodeClock(g_RealClock, out + CLOCK_RECORD_BYTES);
-  for (u32 i = 0; i < FRAME_TIME_RING_COUNT; ++i) PutF32(out + 2 * CLOCK_RECORD_BYTES + 4 * i, g_afFrameTimeRing[i]);
+  cClocksBlock b = GatherClocksBlock();
+  cFieldWriter w{out};
+  VisitClocksBlock(w, b);
 }
 
 void DecodeClocksBlock(const u8 in[CLOCKS_SAVE_BLOCK_BYTES]) {
-  DecodeClock(g_GameClock, in);
-  DecodeClock(g_RealClock, in + CLOCK_RECORD_BYTES);
-  for (u32 i = 0; i < FRAME_TIME_RING_COUNT; ++i) g_afFrameTimeRing[i] = GetF32(in + 2 * CLOCK_RECORD_BYTES + 4 * i);
+  const cClocksBlock b = ReadClocksBlock(in);
+  g_GameClock = b.game;
+  g_RealClock = b.real;
+  for (u32 i = 0; i < FRAME_TIME_RING_COUNT; ++i) g_afFrameTimeRing[i] = b.frameTimes[i];
 }
 
 bool IsClocksBlockValid(const u8 in[CLOCKS_SAVE_BLOCK_BYTES]) {
   // Frame times are finite and not negative; a damaged block is refused as a whole.
-  const u32 floatOffsets[2 + FRAME_TIME_RING_COUNT] = {16, CLOCK_RECORD_BYTES + 16, 40, 44, 48, 52, 56, 60, 64, 68, 72, 76};
-  for (u32 off : floatOffsets) {
-    const f32 v = GetF32(in + off);
-    if (!(v >= 0.0f && v <= 1.0e6f)) return false;
-  }
-  return true;
+  cClocksBlock b = ReadClocksBlock(in);
+  cSecondsCheck check;
+  VisitClocksBlock(check, b);
+  return check.m_bOk;
 }
 
 void SaveClocks(FILE* file) {

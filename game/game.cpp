@@ -24,6 +24,7 @@
 #include "interface/player_controls.h"
 #include "interface/player_orders.h"
 #include "interface/production_previews.h"
+#include "interface/message_boxes.h"
 #include "interface/texts.h"
 #include "multiplayer/chat.h"
 #include "multiplayer/matchmaker.h"
@@ -403,6 +404,9 @@ void DiscardFrameQueues() {
 }
 
 // === Device objects =======================================================================================
+// The create and destroy lists keep fixed orders that do not mirror each other: the render states
+// are created first but destroyed before the models, and the quad queue and the globe's auxiliary
+// step stand in the destroy list only. Neither list is to be reordered to mirror the other.
 GpuResult CreateAllDeviceObjects(cGpuDevice* device) {
   // The render states first: every later step may read the device and the texture table.
   GpuResult result = GPU_OK;
@@ -421,6 +425,8 @@ GpuResult CreateAllDeviceObjects(cGpuDevice* device) {
   return result;
 }
 
+// Not the create list backwards (see above): the render states go before the models, and the quad
+// queue and the globe's auxiliary step are here only.
 void DestroyAllDeviceObjects() {
   GAME_STEP(TutorialFadeMask_OnD3D10DestroyDevice());
   GAME_STEP(MoonMesh_OnD3D10DestroyDevice());

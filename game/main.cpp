@@ -1,4 +1,5 @@
-// Program entry: what the Windows entry point did, with the command line taken from argv[1..].
+// Program entry: the settings, the command line (argv[1..]), the game's one-time set-up and the empty
+// backdrop, then the window, the display modes, the device and the main loop.
 #include "campaign/operations.h"
 #include "campaign/settings.h"
 #include "game/game.h"
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     EndLevel();
     ShutdownGame();
   }
-  // The framework's state goes at exit: the device objects are released then.
+  // The shell's state goes last: the device objects are released with it.
   const i32 exitCode = DXUTGetExitCode();
   DXUTShutdown(0);
   return exitCode;

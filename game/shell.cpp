@@ -16,17 +16,17 @@
 #include "render/render_states.h"
 
 
+// The texts name what this platform needs: OpenGL 3.3 core with clip control, and the GL device over it.
 const sShellErrorText g_aShellErrorTexts[] = {
-    {SHELL_ERR_NO_DIRECT3D, 2, "Could not initialize Direct3D 10. Telvaro requires DirectX 10 or higher."},
-    {SHELL_ERR_NO_COMPATIBLE_DEVICES, 3, "Could not find any compatible Direct3D devices."},
-    {SHELL_ERR_MEDIA_NOT_FOUND, 4, "Could not find required media."},
-    {SHELL_ERR_NONZERO_REFCOUNT, 5,
-     "The Direct3D device has a non-zero reference count, meaning some objects were not released."},
-    {SHELL_ERR_CREATING_DEVICE, 6, "Failed creating the Direct3D device."},
-    {SHELL_ERR_RESETTING_DEVICE, 7, "Failed resetting the Direct3D device."},
-    {SHELL_ERR_CREATE_CALLBACK, 8, "An error occurred in the device create callback function."},
-    {SHELL_ERR_RESET_CALLBACK, 9, "An error occurred in the device reset callback function."},
-    {SHELL_ERR_DEVICE_REMOVED, 11, "The Direct3D device was removed."},
+    {SHELL_ERR_NO_DIRECT3D, 2, "Could not start OpenGL 3.3 with clip control, which Telvaro requires"},
+    {SHELL_ERR_NO_COMPATIBLE_DEVICES, 3, "Could not find a graphics driver with OpenGL 3.3 and clip control"},
+    {SHELL_ERR_MEDIA_NOT_FOUND, 4, "Could not find required media"},
+    {SHELL_ERR_NONZERO_REFCOUNT, 5, "The GL device still holds objects that were not released"},
+    {SHELL_ERR_CREATING_DEVICE, 6, "Failed creating the GL device"},
+    {SHELL_ERR_RESETTING_DEVICE, 7, "Failed resetting the GL device"},
+    {SHELL_ERR_CREATE_CALLBACK, 8, "An error occurred in the device create callback function"},
+    {SHELL_ERR_RESET_CALLBACK, 9, "An error occurred in the device reset callback function"},
+    {SHELL_ERR_DEVICE_REMOVED, 11, "The GL device was lost"},
 };
 const u32 g_nShellErrorTextCount = sizeof(g_aShellErrorTexts) / sizeof(g_aShellErrorTexts[0]);
 
@@ -51,8 +51,12 @@ ShellResult DefaultSetFullScreenState(bool fullScreen) {
 void DefaultRebuildScreenTargets() {
   cGpuDevice* device = g_ShellState.m_pDevice;
   if (device == nullptr) return;
-  if (ShellResizeBackBuffer(g_nBackBufferWidth, g_nBackBufferHeight))
+  if (ShellResizeBackBuffer(g_nBackBufferWidth, g_nBackBufferHeight)) {
     device->SetBackBuffer(ShellGetBackBufferFramebuffer(), u32(g_nBackBufferWidth), u32(g_nBackBufferHeight));
+  } else if (ShellLastError()[0] != 0) {
+    std::fprintf(stderr, "Telvaro: %s.\n", ShellLastError());
+    ShellClearLastError();
+  }
   cRenderStates::OnD3D10DestroyDevice(true);
   cRenderStates::OnD3D10CreateDevice(device, true);
 }
@@ -261,7 +265,7 @@ ShellResult DXUTCreateDevice(bool windowed, i32 width, i32 height) {
 
 ShellResult DXUTCreate3DEnvironment10() {
   sShellState& s = g_ShellState;
-  // A full-screen start creates the swap chain windowed first, then switches it.
+  // A full-screen start makes the back buffer in the window first, then switches to full screen.
   g_bIgnoreResize = 1;
   ShellResizeTarget(g_nBackBufferWidth, g_nBackBufferHeight, 0);
   if (!ShellResizeBackBuffer(g_nBackBufferWidth, g_nBackBufferHeight)) {
@@ -501,8 +505,13 @@ void DXUTDisplayErrorMessage(ShellResult result) {
   const sShellErrorText* e = FindShellErrorText(result);
   g_ShellState.m_nExitCode = e != nullptr ? e->m_nExitCode : 1;
   if (e == nullptr) return;
-  std::fprintf(stderr, "Telvaro: %s (exit code %d)\n", e->m_pszText, e->m_nExitCode);
-  ShellShowErrorBox(kWindowTitle, e->m_pszText);
+  // One line per failure: the result's text, then what the window layer found missing, if anything.
+  std::string text = e->m_pszText;
+  if (ShellLastError()[0] != 0) text = text + ": " + ShellLastError();
+  ShellClearLastError();
+  std::fprintf(stderr, "Telvaro: %s. (exit code %d)\n", text.c_str(), e->m_nExitCode);
+  text += ".";
+  ShellShowErrorBox(kWindowTitle, text.c_str());
 }
 
 void DXUTShutdown(i32 exitCode) {

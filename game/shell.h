@@ -2,7 +2,8 @@
 // The game's shell over the window and the graphics device: the shell globals, the command line,
 // the main loop and the per-frame function, the window procedure, device creation, the resolution
 // change, full-screen switching, the error message with its exit codes, and the shutdown. The
-// functions keep the names of the sample framework they stand in for.
+// DXUT... and OnD3D10... names are the game's own names for these steps; under them stand the SDL
+// window with its OpenGL back buffer (platform/shell) and the GL device (platform/gpu).
 #include "core/shell_state.h"
 #include "core/types.h"
 #include "platform/gpu/gpu.h"
@@ -20,7 +21,8 @@ constexpr ShellResult SHELL_ERR_RESETTING_DEVICE = (ShellResult)0x80040906u;
 constexpr ShellResult SHELL_ERR_CREATE_CALLBACK = (ShellResult)0x80040907u;
 constexpr ShellResult SHELL_ERR_RESET_CALLBACK = (ShellResult)0x80040908u;
 constexpr ShellResult SHELL_ERR_DEVICE_REMOVED = (ShellResult)0x8004090Au;
-// The swap chain's "a mode change is still in progress" status.
+// The window layer's "a mode change is still in progress" status: a full-screen mode switch that has
+// not finished yet is tried again on a later pass.
 constexpr ShellResult SHELL_STATUS_MODE_CHANGE_IN_PROGRESS = (ShellResult)0x087A0008;
 
 struct sShellErrorText {
@@ -43,7 +45,7 @@ struct sShellHooks {
   bool (*m_pfnPresent)(i32 syncInterval);
   void (*m_pfnEndLevel)();
   void (*m_pfnShutdownGame)();
-  // The swap chain: ResizeTarget, its full-screen state and SetFullscreenState.
+  // The window's target: its resize, its full-screen state and the switch between the two.
   ShellResult (*m_pfnResizeTarget)(const sGpuModeDesc& mode);
   bool (*m_pfnIsSwapChainFullScreen)();
   ShellResult (*m_pfnSetFullScreenState)(bool fullScreen);
@@ -79,7 +81,7 @@ void ApplyResolutionChange();
 void DXUTDisplayErrorMessage(ShellResult result);
 void DXUTShutdown(i32 exitCode);
 
-// The framework callbacks the game registers.
+// The callbacks the shell calls in the game.
 bool ModifyDeviceSettings();
 void MsgProc(const sShellMessage& message);
 void OnKeyboard(u8 virtualKey, bool down, bool alt);

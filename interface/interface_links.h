@@ -1,11 +1,16 @@
 #pragma once
-// The interface's one door to the floors above it (the settings' volumes).
+// What the interface needs of the later floors (the campaign's settings and tutorial), gathered in
+// one door so the interface's own files never include them.
 #include "core/types.h"
 
 namespace interface_links {
 f32 EffectsVolume();
 // The tutorial skill on show, -1 for none.
 i32 CurrentTutorialSkill();
+// The tutorial's services to the HUD icon lists.
+bool IsTutorialStackSkillCurrent();
+void MarkTutorialStackSkillLearned();
+void AddTutorialSpotlight(f32 x, f32 y, f32 radius, f32 alpha);
 }  // namespace interface_links
 
 // Interface sounds at the effects volume times the factor; a delay schedules the sound on the game clock.

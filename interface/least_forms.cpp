@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <cstring>
 
-u8 g_bArmiesOffIconLists = 0;
-u8 g_bFacilitiesOffIconLists = 0;
 
 namespace {
 
@@ -111,24 +109,6 @@ void FadeOverlappingTiles(i32 count, cUnit* const armies[]) {
 
 f32 GetNuclearBlinkPhase() { return f32(g_GameClock.timeMs % 1000u) * 0.001f; }
 
-void UpdateHudOverlay(cFacility* hovered, cUnit* const[], i32, cFacility* const[], i32, cUnit* const[], i32, f32 out[2],
-                      i32) {
-  if (out == nullptr) return;
-  out[0] = out[1] = 0.0f;
-  if (hovered != nullptr) ProjectGlobePointToNdc(out, hovered->m_afPosition);
-}
-
-cHudLineRecord g_aHudLineRecord[HUD_LINE_RECORD];
-i32 g_nHudLineRecord = 0;
-
-void AddHudLine(const char* text, const f32 colour[4]) {
-  if (g_nHudLineRecord >= HUD_LINE_RECORD) return;
-  cHudLineRecord& r = g_aHudLineRecord[g_nHudLineRecord++];
-  std::snprintf(r.m_acText, sizeof(r.m_acText), "%s", text != nullptr ? text : "");
-  std::memcpy(r.m_afColour, colour, sizeof(r.m_afColour));
-}
-
-void ResetHudLineRecord() { g_nHudLineRecord = 0; }
 
 namespace {
 cMiniRender s_aMiniRenders[MINI_RENDER_CAPACITY];

@@ -1,13 +1,11 @@
 #pragma once
-// Services that the player controls use from the world view's tiles and the HUD icon lists, in the
-// least form that keeps the controls playable until those modules bring their own.
+// Services that the player controls use from the world view (tiles, close-ups, the nuclear blink)
+// and from automatic shipping, in the least form that keeps the controls playable until those
+// modules bring their own.
 #include "core/types.h"
 
 class cUnit;
 class cFacility;
-
-extern u8 g_bArmiesOffIconLists;
-extern u8 g_bFacilitiesOffIconLists;
 
 // Whether the screen point (x, y), -1..1, lies strictly inside the entity's drawn tile.
 bool IsPointInTile(u32 timeMs, const cUnit* army, const cFacility* facility, f32 x, f32 y);
@@ -19,23 +17,6 @@ void FadeOverlappingTiles(i32 count, cUnit* const armies[]);
 // The nuclear blink's size phase, 0 to 1.
 f32 GetNuclearBlinkPhase();
 
-// The HUD icon lists of the hovered facility, the near-cursor lists and the selection; out is the
-// screen point of the hovered facility's icon.
-void UpdateHudOverlay(cFacility* hovered, cUnit* const near[], i32 nNear, cFacility* const nearFacilities[],
-                      i32 nNearFacilities, cUnit* const selection[], i32 nSelection, f32 out[2], i32 iThreadSlot);
-
-// A line of the HUD's prompt stack for this frame. The lines of a frame are kept (text and colour)
-// until ResetHudLineRecord, which the frame tick's HUD reset calls.
-constexpr i32 HUD_LINE_RECORD = 8;
-constexpr i32 HUD_LINE_CHARS = 160;
-struct cHudLineRecord {
-  char m_acText[HUD_LINE_CHARS];
-  f32 m_afColour[4];
-};
-extern cHudLineRecord g_aHudLineRecord[HUD_LINE_RECORD];
-extern i32 g_nHudLineRecord;
-void AddHudLine(const char* text, const f32 colour[4]);
-void ResetHudLineRecord();
 
 struct cMiniRender;
 // A close-up from the pool, null when it is exhausted; set-up and priority of a prototype's view.

@@ -10,6 +10,8 @@
 #include "input/keyboard_mouse.h"
 #include "interface/air_range_display.h"
 #include "interface/frontend.h"
+#include "interface/hud.h"
+#include "interface/hud_lines.h"
 #include "interface/interface_links.h"
 #include "interface/least_forms.h"
 #include "interface/player_orders.h"
@@ -396,7 +398,7 @@ void ShowContinuePrompt() {
   f32 colour[4] = {0.65f, 1.0f, 0.6f, 1.0f};
   if (Now() - g_nContinueTime < 200)
     for (f32& c : colour) c *= 0.25f;
-  AddHudLine(GetText(TEXT_PROCEED), colour);
+  AddHudLine(GetText(TEXT_PROCEED), false, colour, false);
   g_bContinueAsked = 0;
 }
 
@@ -439,7 +441,7 @@ void UpdatePlayerControls(i32 slot) {
   UpdateCursorSpeedHistory();
   if (IsOperationSelectionOpen()) return;  // Operation Selection moves the cursor itself
   if (IsFrontendOpen()) {
-    if (g_fScreenDim < 1.0f) UpdateHudOverlay(nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, slot);
+    if (g_fScreenDim < 1.0f) UpdateHudOverlay(nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, Now());
     return;
   }
   g_fPickRadius = ComputeTilePickRadius((GetZoomScale(g_fCameraZoom) - 1.0f) * 400.0f) * 12.0f;
@@ -482,8 +484,8 @@ void UpdatePlayerControls(i32 slot) {
     if (cUnit* u = ResolveUnit(g_hArmyCursorUnit)) u->m_nFlagsA |= MARK_ARMY_CURSOR;
 
   f32 iconPosition[2] = {0, 0};
-  UpdateHudOverlay(g_pHoveredFacility, g_apNearArmies, g_nNearArmies, g_apNearFacilities, g_nNearFacilities,
-                   g_Selection.m_apUnits, g_Selection.m_nCount, iconPosition, slot);
+  UpdateHudOverlay(g_pHoveredFacility, u32(g_nNearArmies), g_apNearArmies, u32(g_nNearFacilities), g_apNearFacilities,
+                   u32(g_Selection.m_nCount), g_Selection.m_apUnits, iconPosition, Now());
   HandleHoveredFacilityProduction(slot, &used);
   RunPlayerOrders(slot, order, &used);
   FadeOverlappingTiles(g_Selection.m_nCount, g_Selection.m_apUnits);
@@ -530,4 +532,3 @@ bool IsBlinkingUntil(u32& deadlineMs) {
   return (g_GameClock.timeMs & 128u) == 0;
 }
 
-void UpdateWorldLabelScale() {}

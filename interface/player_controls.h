@@ -60,4 +60,3 @@ bool HoveredFacilityOffersProductChoice(i32 iThreadSlot);
 // True while the game time is before the deadline and in the on half of a 256 ms phase; an expired
 // deadline is set to 0.
 bool IsBlinkingUntil(u32& deadlineMs);
-void UpdateWorldLabelScale();

@@ -9,6 +9,7 @@
 #include "input/gamepad.h"
 #include "input/keyboard_mouse.h"
 #include "interface/globe_cursor.h"
+#include "interface/hud_lines.h"
 #include "interface/interface_links.h"
 #include "interface/least_forms.h"
 #include "interface/player_controls.h"
@@ -339,7 +340,7 @@ void ChooseAndRunAction(i32 slot, cOrderFrame& f, bool consumed, bool* used) {
       f.offered = true;
       f.kind = CURSOR_ACTION_SHIP;
       if (transports > 1) {
-        char line[HUD_LINE_CHARS];
+        char line[PROMPT_CHARS];
         FormatTextWithInt(line, sizeof(line), GetText(TEXT_SHIP_MANY), transports);
         AddPromptLine(TEXT_SHIP_MANY, line);
       } else {
@@ -521,7 +522,7 @@ void ClearFramePrompts() { g_nFramePromptIds = 0; }
 void AddPromptLine(i32 textId, const char* text) {
   static const f32 kUiText[4] = {0.65f, 1.0f, 0.6f, 1.0f};
   if (g_nFramePromptIds < FRAME_PROMPT_RECORD) g_anFramePromptIds[g_nFramePromptIds++] = textId;
-  AddHudLine(text, kUiText);
+  AddHudLine(text, false, kUiText, false);
 }
 
 void RunPlayerOrders(i32 slot, cOrderFrame& f, bool* used) {

@@ -15,6 +15,7 @@ constexpr u8 ORDERED_BY_PLAYER = 0x10;  // flags E: the send mark of armies the 
 constexpr i32 CONTROL_RECORD_COUNT = 6;
 constexpr i32 CONTROL_RECORD_BYTES = 256;
 constexpr i32 FRAME_PROMPT_RECORD = 8;
+constexpr u32 PROMPT_CHARS = 256;  // a formatted prompt line
 
 struct cOrderFrame {
   f32 orderPoint[3];  // the cursor, perhaps snapped onto the coast

@@ -203,21 +203,21 @@ void HandleProductionMenu(cFacility* facility, const u32 list[], bool* used, i32
   }
   const u32 chosen = list[g_nProductionChoice];
   if (CanAfford(chosen)) {
-    char line[HUD_LINE_CHARS];
+    char line[PROMPT_CHARS];
     std::snprintf(line, sizeof(line), "%s", GetText(BuyTextOf(chosen)));
     if (g_nProductionChoice > 0) {
-      char part[HUD_LINE_CHARS];
+      char part[PROMPT_CHARS];
       FormatTextWithString(part, sizeof(part), GetText(TEXT_SELECT_PREVIOUS),
                            g_aUnitTypes[list[g_nProductionChoice - 1]].m_Names.full);
-      char joined[HUD_LINE_CHARS];
+      char joined[PROMPT_CHARS];
       std::snprintf(joined, sizeof(joined), "%s %s", line, part);
       std::snprintf(line, sizeof(line), "%s", joined);
     }
     if (g_nProductionChoice + 1 < n && CanAfford(list[g_nProductionChoice + 1])) {
-      char part[HUD_LINE_CHARS];
+      char part[PROMPT_CHARS];
       FormatTextWithString(part, sizeof(part), GetText(TEXT_SELECT_NEXT),
                            g_aUnitTypes[list[g_nProductionChoice + 1]].m_Names.full);
-      char joined[HUD_LINE_CHARS];
+      char joined[PROMPT_CHARS];
       std::snprintf(joined, sizeof(joined), "%s %s", line, part);
       std::snprintf(line, sizeof(line), "%s", joined);
     }

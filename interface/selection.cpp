@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "interface/globe_cursor.h"
+#include "interface/hud.h"
 #include "interface/interface_links.h"
 #include "interface/least_forms.h"
 #include "interface/player_controls.h"

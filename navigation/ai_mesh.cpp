@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
-#include "core/debug.h"
+#include "core/files.h"
 #include <cstdio>
 
 #include "core/globe_geometry.h"
@@ -29,20 +30,29 @@ void ClearAIMesh() {
 
 bool LoadAIMesh(const char* path) {
   ClearAIMesh();
-  u8* data;
-  u32 size;
+  std::vector<u8> bytes;
   const u32 maxBytes = MeshFileBytes(AIMESH_POINT_CAPACITY, AIMESH_LINK_CAPACITY);
-  if (!nav::ReadWholeFile(path, &data, &size, maxBytes + 16)) {
-    DebugPrint("aimesh: \"%s\" missing\n", path);
+  const eSysFileRead read = ReadWholeFile(path, maxBytes + 16, &bytes);
+  if (read != SYS_FILE_READ_OK) {
+    ReportDataFileProblem(path, "%s", DescribeFileRead(read));
     return false;
   }
+  const u8* data = bytes.data();
+  const u32 size = u32(bytes.size());
   bool ok = size >= 8;
+  const char* problem = "too short";
   u32 p = 0, l = 0;
   if (ok) {
     p = GetU32(data);
     l = GetU32(data + 4);
-    ok = p <= AIMESH_POINT_CAPACITY && l <= AIMESH_LINK_CAPACITY && size == MeshFileBytes(p, l);
+    ok = p <= AIMESH_POINT_CAPACITY && l <= AIMESH_LINK_CAPACITY;
+    problem = "refused: its point or link count is out of range";
+    if (ok && size != MeshFileBytes(p, l)) {
+      ok = false;
+      problem = size < MeshFileBytes(p, l) ? "too short for its counts" : "too long for its counts";
+    }
   }
+  if (ok) problem = "refused: a link or a point is damaged";
   if (ok) {
     const u8* q = data + 8;
     GetF32Array(q, &g_AIMesh.m_aafPos[0][0], p * 3);
@@ -60,10 +70,9 @@ bool LoadAIMesh(const char* path) {
     for (u32 i = 0; i < l && ok; ++i)
       if (g_AIMesh.m_anLinkTargets[i] >= p) ok = false;
   }
-  std::free(data);
   if (!ok) {
     ClearAIMesh();
-    DebugPrint("aimesh: \"%s\" refused\n", path);
+    ReportDataFileProblem(path, "%s", problem);
     return false;
   }
   g_AIMesh.m_nPoints = p;

@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
-#include "core/debug.h"
+#include "core/files.h"
 #include "core/field_codec.h"
 #include "navigation/nav_local.h"
 
@@ -24,24 +25,34 @@ constexpr u32 kBridgeFileMax = 4 + BRIDGE_CAPACITY * BRIDGE_RECORD_BYTES;
 bool LoadBridges(const char* path) {
   g_nBridges = 0;
   std::memset(g_aBridges, 0, sizeof(g_aBridges));
-  u8* data;
-  u32 size;
-  // Bridges are optional decoration: no file means no bridges.
-  if (!nav::ReadWholeFile(path, &data, &size, kBridgeFileMax + 4096)) return true;
+  std::vector<u8> bytes;
+  // Without the file the game goes on with no bridges, and the player is told.
+  const eSysFileRead read = ReadWholeFile(path, kBridgeFileMax + 4096, &bytes);
+  if (read != SYS_FILE_READ_OK) {
+    ReportDataFileProblem(path, "%s; no land bridges", DescribeFileRead(read));
+    return true;
+  }
+  const u8* data = bytes.data();
+  const u32 size = u32(bytes.size());
   bool ok = size >= 4;
+  const char* problem = "too short";
   u32 n = ok ? GetU32(data) : 0;
-  if (ok && (n > BRIDGE_CAPACITY || size < 4 + n * BRIDGE_RECORD_BYTES)) ok = false;
+  if (ok && n > BRIDGE_CAPACITY) {
+    ok = false;
+    problem = "refused: its bridge count is out of range";
+  }
+  if (ok && size < 4 + n * BRIDGE_RECORD_BYTES) ok = false;
   if (ok) {
     for (u32 i = 0; i < n; ++i) {
       cFieldReader r{data + 4 + i * BRIDGE_RECORD_BYTES};
       VisitBridge(r, g_aBridges[i]);
       if (!IsFinite3(g_aBridges[i].m_afEndA) || !IsFinite3(g_aBridges[i].m_afEndB)) ok = false;
     }
+    problem = "refused: a bridge end is not finite";
   }
-  std::free(data);
   if (!ok) {
     std::memset(g_aBridges, 0, sizeof(g_aBridges));
-    DebugPrint("bridges: \"%s\" refused\n", path);
+    ReportDataFileProblem(path, "%s; no land bridges", problem);
     return false;
   }
   g_nBridges = n;

@@ -108,12 +108,16 @@ void ClearCoastBsp() {
   g_nBspLiveCount = g_nBspHighest = g_nBspSpare = 0;
 }
 
-bool ReadCoastBsp(FILE* file) {
+bool ReadCoastBsp(FILE* file, const char** problem) {
   ClearCoastBsp();
+  const char* unused;
+  const char*& why = problem != nullptr ? *problem : unused;
+  why = "too large for the memory left";
   u8* buf = static_cast<u8*>(std::malloc(BSP_FILE_BYTES + 1));
   if (!buf) return false;
   const u32 got = ReadFileBytes(file, buf, BSP_FILE_BYTES + 1);
   bool ok = got == BSP_FILE_BYTES;
+  why = got < BSP_FILE_BYTES ? "too short" : got > BSP_FILE_BYTES ? "too long" : "refused: its tree is damaged";
   if (ok) {
     for (u32 i = 0; i < BSP_NODE_CAPACITY; ++i) {
       cFieldReader r{buf + i * BSP_NODE_RECORD_BYTES};
@@ -132,6 +136,8 @@ bool ReadCoastBsp(FILE* file) {
   if (!ok) {
     ClearCoastBsp();
     DebugPrint("bsp: file refused\n");
+  } else {
+    why = nullptr;
   }
   return ok;
 }
@@ -140,11 +146,13 @@ bool LoadCoastBsp(const char* path) {
   FILE* f = OpenFileRead(path);
   if (!f) {
     ClearCoastBsp();
-    DebugPrint("bsp: \"%s\" missing\n", path);
+    ReportDataFileProblem(path, "missing");
     return false;
   }
-  const bool ok = ReadCoastBsp(f);
+  const char* problem = nullptr;
+  const bool ok = ReadCoastBsp(f, &problem);
   std::fclose(f);
+  if (!ok) ReportDataFileProblem(path, "%s", problem);
   return ok;
 }
 

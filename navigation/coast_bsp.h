@@ -35,7 +35,8 @@ extern u32 g_nBspNodes;  // highest index in use + 1; 0 when no tree is loaded
 // Reads the tree; checks the size, the slot words, child indices (in use, in range, every node
 // reached once from the root), leaf item ranges and item vertices. A refused file leaves no tree.
 bool LoadCoastBsp(const char* path = "data//bsp");
-bool ReadCoastBsp(FILE* file);
+// The tree's reader over an open file; false points problem (when given) at the reason.
+bool ReadCoastBsp(FILE* file, const char** problem = nullptr);
 bool WriteCoastBsp(const char* path);
 void ClearCoastBsp();
 // Builds a tree over every edge of the loaded map graph (tools and tests). The leaf size starts

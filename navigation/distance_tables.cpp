@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
-#include "core/debug.h"
+#include "core/files.h"
 #include "core/field_codec.h"
 #include "navigation/coast_bsp.h"
 #include "navigation/map_graph.h"
@@ -131,14 +132,20 @@ void ResetDistanceTableCache() {
 }
 
 bool LoadStaticDistanceDataFrom(const char* path) {
-  u8* data = nullptr;
-  u32 size = 0;
-  bool ok = nav::ReadWholeFile(path, &data, &size, kDistanceFileBytes + 16) && size == kDistanceFileBytes;
+  std::vector<u8> bytes;
+  const eSysFileRead read = ReadWholeFile(path, kDistanceFileBytes + 16, &bytes);
+  bool ok = read == SYS_FILE_READ_OK && bytes.size() == kDistanceFileBytes;
+  const char* problem = read != SYS_FILE_READ_OK             ? DescribeFileRead(read)
+                        : bytes.size() < kDistanceFileBytes ? "too short"
+                        : bytes.size() > kDistanceFileBytes ? "too long"
+                                                            : "refused: it was made for another map or AI mesh";
+  const u8* data = bytes.data();
   if (ok) {
     const u32 expect[DISTANCE_HEADER_WORDS] = {STRATEGIC_LAND_POINTS, STRATEGIC_SEA_POINTS, STRATEGIC_AIR_POINTS,
                                                STRATEGIC_STATIC_VERTEX_CAPACITY, STRATEGIC_POINT_RECORD_BYTES,
                                                g_nMapNodes, g_nAIMeshPointCountForTables};
     for (u32 i = 0; i < DISTANCE_HEADER_WORDS && ok; ++i) ok = GetU32(data + 4 * i) == expect[i];
+    if (ok) problem = "refused: a strategic point is damaged";
   }
   u32 nLand = 0, nSea = 0;
   const u8* pts = data + kHeaderBytes + kLandTableBytes + kSeaTableBytes;
@@ -163,9 +170,8 @@ bool LoadStaticDistanceDataFrom(const char* path) {
       if (GetU16(list + 2 * (p.m_nFirstVertex + u32(k))) >= g_nMapNodes) ok = false;
   }
   if (!ok) {
-    std::free(data);
     ClearDistanceTables();
-    DebugPrint("distance tables: \"%s\" refused; every distance is unreachable\n", path);
+    ReportDataFileProblem(path, "%s; every distance is unreachable", problem);
     return false;
   }
   GetU32Array(data + kHeaderBytes, g_anLandTable, STRATEGIC_LAND_POINTS * STRATEGIC_LAND_POINTS);
@@ -176,7 +182,6 @@ bool LoadStaticDistanceDataFrom(const char* path) {
     if (isStatic) DecodeStrategicPoint(pts + i * STRATEGIC_POINT_RECORD_BYTES, g_aStrategicPoints[i]);
   }
   GetU16Array(list, g_anStaticPointVertices, STRATEGIC_STATIC_VERTEX_CAPACITY);
-  std::free(data);
   g_nStaticLandPoints = nLand;
   g_nStaticSeaPoints = nSea;
   g_nDynamicVertexWritePos = 0;
@@ -299,9 +304,10 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
   g_nPassPoints = g_nQueuedPoints;
   for (u32 i = 0; i < g_nPassPoints; ++i) g_aPassPoints[i].m_nPoint = STRATEGIC_NO_POINT;
   g_nQueuedPoints = 0;
-  // 2-3.
+  // 2. No army holds a point yet, and no air point is placed.
   for (u32 i = 0; i < count; ++i) users[i].m_nPoint = STRATEGIC_NO_POINT;
   g_nAirPointsPlaced = 0;
+  // 3. No dynamic point is in use yet.
   auto isDynamic = [](u32 i) {
     return (i >= g_nStaticLandPoints && i < STRATEGIC_SEA_FIRST) ||
            (i >= STRATEGIC_SEA_FIRST + g_nStaticSeaPoints && i < STRATEGIC_AIR_FIRST);

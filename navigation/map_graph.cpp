@@ -107,17 +107,24 @@ void ClearMapGraph() {
   g_nMapLinks = 0;
 }
 
-bool ReadMapGraph(FILE* file) {
+bool ReadMapGraph(FILE* file, const char** problem) {
   ClearMapGraph();
+  const char* unused;
+  const char*& why = problem != nullptr ? *problem : unused;
+  why = "too short";
   u8 word[4];
   if (ReadFileBytes(file, word, 4) != 4) return false;
   const u32 n = GetU32(word);
   if (n == 0 || n > MAP_NODE_CAPACITY) {
     DebugPrint("map: node count %u refused\n", n);
+    why = "refused: its vertex count is out of range";
     return false;
   }
   u8* buf = static_cast<u8*>(std::malloc(size_t(n) * MAP_NODE_RECORD_BYTES));
-  if (!buf) return false;
+  if (!buf) {
+    why = "too large for the memory left";
+    return false;
+  }
   bool ok = ReadFileBytes(file, buf, n * MAP_NODE_RECORD_BYTES) == n * MAP_NODE_RECORD_BYTES;
   for (u32 i = 0; ok && i < n; ++i) {
     cFieldReader r{buf + i * MAP_NODE_RECORD_BYTES};
@@ -128,11 +135,15 @@ bool ReadMapGraph(FILE* file) {
   const u32 l = GetU32(word);
   if (l > MAP_LINK_CAPACITY) {
     DebugPrint("map: link count %u refused\n", l);
+    why = "refused: its link count is out of range";
     return false;
   }
   if (l > 0) {
     u8* lb = static_cast<u8*>(std::malloc(size_t(l) * 4));
-    if (!lb) return false;
+    if (!lb) {
+      why = "too large for the memory left";
+      return false;
+    }
     ok = ReadFileBytes(file, lb, l * 4) == l * 4;
     if (ok) {
       GetU16Array(lb, s_anLinkTargets, l);
@@ -144,9 +155,14 @@ bool ReadMapGraph(FILE* file) {
   u8 extra;
   if (ReadFileBytes(file, &extra, 1) != 0) {
     DebugPrint("map: file is longer than its counts say\n");
+    why = "refused: it is longer than its counts say";
     return false;
   }
-  if (!IsMapGraphConsistent(n, l)) return false;
+  if (!IsMapGraphConsistent(n, l)) {
+    why = "refused: its coastlines or links are damaged";
+    return false;
+  }
+  why = nullptr;
   for (u32 i = 0; i < n; ++i) ScaleToUnit3(s_aMapNodes[i].m_afPos);
   g_nMapNodes = n;
   g_nMapLinks = l;
@@ -175,11 +191,12 @@ bool WriteMapGraph(const char* path) {
 bool LoadMapGraph(const char* path) {
   FILE* f = OpenFileRead(path);
   bool ok = false;
+  const char* problem = "missing";
   if (f) {
-    ok = ReadMapGraph(f);
+    ok = ReadMapGraph(f, &problem);
     std::fclose(f);
   }
-  if (!ok) DebugPrint("map: \"%s\" could not be loaded\n", path);
+  if (!ok) ReportDataFileProblem(path, "%s", problem);
   return ok;
 }
 

@@ -58,8 +58,9 @@ bool LoadWorldMapFrom(const char* folder);
 // AllocRouteSearchState, LabelMapComponents. The graph is checked (sizes, capacities, indices,
 // link ranges, finite non-zero positions, costs >= 1 and symmetric); a refused file leaves N = L = 0.
 bool LoadMapGraph(const char* path);
-// The graph's own reader over an open file (no follow-up steps); false leaves the graph empty.
-bool ReadMapGraph(FILE* file);
+// The graph's own reader over an open file (no follow-up steps); false leaves the graph empty and
+// points problem (when given) at the reason ("too short", "its links are damaged").
+bool ReadMapGraph(FILE* file, const char** problem = nullptr);
 // Writes the current graph in the file layout. Returns false when the file cannot be written.
 bool WriteMapGraph(const char* path);
 // Empties the graph (N = L = 0).

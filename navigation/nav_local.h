@@ -9,8 +9,6 @@
 
 namespace nav {
 
-// Reads a whole file into a heap buffer (bounded); false when it cannot be opened or exceeds max.
-bool ReadWholeFile(const char* path, u8** data, u32* size, u32 maxBytes);
 bool WriteWholeFile(const char* path, const u8* data, u32 size);
 
 // max(1, truncate(angle x 20000)), the cost of a straight leg.

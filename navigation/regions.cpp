@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
-#include "core/debug.h"
+#include "core/files.h"
 #include "core/field_codec.h"
 #include "core/globe_geometry.h"
 #include "render/globe_arcs.h"
@@ -40,13 +41,18 @@ void ClearMapRegions() {
 
 bool LoadMapRegions(const char* path) {
   ClearMapRegions();
-  u8* data;
-  u32 size;
-  if (!nav::ReadWholeFile(path, &data, &size, kRegionFileBytes + 16)) {
-    DebugPrint("regions: \"%s\" missing\n", path);
+  std::vector<u8> bytes;
+  const eSysFileRead read = ReadWholeFile(path, kRegionFileBytes + 16, &bytes);
+  if (read != SYS_FILE_READ_OK) {
+    ReportDataFileProblem(path, "%s", DescribeFileRead(read));
     return false;
   }
-  bool ok = size == kRegionFileBytes;
+  const u8* data = bytes.data();
+  bool ok = bytes.size() == kRegionFileBytes;
+  if (!ok) {
+    ReportDataFileProblem(path, "%s: %zu bytes, %u expected", bytes.size() < kRegionFileBytes ? "too short" : "too long",
+                          bytes.size(), kRegionFileBytes);
+  }
   if (ok) {
     const u32 count = GetU32(data);
     for (u32 i = 0; i < MAP_REGION_CAPACITY; ++i) {
@@ -63,12 +69,9 @@ bool LoadMapRegions(const char* path) {
     for (u32 i = 0; i < MAP_REGION_POINT_CAPACITY && ok; ++i)
       if (!IsFinite3(g_aafRegionPoints[i])) ok = false;
     if (ok) g_nMapRegions = count < MAP_REGION_CAPACITY ? count : MAP_REGION_CAPACITY;
+    if (!ok) ReportDataFileProblem(path, "refused: a region lies outside its point table or is not finite");
   }
-  std::free(data);
-  if (!ok) {
-    ClearMapRegions();
-    DebugPrint("regions: \"%s\" refused\n", path);
-  }
+  if (!ok) ClearMapRegions();
   return ok;
 }
 

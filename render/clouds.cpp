@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/byte_order.h"
+#include "core/files.h"
 #include "render/shader_library.h"
 #include "render/buffer_rings.h"
 #include "render/render_draw_local.h"
@@ -77,20 +78,38 @@ i32 GetShownCloudTexture() {
 }
 
 bool LoadCloudPlacement() {
-  std::FILE* f = render_inputs::OpenGameFile("data//cloudplacement");
-  if (f == nullptr) return false;
+  static const char* kPath = "data//cloudplacement";
+  std::FILE* f = render_inputs::OpenGameFile(kPath);
+  if (f == nullptr) {
+    ReportDataFileProblem(render_inputs::GameFilePath(kPath).c_str(), "missing; the clouds keep their random places");
+    return false;
+  }
   u8 bytes[CLOUD_PLACEMENT_FILE_BYTES];
   const size_t got = std::fread(bytes, 1, sizeof(bytes), f);
   std::fclose(f);
-  return ApplyCloudPlacement(bytes, got);
+  i32 refused = 0;
+  const bool whole = ApplyCloudPlacement(bytes, got, &refused);
+  if (!whole) {
+    ReportDataFileProblem(render_inputs::GameFilePath(kPath).c_str(),
+                          "too short: %zu of %d bytes; the clouds it does not cover keep their random places", got,
+                          CLOUD_PLACEMENT_FILE_BYTES);
+  } else if (refused > 0) {
+    ReportDataFileProblem(render_inputs::GameFilePath(kPath).c_str(),
+                          "refused %d places that are not finite; those clouds keep their random places", refused);
+  }
+  return whole;
 }
 
-bool ApplyCloudPlacement(const u8* bytes, size_t size) {
+bool ApplyCloudPlacement(const u8* bytes, size_t size, i32* refused) {
   // Clouds the file does not cover (or with non-finite values) keep their provisional places.
   const i32 records = i32((size < size_t(CLOUD_PLACEMENT_FILE_BYTES) ? size : size_t(CLOUD_PLACEMENT_FILE_BYTES)) / 8);
+  if (refused != nullptr) *refused = 0;
   for (i32 i = 0; i < records; ++i) {
     const f32 xy[2] = {GetF32(bytes + 8 * i), GetF32(bytes + 8 * i + 4)};
-    if (!std::isfinite(xy[0]) || !std::isfinite(xy[1])) continue;
+    if (!std::isfinite(xy[0]) || !std::isfinite(xy[1])) {
+      if (refused != nullptr) ++*refused;
+      continue;
+    }
     g_aClouds[i].x = WrapCloud(xy[0]);
     g_aClouds[i].y = WrapCloud(xy[1]);
   }

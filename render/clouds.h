@@ -30,8 +30,9 @@ extern cCloudBlast g_CloudBlast;
 
 void PlaceClouds();
 bool LoadCloudPlacement();
-// Places the clouds from the file's bytes; false when it does not hold all 700.
-bool ApplyCloudPlacement(const u8* bytes, size_t size);
+// Places the clouds from the file's bytes; false when it does not hold all 700. refused (when given)
+// counts the places that are not finite.
+bool ApplyCloudPlacement(const u8* bytes, size_t size, i32* refused = nullptr);
 // The file's bytes for the given places, x and y of each cloud (the generator writes them).
 void EncodeCloudPlacement(const f32 xy[2 * CLOUD_COUNT], u8 out[CLOUD_PLACEMENT_FILE_BYTES]);
 void UpdateClouds();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/files.h"
 #include "render/globe_mesh_device_local.h"
 #include "render/render_inputs_local.h"
 
@@ -117,14 +118,11 @@ static void AppendToStaging(const cGlobeMeshRecord& r) {
   for (u32 index : r.indices) s.indices[s.indexCount++] = index + base;
 }
 
-bool LoadGlobeModelRecord(std::FILE* file, i32 modelLod) {
+bool LoadGlobeModelRecord(std::FILE* file, i32 modelLod, eGlobeRecordRead* readResult) {
   cGlobeMeshRecord record;
   const eGlobeRecordRead result = ReadGlobeMeshRecord(file, &record, modelLod == 1);
-  if (result == GLOBE_RECORD_END) return false;
-  if (result == GLOBE_RECORD_BAD) {
-    render_inputs::DebugLine("globe models: a damaged record ends the file's reading\n");
-    return false;
-  }
+  if (readResult != nullptr) *readResult = result;
+  if (result == GLOBE_RECORD_END || result == GLOBE_RECORD_BAD) return false;
   if (result == GLOBE_RECORD_SKIPPED) return true;
   // A level-0 record that would overflow its kind's whole-globe staging is refused whole, so the
   // patch and the whole-globe meshes stay alike.
@@ -160,15 +158,39 @@ void BuildFullGlobeBuffers() {
   FreeGlobeModelStaging();
 }
 
+namespace {
+// Reads every record of one file; a damaged record ends the reading. A damaged record, or a file
+// without one record that could be used, is told to the player.
+bool LoadGlobeModelFile(std::FILE* file, const char* path, i32 modelLod) {
+  eGlobeRecordRead result = GLOBE_RECORD_END;
+  u32 records = 0, used = 0;
+  while (LoadGlobeModelRecord(file, modelLod, &result)) {
+    ++records;
+    if (result == GLOBE_RECORD_OK) ++used;
+  }
+  const bool damaged = result == GLOBE_RECORD_BAD;
+  if (damaged) {
+    ReportDataFileProblem(render_inputs::GameFilePath(path).c_str(),
+                          "refused: record %u is cut short or damaged; the %u usable records before it are kept", records + 1,
+                          used);
+  } else if (used == 0) {
+    ReportDataFileProblem(render_inputs::GameFilePath(path).c_str(), "refused: it holds no globe record the game can use");
+  }
+  return !damaged && used > 0;
+}
+}  // namespace
+
 bool LoadGlobeModels() {
-  std::FILE* lores = render_inputs::OpenGameFile("data//globemodels_lores");
-  std::FILE* detailed = render_inputs::OpenGameFile("data//globemodels");
+  static const char* kLores = "data//globemodels_lores";
+  static const char* kDetailed = "data//globemodels";
+  std::FILE* lores = render_inputs::OpenGameFile(kLores);
+  std::FILE* detailed = render_inputs::OpenGameFile(kDetailed);
   bool ok = lores != nullptr && detailed != nullptr;
-  if (!ok) render_inputs::DebugLine("globe models: data/globemodels_lores or data/globemodels is missing\n");
+  if (lores == nullptr) ReportDataFileProblem(render_inputs::GameFilePath(kLores).c_str(), "missing");
+  if (detailed == nullptr) ReportDataFileProblem(render_inputs::GameFilePath(kDetailed).c_str(), "missing");
   if (lores != nullptr) {
     if (AllocGlobeModelStaging()) {
-      while (LoadGlobeModelRecord(lores, 0)) {
-      }
+      if (!LoadGlobeModelFile(lores, kLores, 0)) ok = false;
       BuildFullGlobeBuffers();
     } else {
       ok = false;
@@ -176,8 +198,7 @@ bool LoadGlobeModels() {
     std::fclose(lores);
   }
   if (detailed != nullptr) {
-    while (LoadGlobeModelRecord(detailed, 1)) {
-    }
+    if (!LoadGlobeModelFile(detailed, kDetailed, 1)) ok = false;
     std::fclose(detailed);
   }
   return ok;

@@ -72,8 +72,9 @@ void InitGlobeSurface();
 // Reads both globe model files and builds the buffers; false when a file is missing or damaged.
 bool LoadGlobeModels();
 // Reads one record into the tables (level 0 also appends to the staging); false at the end of the
-// file, at a bad record, and in the detailed file at the first cloud-shell record.
-bool LoadGlobeModelRecord(std::FILE* file, i32 modelLod);
+// file, at a bad record, and in the detailed file at the first cloud-shell record. result (when
+// given) tells how the record read.
+bool LoadGlobeModelRecord(std::FILE* file, i32 modelLod, eGlobeRecordRead* result = nullptr);
 bool AllocGlobeModelStaging();
 void BuildFullGlobeBuffers();
 void GlobeModels_OnD3D10DestroyDevice();

@@ -418,7 +418,8 @@ void FlushQuadQueue(i32 labelArgument, i32 pass) {
 
 bool IsQuadLayerOrdered(i32 layer) { return (layer >= 11 && layer <= 19) || layer == 22; }
 u32 TakeQuadOrderNumber() { return g_QuadQueue.orderCounter++; }
-f32 GetQuadOrderDepth(u32 orderNumber) { return 0.5f - f32(orderNumber) * 0.0005f; }
+// Past 999 ordered items the depth stays at its nearest step: below 0 they would be clipped away.
+f32 GetQuadOrderDepth(u32 orderNumber) { return 0.5f - f32(orderNumber < 999 ? orderNumber : 999) * 0.0005f; }
 u32 GetQueuedQuadCount() { return g_QuadQueue.itemCount; }
 u32 GetQueuedQuadVertexCount() { return g_QuadQueue.vertexCount; }
 const cQueuedQuad* GetQueuedQuad(u32 index) {

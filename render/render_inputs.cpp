@@ -11,6 +11,7 @@
 #include "core/clocks.h"
 #include "core/debug.h"
 #include "core/files.h"
+#include "platform/sys/sys.h"
 #include "input/gamepad.h"
 #include "input/keyboard_mouse.h"
 #include "core/math_random.h"
@@ -33,18 +34,14 @@ bool Fixed() { return s_Fixed.active; }
 
 cFixedInputs& FixedInputs() { return s_Fixed; }
 
+std::string GameFilePath(const char* path) {
+  if (Fixed() && s_Fixed.dataFolder != nullptr) return SysNormalisePath((std::string(s_Fixed.dataFolder) + "/" + path).c_str());
+  return SysResolveDataPath(path);
+}
+
 std::FILE* OpenGameFile(const char* path) {
   if (Fixed() && !s_Fixed.useGameFiles) return nullptr;
-  if (Fixed() && s_Fixed.dataFolder != nullptr) {
-    std::string full = std::string(s_Fixed.dataFolder) + "/";
-    for (const char* p = path; *p; ++p) {
-      const char c = *p == '\\' ? '/' : *p;
-      if (c == '/' && full.back() == '/') continue;
-      full.push_back(c);
-    }
-    return std::fopen(full.c_str(), "rb");
-  }
-  return OpenFileRead(path);
+  return std::fopen(GameFilePath(path).c_str(), "rb");
 }
 void DebugLine(const char* text) { DebugPrint("%s", text); }
 
@@ -129,6 +126,7 @@ void RenderSmallLabels(i32 labelArgument) {
     return;
   }
   ::RenderSmallLabels(labelArgument);
+  g_nSmallLabelCount = 0;  // the flush empties the label queue
 }
 
 bool SavedFullScreenSize(i32* width, i32* height) {

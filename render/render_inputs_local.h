@@ -3,6 +3,7 @@
 // settings, input, random numbers), gathered in one place so that the drawing code names each input
 // once.
 #include <cstdio>
+#include <string>
 
 #include "core/types.h"
 
@@ -10,6 +11,8 @@ namespace render_inputs {
 
 // Opens a data file of the game for reading ("data//cloudfield"); null when it is missing.
 std::FILE* OpenGameFile(const char* path);
+// The file OpenGameFile opens for a path (absolute; the fixed inputs' data folder in tests).
+std::string GameFilePath(const char* path);
 void DebugLine(const char* text);
 
 i32 BackBufferWidth();

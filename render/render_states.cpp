@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/debug.h"
+#include "core/files.h"
 #include "render/shader_library.h"
 #include "core/shell_state.h"
 #include "platform/gpu/texture_loader.h"
@@ -118,9 +119,10 @@ GpuResult LoadTextureFromFile(const char* path, cGpuTexture2D** outTexture, cGpu
   info.m_nBindFlags = renderTarget ? (GPU_BIND_SHADER_RESOURCE | GPU_BIND_RENDER_TARGET) : GPU_BIND_SHADER_RESOURCE;
   char full[1024];
   MakeDeviceDataPath(path, full, sizeof(full));
-  GpuResult r = GpuLoadTextureFile(device, full, info, outTexture);
+  const char* problem = nullptr;
+  GpuResult r = GpuLoadTextureFile(device, full, info, outTexture, &problem);
   if (GpuFailed(r)) {
-    DebugPrint("texture %s could not be loaded\n", path);
+    ReportDataFileProblem(full, "%s", problem);
     return r;
   }
   (*outTexture)->SetDebugName(path);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/debug.h"
+#include "core/files.h"
 #include "platform/sys/sys.h"
 #include "render/render_states.h"
 
@@ -78,27 +79,78 @@ void MakeDeviceDataPath(const char* gamePath, char* out, size_t outSize) {
   std::snprintf(out, outSize, "%s", full.c_str());
 }
 
+namespace {
+constexpr u32 kMaxShaderFileBytes = 64u << 20;
+constexpr char kPreludeLine[] = "#include \"";
+
+// The file name a stem's first line names as its prelude: a plain name ending in ".glsl", in quotes.
+bool ParsePreludeLine(const std::string& line, std::string* name) {
+  const size_t at = sizeof(kPreludeLine) - 1;
+  if (line.compare(0, at, kPreludeLine) != 0 || line.size() < at + 7 || line.back() != '"') return false;
+  *name = line.substr(at, line.size() - at - 1);
+  for (char c : *name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.')) return false;
+  }
+  return name->size() > 5 && name->compare(name->size() - 5, 5, ".glsl") == 0 && name->find("..") == std::string::npos;
+}
+
+bool ReadShaderFile(const std::string& full, std::string* out) {
+  std::vector<u8> bytes;
+  const eSysFileRead read = SysReadWholeFile(full.c_str(), kMaxShaderFileBytes, &bytes);
+  if (read != SYS_FILE_READ_OK) {
+    ReportDataFileProblem(full.c_str(), "%s", DescribeFileRead(read));
+    return false;
+  }
+  out->assign(bytes.begin(), bytes.end());
+  return true;
+}
+}  // namespace
+
+bool LoadShaderSource(const char* path, std::string* source) {
+  char full[1024];
+  MakeDeviceDataPath(path, full, sizeof(full));
+  std::string stem;
+  if (!ReadShaderFile(full, &stem)) return false;
+  if (stem.compare(0, 8, "#include") != 0) {
+    *source = std::move(stem);
+    return true;
+  }
+  const size_t end = stem.find('\n');
+  std::string line = stem.substr(0, end);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::string name;
+  if (!ParsePreludeLine(line, &name)) {
+    ReportDataFileProblem(full, "refused: its first line names no prelude file of its folder");
+    return false;
+  }
+  const std::string fullPath(full);
+  const size_t slash = fullPath.rfind('/');
+  std::string prelude;
+  if (!ReadShaderFile((slash == std::string::npos ? std::string() : fullPath.substr(0, slash + 1)) + name, &prelude)) return false;
+  if (!prelude.empty() && prelude.back() != '\n') prelude.push_back('\n');
+  // The stem's own lines keep their numbers in the compiler's messages.
+  *source = prelude + "#line 2\n" + (end == std::string::npos ? std::string() : stem.substr(end + 1));
+  return true;
+}
+
 GpuResult CompileShaderFromFile(cGpuDevice* device, const char* path, eGpuShaderStage stage, cGpuShaderCode** outCode) {
   *outCode = nullptr;
   char full[1024];
   MakeDeviceDataPath(path, full, sizeof(full));
-  FILE* f = std::fopen(full, "rb");
-  if (f == nullptr) return GPU_E_FAIL;
-  std::vector<char> source;
-  GpuResult r = GPU_OK;
-  if (std::fseek(f, 0, SEEK_END) != 0) r = GPU_E_FAIL;
-  const long length = r == GPU_OK ? std::ftell(f) : -1;
-  if (length < 0 || length > (64 << 20) || std::fseek(f, 0, SEEK_SET) != 0) r = GPU_E_FAIL;
-  if (r == GPU_OK) {
-    source.resize((size_t)length);
-    if (std::fread(source.data(), 1, source.size(), f) != source.size()) r = GPU_E_FAIL;
-  }
-  std::fclose(f);
-  if (GpuFailed(r)) return r;
+  std::string source;
+  if (!LoadShaderSource(path, &source)) return GPU_E_FAIL;
   std::vector<char> errors;
   const char* slash = std::strrchr(path, '/');
-  r = device->CompileShader(stage, source.data(), source.size(), slash ? slash + 1 : path, outCode, &errors);
-  if (GpuFailed(r) && !errors.empty()) DebugPrint("%s: %s\n", path, errors.data());
+  const GpuResult r = device->CompileShader(stage, source.data(), source.size(), slash ? slash + 1 : path, outCode, &errors);
+  if (GpuFailed(r)) {
+    // The player's line carries the compiler's first message; the whole log goes to the debug output.
+    std::string first(errors.begin(), errors.end());
+    first = first.substr(0, first.find_first_of("\r\n"));
+    first = first.c_str();  // the log may end in its terminating zero
+    if (first.empty()) first = "no message from the compiler";
+    ReportDataFileProblem(full, "does not compile: %s", first.c_str());
+    if (!errors.empty()) DebugPrint("%s: %s\n", path, errors.data());
+  }
   return r;
 }
 

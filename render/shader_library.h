@@ -1,6 +1,8 @@
 #pragma once
 // The vertex formats, the shader stems with their input layouts, and the loading and compilation of
 // the shader sources.
+#include <string>
+
 #include "core/types.h"
 #include "platform/gpu/gpu.h"
 
@@ -46,6 +48,12 @@ extern const sShaderStem g_aShaderStems[SHADER_STEM_COUNT];
 void SetDeviceDataFolder(const char* folder);
 void MakeDeviceDataPath(const char* gamePath, char* out, size_t outSize);
 
+// A shader's source as the compiler gets it. A stem whose first line is #include "Prelude_X.glsl"
+// shares the prelude of its family (the tile batches, the object transform, the globe surface's
+// lighting): the loader puts that file of the same folder in the line's place, so the stem holds only
+// what is its own. A prelude's own #include lines are not read. False (and the file is named on
+// standard error) when the stem or its prelude is missing or unreadable.
+bool LoadShaderSource(const char* path, std::string* source);
 GpuResult CompileShaderFromFile(cGpuDevice* device, const char* path, eGpuShaderStage stage,
                                 cGpuShaderCode** outCode);
 GpuResult CreateVertexShaderFromFile(cGpuDevice* device, const char* path, cGpuVertexShader** outShader,

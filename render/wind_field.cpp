@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/files.h"
 #include "core/worker_threads.h"
 #include "render/camera_control.h"
 #include "render/render_inputs_local.h"
@@ -80,20 +81,26 @@ void RandomEvent() {
 
 bool LoadCloudField() {
   WaitForCloudFieldStep();
-  std::FILE* f = render_inputs::OpenGameFile("data//cloudfield");
+  static const char* kPath = "data//cloudfield";
+  std::FILE* f = render_inputs::OpenGameFile(kPath);
   u8* bytes = new u8[CLOUD_FIELD_FILE_BYTES];
   bool ok = false;
+  const char* problem = "missing";
   if (f != nullptr) {
     ok = std::fread(bytes, 1, CLOUD_FIELD_FILE_BYTES, f) == size_t(CLOUD_FIELD_FILE_BYTES);
+    problem = "too short";
     std::fclose(f);
   }
   cWindField* parsed = new cWindField;
-  ok = ok && ParseCloudField(bytes, CLOUD_FIELD_FILE_BYTES, parsed);
+  if (ok) {
+    ok = ParseCloudField(bytes, CLOUD_FIELD_FILE_BYTES, parsed);
+    problem = "refused: a value is not finite";
+  }
   if (ok) {
     g_WindField = *parsed;
   } else {
     // A missing, short or damaged field starts at rest rather than stirring the clouds with NaNs.
-    render_inputs::DebugLine("cloud field: data/cloudfield missing or damaged; the wind starts at rest\n");
+    ReportDataFileProblem(render_inputs::GameFilePath(kPath).c_str(), "%s; the wind starts at rest", problem);
     SetWindFieldAtRest(&g_WindField);
   }
   delete parsed;

@@ -1,49 +1,21 @@
-#version 330 core
+#include "Prelude_GlobeSurface_PS.glsl"
 // Globe land: the day imagery lit by the sun over the relief of the mountain normals, darkened under
 // the clouds' shadows, with the city lights on the night side and a blue haze toward the rim. Water
 // pixels (a negative coast distance in the land texture) belong to the water pass.
-in vec2 vTexCoord;
-in vec3 vNormal;
-in vec3 vWorldPos;
-in float vMountainMult;
-in vec3 vSun;
-in vec3 vView;
-// Land and water: channel mask, then sheet flag, far fade, cloud shadow and light levels.
-layout(std140) uniform cbGlobeSurface_PS0 {
-  vec4 g_vChannelMask;
-  vec4 g_vSurfaceParams;
-};
-uniform sampler2D g_tNormalMap_PS0;
-uniform sampler2D g_tWorld_PS1;
-uniform sampler2D g_tGeo_PS2;
-uniform sampler2D g_tUrban_PS4;
-uniform sampler2D g_tClouds_PS7;
-uniform sampler2D g_tCloudDetail_PS8;
-uniform sampler2D g_tLand_PS9;
-layout(location = 0) out vec4 outColour;
-
-// The cloud picture's coordinates at a globe direction (the wind field's torus, three times around).
-vec2 CloudCoord(vec3 n) {
-  float az = atan(n.y, -n.x);
-  if (az < 0.0) az += 6.2831853;
-  float pol = acos(clamp(n.z, -1.0, 1.0));
-  return vec2(az * 3.0 / 6.2831853, pol * 2.0 / 3.14159265);
-}
 
 void main() {
   float coast = texture(g_tLand_PS9, vTexCoord).r;
   if (coast < 0.0) discard;
   vec3 n = normalize(vNormal);
-  vec3 east = vec3(n.y, -n.x, 0.0);
-  east = dot(east, east) > 1e-8 ? normalize(east) : vec3(0.0, 1.0, 0.0);
-  vec3 north = cross(east, n);
+  vec3 east, north;
+  SurfaceFrame(n, east, north);
   vec4 relief = texture(g_tNormalMap_PS0, vTexCoord);
   float bump = clamp(vMountainMult, 0.0, 1.0) * 0.7;
   vec3 bn = normalize(n * max(relief.z, 0.2) + (east * relief.x + north * relief.y) * bump);
 
   vec3 s = normalize(vSun);
   float ndl = dot(n, s);
-  float day = smoothstep(-0.1, 0.2, ndl);
+  float day = Daylight(ndl);
   float diffuse = clamp(mix(max(ndl, 0.0), dot(bn, s), 0.6) * 0.9 + 0.1, 0.0, 1.0) * day;
 
   vec3 albedo = texture(g_tWorld_PS1, vTexCoord).rgb;
@@ -61,8 +33,8 @@ void main() {
   // Small islands have no inland to borrow from: imagery that still looks like sea becomes plain land.
   float seaLike = clamp((albedo.b - max(albedo.r, albedo.g * 0.9)) * 6.0, 0.0, 1.0) * (1.0 - smoothstep(0.0, 0.2, coast));
   albedo = mix(albedo, vec3(0.36, 0.34, 0.24), seaLike);
-  float cloud = texture(g_tClouds_PS7, CloudCoord(normalize(n - s * 0.006))).r;
-  float shadow = 1.0 - clamp(cloud * g_vSurfaceParams.z * 4.0, 0.0, 0.6);
+  float cloud = CloudCover(n, s);
+  float shadow = CloudShadow(cloud);
   vec3 lit = albedo * (diffuse * shadow * 1.15 + 0.015);
 
   float night = 1.0 - smoothstep(-0.22, 0.04, ndl);

@@ -1,34 +1,11 @@
-#version 330 core
+#include "Prelude_ObjectTransform_VS.glsl"
 // Globe land: patch vertices through world x view-projection; the sun and the camera's forward vector
 // come with the object constants.
-layout(location = 0) in vec3 inPosition;
-layout(location = 1) in vec3 inNormal;
-layout(location = 2) in vec3 inTangent;
-layout(location = 3) in vec2 inTexCoord;
-layout(location = 4) in float inMountainMult;
-// Object constants: world x view-projection and world (both transposed), the sun direction, the
-// camera's forward vector, then the sun phase in x.
-layout(std140) uniform cbObject_VS0 {
-  mat4 g_mWorldViewProjection;
-  mat4 g_mWorld;
-  vec4 g_vSunDirection;
-  vec4 g_vViewDirection;
-  vec4 g_vParams;
-};
-out vec2 vTexCoord;
-out vec3 vNormal;
-out vec3 vWorldPos;
-out float vMountainMult;
 out vec3 vSun;
 out vec3 vView;
 
 void main() {
-  vec3 p = inPosition;
-  gl_Position = vec4(p, 1.0) * g_mWorldViewProjection;
-  vWorldPos = (vec4(p, 1.0) * g_mWorld).xyz;
-  vNormal = (vec4(inNormal, 0.0) * g_mWorld).xyz;
-  vTexCoord = inTexCoord;
-  vMountainMult = inMountainMult;
+  TransformObjectVertex();
   vSun = g_vSunDirection.xyz;
   vView = g_vViewDirection.xyz;
 }

@@ -1,44 +1,17 @@
-#version 330 core
+#include "Prelude_GlobeSurface_PS.glsl"
 // Globe water: deep blue far out, lighter over the shelves by the coast, the sun's glint on the waves,
 // the clouds' shadows, and near black at night. Land pixels (a coast distance of 0 or more in the land
 // texture) belong to the land pass.
-in vec2 vTexCoord;
-in vec3 vNormal;
-in vec3 vWorldPos;
-in float vMountainMult;
-in vec3 vSun;
-in vec3 vView;
-// Land and water: channel mask, then sheet flag, far fade, cloud shadow and light levels.
-layout(std140) uniform cbGlobeSurface_PS0 {
-  vec4 g_vChannelMask;
-  vec4 g_vSurfaceParams;
-};
-uniform sampler2D g_tNormalMap_PS0;
-uniform sampler2D g_tWorld_PS1;
-uniform sampler2D g_tGeo_PS2;
-uniform sampler2D g_tUrban_PS4;
-uniform sampler2D g_tClouds_PS7;
-uniform sampler2D g_tCloudDetail_PS8;
-uniform sampler2D g_tLand_PS9;
-layout(location = 0) out vec4 outColour;
-
-vec2 CloudCoord(vec3 n) {
-  float az = atan(n.y, -n.x);
-  if (az < 0.0) az += 6.2831853;
-  float pol = acos(clamp(n.z, -1.0, 1.0));
-  return vec2(az * 3.0 / 6.2831853, pol * 2.0 / 3.14159265);
-}
 
 void main() {
   float coast = texture(g_tLand_PS9, vTexCoord).r;
   if (coast >= 0.0) discard;
   vec3 n = normalize(vNormal);
-  vec3 east = vec3(n.y, -n.x, 0.0);
-  east = dot(east, east) > 1e-8 ? normalize(east) : vec3(0.0, 1.0, 0.0);
-  vec3 north = cross(east, n);
+  vec3 east, north;
+  SurfaceFrame(n, east, north);
   vec3 s = normalize(vSun);
   float ndl = dot(n, s);
-  float day = smoothstep(-0.1, 0.2, ndl);
+  float day = Daylight(ndl);
 
   float depth = clamp(-coast * 5.0, 0.0, 1.0);
   vec3 shallow = vec3(0.07, 0.24, 0.33);
@@ -54,8 +27,7 @@ void main() {
   vec3 h = normalize(s + v);
   float glint = pow(max(dot(wn, h), 0.0), 60.0) * 0.45 + pow(max(dot(n, h), 0.0), 12.0) * 0.15;
 
-  float cloud = texture(g_tClouds_PS7, CloudCoord(normalize(n - s * 0.006))).r;
-  float shadow = 1.0 - clamp(cloud * g_vSurfaceParams.z * 4.0, 0.0, 0.6);
+  float shadow = CloudShadow(CloudCover(n, s));
   float diffuse = clamp(ndl, 0.0, 1.0) * 0.8 + 0.2 * day;
   vec3 colour = base * diffuse * shadow + vec3(1.0, 0.95, 0.85) * glint * day * shadow;
   colour += base * 0.06 + vec3(0.002, 0.004, 0.012);

@@ -576,15 +576,11 @@ void cFacility::Capture(u8 newOwner) {
   }
   if (m_nType == FACILITY_NUCLEAR_BASE) static_cast<cNuclearBase*>(this)->m_nMissileState = 0;
   if (m_nType == FACILITY_CITY) {
-    char text[128];
     const char* newName = newOwner < 64 ? g_aPlayers[newOwner].m_acName : "";
-    if (i32(newOwner) != g_iLocalPlayer) {
-      std::snprintf(text, sizeof(text), "%s (~%d) has been captured by %s ~%d.", m_acName, old, newName, newOwner);
-      PostWorldNotice(199, 5000, text);
-    } else {
-      std::snprintf(text, sizeof(text), "You ~%d have captured %s (~%d).", newOwner, m_acName, old);
-      PostWorldNotice(200, 5000, text);
-    }
+    if (i32(newOwner) != g_iLocalPlayer)
+      PostWorldNotice(199, 5000, 0, m_acName, i32(old), newName, i32(newOwner));
+    else
+      PostWorldNotice(200, 5000, 0, i32(newOwner), m_acName, i32(old));
   }
   m_nOwner = newOwner;
   if (newOwner < 64) ++g_nCapturesByPlayer[newOwner];

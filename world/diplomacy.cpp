@@ -53,14 +53,12 @@ void RemovePendingPair(cPendingAllianceChange* list, i32* n, i32 a, i32 b) {
 
 bool IsClientOfRunningNetGame() { return IsWorldNetClient(); }
 
-void PostPairNotice(i32 textId, u32 ms, const char* fmt, i32 a, i32 b, i32 days, bool localOnly) {
+void PostPairNotice(i32 textId, u32 ms, i32 a, i32 b, i32 days, bool localOnly) {
   if (localOnly && a != g_iLocalPlayer && b != g_iLocalPlayer) return;
-  char text[128];
   if (days >= 0)
-    std::snprintf(text, sizeof(text), fmt, a, g_aPlayers[a].m_acName, b, g_aPlayers[b].m_acName, days);
+    PostWorldNotice(textId, ms, 0, a, g_aPlayers[a].m_acName, b, g_aPlayers[b].m_acName, days);
   else
-    std::snprintf(text, sizeof(text), fmt, a, g_aPlayers[a].m_acName, b, g_aPlayers[b].m_acName);
-  PostWorldNotice(textId, ms, text);
+    PostWorldNotice(textId, ms, 0, a, g_aPlayers[a].m_acName, b, g_aPlayers[b].m_acName);
 }
 }  // namespace
 
@@ -230,29 +228,27 @@ void RecountAlliances() {
 }
 
 void NotifyAllianceStarting(i32 a, i32 b) {
-  PostPairNotice(232, 3000, "new alliance (~%d %s, ~%d %s) starts in %d days.", a, b, 7, false);
+  PostPairNotice(232, 3000, a, b, 7, false);
 }
 static void NotifyAllianceEnding(i32 a, i32 b) {
-  PostPairNotice(233, 3000, "alliance (~%d %s, ~%d %s) ends in %d days.", a, b, 4, false);
+  PostPairNotice(233, 3000, a, b, 4, false);
 }
 static void NotifyAllianceStartsSoon(i32 a, i32 b, i32 days) {
-  PostPairNotice(234, 2500, "(~%d %s, ~%d %s) alliance starts in %d days.", a, b, days, true);
+  PostPairNotice(234, 2500, a, b, days, true);
 }
 static void NotifyAllianceEndsSoon(i32 a, i32 b, i32 days) {
-  PostPairNotice(235, 2500, "(~%d %s, ~%d %s) alliance ends in %d days.", a, b, days, true);
+  PostPairNotice(235, 2500, a, b, days, true);
 }
 static void NotifyAllianceInEffect(i32 a, i32 b) {
-  PostPairNotice(236, 3000, "alliance (~%d %s, ~%d %s) is now in effect.", a, b, -1, false);
+  PostPairNotice(236, 3000, a, b, -1, false);
 }
 static void NotifyAllianceEnded(i32 a, i32 b) {
-  PostPairNotice(237, 3000, "alliance (~%d %s, ~%d %s) has now ended.", a, b, -1, false);
+  PostPairNotice(237, 3000, a, b, -1, false);
 }
 
 void NotifyAllianceProposal(i32 from, i32 to) {
   if (!IsPlayerIndex(from) || to != g_iLocalPlayer) return;  // a remote target hears it from its peer
-  char text[128];
-  std::snprintf(text, sizeof(text), "~%d %s is proposing an alliance with you.", from, g_aPlayers[from].m_acName);
-  PostWorldNotice(238, 3000, text);
+  PostWorldNotice(238, 3000, 0, from, g_aPlayers[from].m_acName);
 }
 
 static void AcceptRequest(i32 a, i32 b) {

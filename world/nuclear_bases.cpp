@@ -14,7 +14,7 @@ void cNuclearBase::LaunchMissile(const f32 target[3]) {
   Copy3(m_afMissileTarget, target);
   m_fFlightProgress = 0;
   m_nMissileState = 3;
-  PostWorldNotice(-1, 5000, "NUCLEAR MISSILE LAUNCH DETECTED!");
+  PostWorldNotice(120, 5000, 2);  // the launch warning takes the head at once
 }
 
 void NotifyNuclearMissileReady(i32) {}

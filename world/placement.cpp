@@ -103,27 +103,31 @@ bool BuildPlacementPath(const char* stem, const char* ext, char* out, u32 capaci
 }
 
 namespace {
-bool ReadWholeFile(const char* stem, const char* ext, std::vector<u8>& data) {
-  char path[384];
+constexpr u32 kPlacementPathBytes = 384;
+
+bool ReadPlacementFile(const char* stem, const char* ext, std::vector<u8>& data, char (&path)[kPlacementPathBytes]) {
   if (!BuildPlacementPath(stem, ext, path, sizeof(path))) {
     DebugPrint("placement: refused stem '%s'\n", stem ? stem : "");
     return false;
   }
-  FILE* f = OpenFileRead(path);
-  if (!f) return false;
-  data.clear();
-  u8 buf[4096];
-  for (;;) {
-    u32 n = ReadFileBytes(f, buf, sizeof(buf));
-    if (n == 0) break;
-    if (data.size() + n > PLACEMENT_FILE_MAX_BYTES) {
-      DebugPrint("placement: %s is too large, only its first %u bytes are read\n", path, PLACEMENT_FILE_MAX_BYTES);
-      break;
-    }
-    data.insert(data.end(), buf, buf + n);
+  const eSysFileRead read = ReadWholeFile(path, PLACEMENT_FILE_MAX_BYTES, &data);
+  if (read == SYS_FILE_READ_TOO_LARGE) {
+    ReportDataFileProblem(path, "too large: only its first %u bytes are read", PLACEMENT_FILE_MAX_BYTES);
+  } else if (read != SYS_FILE_READ_OK) {
+    ReportDataFileProblem(path, "%s", DescribeFileRead(read));
   }
-  std::fclose(f);
-  return true;
+  return read == SYS_FILE_READ_OK || read == SYS_FILE_READ_TOO_LARGE;
+}
+
+// After a placement file was applied: a file cut inside a record (or, for the facilities, shorter
+// than its fixed table) and the records refused are told to the player. A file cut at the limit was
+// told about when it was read.
+void ReportPlacementRecords(const char* path, u32 size, u32 wholeBytes, u32 recordBytes, u32 refused) {
+  if (size < PLACEMENT_FILE_MAX_BYTES && (size % recordBytes != 0 || size < wholeBytes)) {
+    ReportDataFileProblem(path, "too short: %u bytes, %u whole records of %u bytes are read", size, size / recordBytes,
+                          recordBytes);
+  }
+  if (refused > 0) ReportDataFileProblem(path, "refused %u of its records", refused);
 }
 
 bool IsUsablePoint(const f32 p[3]) { return IsFinite3(p) && Length3(p) > 1e-6f; }
@@ -200,8 +204,12 @@ i32 ApplyFacilityPlacementBytes(const u8* data, u32 size) {
 
 void LoadFacilityPlacementFile(const char* stem) {
   std::vector<u8> data;
-  if (!ReadWholeFile(stem, ".fac", data)) return;
+  char path[kPlacementPathBytes];
+  if (!ReadPlacementFile(stem, ".fac", data, path)) return;
+  const u32 refusedBefore = g_nPlacementRecordsRefused;
   ApplyFacilityPlacementBytes(data.data(), u32(data.size()));
+  ReportPlacementRecords(path, u32(data.size()), FACILITY_PLACEMENT_RECORD_COUNT * FACILITY_PLACEMENT_RECORD_BYTES,
+                         FACILITY_PLACEMENT_RECORD_BYTES, g_nPlacementRecordsRefused - refusedBefore);
 }
 
 i32 ApplyFacilityOwnerBytes(const u8* data, u32 size) {
@@ -222,13 +230,17 @@ i32 ApplyFacilityOwnerBytes(const u8* data, u32 size) {
 
 void LoadFacilityOwnerFile(const char* stem) {
   std::vector<u8> data;
-  if (!ReadWholeFile(stem, ".facown", data)) {
+  char path[kPlacementPathBytes];
+  if (!ReadPlacementFile(stem, ".facown", data, path)) {
     FOR_EACH_FACILITY(f) {
       if (f->m_nOwner != OWNER_OUT_OF_PLAY) f->m_nOwner = 0;
     }
     return;
   }
+  const u32 refusedBefore = g_nPlacementRecordsRefused;
   ApplyFacilityOwnerBytes(data.data(), u32(data.size()));
+  ReportPlacementRecords(path, u32(data.size()), 0, OWNER_PLACEMENT_RECORD_BYTES,
+                         g_nPlacementRecordsRefused - refusedBefore);
 }
 
 bool CreateUnitFromPlacementRecord(const cUnitPlacementRecord& r, i32 slot, cUnit** out) {
@@ -292,6 +304,10 @@ i32 ApplyUnitPlacementBytes(i32 slot, const u8* data, u32 size) {
 
 void LoadUnitPlacementFile(i32 slot, const char* stem) {
   std::vector<u8> data;
-  if (!ReadWholeFile(stem, ".uni", data)) return;
+  char path[kPlacementPathBytes];
+  if (!ReadPlacementFile(stem, ".uni", data, path)) return;
+  const u32 refusedBefore = g_nPlacementRecordsRefused;
   ApplyUnitPlacementBytes(slot, data.data(), u32(data.size()));
+  ReportPlacementRecords(path, u32(data.size()), 0, UNIT_PLACEMENT_FILE_RECORD_BYTES,
+                         g_nPlacementRecordsRefused - refusedBefore);
 }

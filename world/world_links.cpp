@@ -28,13 +28,13 @@ namespace {
 bool g_bWorldSounds = true;
 }
 
-void PostWorldNotice(i32 textId, u32 durationMs, const char* text) {
+void PostWorldNoticeArgs(i32 textId, u32 durationMs, u32 mode, const cTextArg* args, i32 count) {
   cWorldNotice& n = g_aWorldNotices[g_nWorldNoticeCount % WORLD_NOTICE_CAPACITY];
   n.m_nTextId = textId;
-  std::snprintf(n.m_acText, sizeof(n.m_acText), "%s", text ? text : "");
+  const bool formatted = FormatTextById(n.m_acText, sizeof(n.m_acText), textId, args, count);
   ++g_nWorldNoticeCount;
-  DebugPrint("notice %d (%u ms): %s\n", textId, durationMs, n.m_acText);
-  PostMessageLine(n.m_acText, durationMs, 0, MESSAGE_LINE_APPEND, -1, -1, -1);
+  DebugPrint("notice %d (%u ms): %s\n", textId, durationMs, formatted ? n.m_acText : "(arguments do not match)");
+  if (formatted) PostMessageLine(n.m_acText, durationMs, 0, mode, -1, -1, -1);
 }
 
 bool IsWorldNetRunning() {
@@ -104,7 +104,8 @@ const f32* GetGlobeCursorPosition() { return g_vGlobeCursor; }
 bool IsHudDateHidden() { return g_bHideDate != 0; }
 bool IsHudFundsHidden() { return g_bHideFunds != 0; }
 void QueueHudText(const char* text, f32 y, const f32 colour[4], bool belowHudBox) {
-  QueueScreenText(text, g_nHudFont, 0.0f, belowHudBox ? g_fHudBoxHeight + y : y, 1.0f, colour, 0, 1.0f);
+  // Centred: the tutorial's funds spotlight stands at x 0.5, and at x 0 the text would lie under the icon list.
+  QueueScreenText(text, g_nHudFont, 0.0f, belowHudBox ? g_fHudBoxHeight + y : y, 1.0f, colour, TEXT_FLAG_CENTRED, 1.0f);
 }
 void QueueDebugText(const char* text, f32 x, f32 y, const f32 colour[4]) {
   QueueScreenText(text, 0, x, y, 1000, colour, 0, 1.0f);

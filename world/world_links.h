@@ -3,6 +3,7 @@
 // interface, the campaign and multiplayer (texts, the message line, sounds, network state, operation
 // scripts, statistics, close-ups). world_links.cpp is the one file of world/ and navigation/ that
 // includes those floors; everything else of the simulation calls them through here.
+#include "core/text_args.h"
 #include "core/types.h"
 #include "world/pools.h"
 
@@ -31,7 +32,14 @@ struct cWorldNotice {
 extern cWorldNotice g_aWorldNotices[WORLD_NOTICE_CAPACITY];
 extern u32 g_nWorldNoticeCount;  // total posted; the ring holds the last 64
 
-void PostWorldNotice(i32 textId, u32 durationMs, const char* text);
+// Posts a table text to the message line with its arguments, checked against the text's
+// conversions (a mismatch posts nothing); mode 0 appends, 1 goes behind the head, 2 replaces it.
+void PostWorldNoticeArgs(i32 textId, u32 durationMs, u32 mode, const cTextArg* args, i32 count);
+template <typename... A>
+void PostWorldNotice(i32 textId, u32 durationMs, u32 mode, A... args) {
+  const cTextArg list[sizeof...(A) + 1] = {cTextArg(args)..., cTextArg(0)};
+  PostWorldNoticeArgs(textId, durationMs, mode, list, i32(sizeof...(A)));
+}
 bool WasNoticePosted(i32 textId);
 void ClearWorldNotices();
 void PlayWorldSound(i32 soundId, f32 ratio, f32 volumeFactor, u32 delayMs = 0);

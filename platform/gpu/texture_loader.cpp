@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/sys/byte_order.h"
+#include "platform/sys/sys.h"
 #include "platform/gpu/gpu_local.h"
 
 namespace {
@@ -230,28 +231,29 @@ GpuResult GpuDecodeTextureFile(const u8* data, size_t size, const sGpuTextureLoa
   return GPU_OK;
 }
 
-GpuResult GpuLoadTextureFile(cGpuDevice* device, const char* path, const sGpuTextureLoadInfo& info, cGpuTexture2D** out) {
+GpuResult GpuLoadTextureFile(cGpuDevice* device, const char* path, const sGpuTextureLoadInfo& info, cGpuTexture2D** out,
+                             const char** problem) {
+  const char* unused;
+  const char*& why = problem != nullptr ? *problem : unused;
+  why = "cannot be used";
   if (out) *out = nullptr;
   if (device == nullptr || path == nullptr || out == nullptr) return GPU_E_INVALIDARG;
-  FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return GPU_E_FAIL;
   std::vector<u8> bytes;
-  bool readOk = std::fseek(f, 0, SEEK_END) == 0;
-  const long length = readOk ? std::ftell(f) : -1;
-  readOk = readOk && length > 0 && (size_t)length <= kMaxFileBytes && std::fseek(f, 0, SEEK_SET) == 0;
-  if (readOk) {
-    bytes.resize((size_t)length);
-    readOk = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const eSysFileRead read = SysReadWholeFile(path, kMaxFileBytes, &bytes);
+  if (read == SYS_FILE_READ_MISSING) {
+    why = "missing";
+    return GPU_E_FAIL;
   }
-  std::fclose(f);
-  if (!readOk) {
+  if (read != SYS_FILE_READ_OK || bytes.empty()) {
     GpuLog("gpu: cannot read %s\n", path);
+    why = read == SYS_FILE_READ_TOO_LARGE ? "too large" : bytes.empty() ? "empty" : "cannot be read";
     return GPU_E_FAIL;
   }
   sGpuImage image;
   GpuResult r = GpuDecodeTextureFile(bytes.data(), bytes.size(), info, &image);
   if (GpuFailed(r)) {
     GpuLog("gpu: %s is not a texture file this game reads\n", path);
+    why = "refused: cut short, damaged or not a texture file this game reads";
     return r;
   }
   sGpuTexture2DDesc desc;
@@ -269,6 +271,9 @@ GpuResult GpuLoadTextureFile(cGpuDevice* device, const char* path, const sGpuTex
   if (!GpuFailed(r)) {
     const char* slash = std::strrchr(path, '/');
     (*out)->SetDebugName(slash ? slash + 1 : path);
+    why = nullptr;
+  } else {
+    why = "the device could not make a texture of it";
   }
   return r;
 }

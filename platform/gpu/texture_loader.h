@@ -22,6 +22,7 @@ struct sGpuTextureLoadInfo {
 // Decodes a file image and converts it to the requested format and mip count. Refuses (GPU_E_FAIL)
 // anything malformed, truncated or of a layout it does not read; never reads past size.
 GpuResult GpuDecodeTextureFile(const u8* data, size_t size, const sGpuTextureLoadInfo& info, sGpuImage* out);
-// Reads and decodes the file and creates the texture; out is null on any failure.
+// Reads and decodes the file and creates the texture; out is null on any failure, and problem (when
+// given) then names why ("missing", "is not a texture file this game reads", ...).
 GpuResult GpuLoadTextureFile(cGpuDevice* device, const char* path, const sGpuTextureLoadInfo& info,
-                             cGpuTexture2D** out);
+                             cGpuTexture2D** out, const char** problem = nullptr);

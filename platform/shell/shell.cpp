@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,17 @@ bool g_bSdlInitialised = false;
 std::deque<sShellMessage> g_aPostedMessages;
 std::atomic<bool> g_bSignalledClose{false};
 int g_nErrorBoxState = -1;  // -1: not decided yet
+char g_acLastError[512] = "";
+
+#if defined(__GNUC__)
+void SetLastError(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+#endif
+void SetLastError(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(g_acLastError, sizeof(g_acLastError), fmt, args);
+  va_end(args);
+}
 
 extern "C" void OnTerminationSignal(int) { g_bSignalledClose.store(true); }
 
@@ -61,7 +73,7 @@ bool CreateBackBuffer(i32 width, i32 height) {
   const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (status != GL_FRAMEBUFFER_COMPLETE) {
-    std::fprintf(stderr, "Telvaro: the back buffer (%dx%d) could not be created (status 0x%x).\n", width, height,
+    SetLastError("the back buffer of %dx%d could not be created (framebuffer status 0x%x)", width, height,
                  unsigned(status));
     DestroyBackBuffer();
     return false;
@@ -177,7 +189,7 @@ bool ShellInit() {
   // Our own handlers turn SIGINT and SIGTERM into a close message.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "Telvaro: the video system could not be started: %s\n", SDL_GetError());
+    SetLastError("the video system could not be started: %s", SDL_GetError());
     return false;
   }
   g_bSdlInitialised = true;
@@ -193,6 +205,7 @@ void ShellQuit() {
 
 bool ShellCreateWindow(const char* title, i32 width, i32 height, bool fullScreen) {
   if (g_pWindow != nullptr) return true;
+  g_acLastError[0] = 0;
   if (!ShellInit()) return false;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -203,27 +216,25 @@ bool ShellCreateWindow(const char* title, i32 width, i32 height, bool fullScreen
   if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN;
   g_pWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
   if (g_pWindow == nullptr) {
-    std::fprintf(stderr, "Telvaro: the window could not be created: %s\n", SDL_GetError());
+    SetLastError("the window could not be created: %s", SDL_GetError());
     return false;
   }
   SDL_SetWindowMinimumSize(g_pWindow, 200, 200);
   g_pContext = SDL_GL_CreateContext(g_pWindow);
   if (g_pContext == nullptr) {
-    std::fprintf(stderr, "Telvaro: OpenGL 3.3 core is not available: %s. Install a driver with OpenGL 3.3 "
-                 "(Mesa's llvmpipe will do).\n", SDL_GetError());
+    SetLastError("no OpenGL 3.3 core context (%s); install a driver with OpenGL 3.3 (Mesa's llvmpipe will do)",
+                 SDL_GetError());
     ShellDestroyWindow();
     return false;
   }
   SDL_GL_MakeCurrent(g_pWindow, g_pContext);
   if (epoxy_gl_version() < 33) {
-    std::fprintf(stderr, "Telvaro: OpenGL 3.3 is required, the driver offers %d.%d.\n", epoxy_gl_version() / 10,
-                 epoxy_gl_version() % 10);
+    SetLastError("the driver offers OpenGL %d.%d only", epoxy_gl_version() / 10, epoxy_gl_version() % 10);
     ShellDestroyWindow();
     return false;
   }
   if (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control")) {
-    std::fprintf(stderr, "Telvaro: the OpenGL driver lacks GL_ARB_clip_control, which the game needs. "
-                 "Update the graphics driver (Mesa 17 or later has it).\n");
+    SetLastError("the OpenGL driver lacks GL_ARB_clip_control; update the graphics driver (Mesa 17 or later has it)");
     ShellDestroyWindow();
     return false;
   }
@@ -401,6 +412,10 @@ bool ShellIsErrorBoxEnabled() {
   if (g_nErrorBoxState < 0) g_nErrorBoxState = (std::getenv("TELVARO_NO_MESSAGE_BOX") != nullptr || IsHeadlessDriver()) ? 0 : 1;
   return g_nErrorBoxState == 1;
 }
+
+const char* ShellLastError() { return g_acLastError; }
+
+void ShellClearLastError() { g_acLastError[0] = 0; }
 
 void ShellShowErrorBox(const char* title, const char* text) {
   if (!ShellIsErrorBoxEnabled()) return;

@@ -64,11 +64,11 @@ struct sShellDisplayMode {
 
 // SIGINT and SIGTERM become a close message (installed by ShellInit).
 void ShellInstallSignalHandlers();
-bool ShellInit();  // SDL video and events; false with a line on standard error
+bool ShellInit();  // SDL video and events; false (ShellLastError says why) when they cannot start
 void ShellQuit();
 
-// Creates the window and its GL context; false (with a line on standard error naming what is
-// missing) when GL 3.3 core or clip control is not there.
+// Creates the window and its GL context; false (ShellLastError names what is missing) when GL 3.3
+// core or clip control is not there.
 bool ShellCreateWindow(const char* title, i32 width, i32 height, bool fullScreen);
 void ShellDestroyWindow();
 bool ShellHasWindow();
@@ -109,3 +109,8 @@ bool ShellDesktopSize(i32 display, i32* width, i32* height);
 void ShellSetErrorBoxEnabled(bool on);
 bool ShellIsErrorBoxEnabled();
 void ShellShowErrorBox(const char* title, const char* text);
+// Why the last start of the video system, the window or the back buffer failed ("the driver offers
+// OpenGL 2.1 only"); empty when nothing failed since the last clear. The caller tells the player,
+// in one line with its own words.
+const char* ShellLastError();
+void ShellClearLastError();

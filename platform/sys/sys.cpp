@@ -1,14 +1,16 @@
 #include "platform/sys/sys.h"
 
+#include <algorithm>
 #include <atomic>
-
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -160,4 +162,40 @@ bool SysEnsureFolder(const std::string& path) {
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
   return std::filesystem::is_directory(path, ec);
+}
+
+eSysFileRead SysReadWholeFile(const char* path, size_t maxBytes, std::vector<u8>* out) {
+  out->clear();
+  if (path == nullptr) return SYS_FILE_READ_MISSING;
+  FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return SYS_FILE_READ_MISSING;
+  // The size is only a hint for the first allocation: the file is read to its end as it is now.
+  struct stat st {};
+  const size_t hint = fstat(fileno(f), &st) == 0 && st.st_size > 0 ? size_t(st.st_size) : 0;
+  std::vector<u8>& data = *out;
+  data.resize(std::min(hint, maxBytes) + 1);
+  size_t n = 0;
+  eSysFileRead result = SYS_FILE_READ_OK;
+  for (;;) {
+    if (n == data.size()) {
+      if (n > maxBytes) {
+        result = SYS_FILE_READ_TOO_LARGE;
+        break;
+      }
+      data.resize(std::min(std::max<size_t>(n * 2, 65536), maxBytes + 1));
+    }
+    const size_t got = std::fread(data.data() + n, 1, data.size() - n, f);
+    n += got;
+    if (got == 0 || n < data.size()) {
+      if (std::ferror(f)) result = SYS_FILE_READ_FAILED;
+      if (std::ferror(f) || std::feof(f)) break;
+    }
+  }
+  std::fclose(f);
+  if (result == SYS_FILE_READ_FAILED) {
+    data.clear();
+  } else {
+    data.resize(std::min(n, maxBytes));
+  }
+  return result;
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The operating-system services the game uses: time, threads and their wake-ups, the per-thread
-// random generator, the program folder and the save folder.
+// random generator, the program folder and the save folder, and whole-file reads.
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -87,3 +88,13 @@ std::string SysResolveDataPath(const char* path);
 std::string SysSaveFolder();
 // Creates the folder and its parents; true when it exists afterwards.
 bool SysEnsureFolder(const std::string& path);
+
+// --- Whole files ------------------------------------------------------------------------------
+enum eSysFileRead : u8 {
+  SYS_FILE_READ_OK,
+  SYS_FILE_READ_MISSING,    // it cannot be opened
+  SYS_FILE_READ_TOO_LARGE,  // it holds more than the limit; the first maxBytes bytes were read
+  SYS_FILE_READ_FAILED,     // the system reported an error while reading (a folder, a device fault)
+};
+// Reads the file at path (taken as it stands) into out, at most maxBytes of it.
+eSysFileRead SysReadWholeFile(const char* path, size_t maxBytes, std::vector<u8>* out);

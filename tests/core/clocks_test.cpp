@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/clocks.h"
 
@@ -103,10 +104,22 @@ TEST_F(Clocks, SaveBlockRoundTripAndDamagedBlockRefused) {
   EXPECT_EQ(g_GameClock.dtSeconds, saved.dtSeconds);
   std::fclose(f);
 
-  // A NaN frame time and a short block are refused and change nothing.
-  block[40 + 3] = 0x7F;
-  block[40 + 2] = 0xC0;
-  EXPECT_FALSE(IsClocksBlockValid(block));
+  // A NaN or negative time anywhere in the block is refused: both clocks' frame seconds and the
+  // ring from its first to its last entry. Other words may hold any value.
+  EXPECT_TRUE(IsClocksBlockValid(block));
+  for (const u32 at : {16u, 36u, 40u, 76u}) {
+    for (const u32 bits : {0x7FC00000u, 0xBF800000u}) {
+      u8 bad[CLOCKS_SAVE_BLOCK_BYTES];
+      std::memcpy(bad, block, sizeof(bad));
+      for (int k = 0; k < 4; ++k) bad[at + k] = u8(bits >> (8 * k));
+      EXPECT_FALSE(IsClocksBlockValid(bad)) << at << " " << std::hex << bits;
+    }
+  }
+  u8 anyCount[CLOCKS_SAVE_BLOCK_BYTES];
+  std::memcpy(anyCount, block, sizeof(anyCount));
+  std::memset(anyCount + 20, 0xFF, 16);  // the real clock's counters
+  EXPECT_TRUE(IsClocksBlockValid(anyCount));
+  // A short block is refused and changes nothing.
   FILE* shortFile = std::tmpfile();
   std::fwrite(block, 1, 30, shortFile);
   std::rewind(shortFile);

@@ -269,7 +269,7 @@ TEST_F(Shell, WindowMessages) {
   size.m_nWidth = 800;
   size.m_nHeight = 600;
   DXUTStaticWndProc(size);
-  EXPECT_EQ(g_nBackBufferWidth, 1024);  // ignored while the swap chain is created
+  EXPECT_EQ(g_nBackBufferWidth, 1024);  // ignored while the back buffer is created
   g_bIgnoreResize = 0;
   DXUTStaticWndProc(size);
   EXPECT_EQ(g_nBackBufferWidth, 800);
@@ -299,8 +299,16 @@ TEST_F(Shell, ExitCodeTable) {
   }
   testing::internal::CaptureStderr();
   DXUTDisplayErrorMessage(SHELL_ERR_CREATE_CALLBACK);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("An error occurred in the device create callback function."),
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Telvaro: An error occurred in the device create callback function. (exit code 8)\n");
+  // A failed start names what this platform lacks, in one line with the window layer's reason; no
+  // other platform is named.
+  for (const sShellErrorText* e = g_aShellErrorTexts; e != g_aShellErrorTexts + g_nShellErrorTextCount; ++e) {
+    EXPECT_EQ(std::string(e->m_pszText).find("Direct"), std::string::npos) << e->m_pszText;
+  }
+  EXPECT_NE(std::string(FindShellErrorText(SHELL_ERR_NO_DIRECT3D)->m_pszText).find("OpenGL 3.3 with clip control"),
             std::string::npos);
+  EXPECT_NE(std::string(FindShellErrorText(SHELL_ERR_CREATING_DEVICE)->m_pszText).find("GL device"), std::string::npos);
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
-// Every shader file of the shader table exists and compiles with the reference GLSL compiler.
+// Every shader file of the shader table exists and, with its family's prelude, compiles with the
+// reference GLSL compiler.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "render/shader_library.h"
 #include "render/render_states.h"
@@ -44,10 +50,61 @@ TEST(ShaderFiles, TableNamesEveryShaderOnceAndEveryFileExists) {
 
 TEST(ShaderFiles, EveryShaderCompilesWithGlslangValidator) {
   if (std::system("glslangValidator --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "glslangValidator is not installed";
+  SetDeviceDataFolder(TELVARO_SOURCE_DIR);
   for (const std::string& f : ShaderFiles()) {
+    std::string source;
+    ASSERT_TRUE(LoadShaderSource(("shaders//" + f).c_str(), &source)) << f;
     const bool vertex = f.find("_VS.glsl") != std::string::npos;
-    const std::string cmd = std::string("glslangValidator -S ") + (vertex ? "vert " : "frag ") + TELVARO_SOURCE_DIR +
-                            "/shaders/" + f + " > /dev/null 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << f << " does not compile: " << cmd;
+    const std::string cmd = std::string("glslangValidator --stdin -S ") + (vertex ? "vert" : "frag") + " > /dev/null 2>&1";
+    FILE* compiler = popen(cmd.c_str(), "w");
+    ASSERT_NE(compiler, nullptr);
+    std::fwrite(source.data(), 1, source.size(), compiler);
+    const int status = pclose(compiler);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << f << " does not compile:\n" << source;
   }
+  SetDeviceDataFolder(nullptr);
+}
+
+// Every prelude serves a family of stems and stands in place of their first line; a first line that
+// names anything but a plain file of the shader folder is refused and the stem named.
+TEST(ShaderFiles, PreludesServeTheirFamiliesInPlaceOfTheFirstLine) {
+  std::map<std::string, int> users;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(TELVARO_SOURCE_DIR) + "/shaders")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("Prelude_", 0) == 0) users[name] += 0;
+  }
+  SetDeviceDataFolder(TELVARO_SOURCE_DIR);
+  for (const std::string& f : ShaderFiles()) {
+    std::ifstream in(std::string(TELVARO_SOURCE_DIR) + "/shaders/" + f);
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    if (first.rfind("#include", 0) != 0) continue;
+    const std::string prelude = first.substr(10, first.size() - 11);
+    ++users[prelude];
+    std::string source;
+    ASSERT_TRUE(LoadShaderSource(("shaders//" + f).c_str(), &source)) << f;
+    EXPECT_EQ(source.rfind("#version 330 core\n", 0), 0u) << f;
+    EXPECT_NE(source.find("\n#line 2\n" + second + "\n"), std::string::npos) << f;
+    EXPECT_EQ(source.find("\n#include"), std::string::npos) << f;
+  }
+  EXPECT_GE(users.size(), 3u);
+  for (const auto& [prelude, count] : users) EXPECT_GE(count, 2) << prelude << " serves no family";
+
+  const std::string folder = std::filesystem::temp_directory_path() / ("telvaro-prelude-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder + "/shaders");
+  for (const char* line : {"#include \"../shaders/Prelude_X.glsl\"", "#include \"Prelude_X.txt\"", "#include <Prelude_X.glsl>",
+                           "#include \"Prelude_Missing.glsl\""}) {
+    SCOPED_TRACE(line);
+    std::ofstream(folder + "/shaders/Bad_VS.glsl") << line << "\nvoid main() {}\n";
+    SetDeviceDataFolder(folder.c_str());
+    testing::internal::CaptureStderr();
+    std::string source;
+    EXPECT_FALSE(LoadShaderSource("shaders//Bad_VS.glsl", &source));
+    const std::string said = testing::internal::GetCapturedStderr();
+    const bool missing = std::string(line).find("Missing") != std::string::npos;
+    EXPECT_EQ(said.rfind("Telvaro: data file " + folder + "/shaders/" + (missing ? "Prelude_Missing.glsl" : "Bad_VS.glsl") + ": ", 0), 0u) << said;
+  }
+  SetDeviceDataFolder(nullptr);
+  std::filesystem::remove_all(folder);
 }

@@ -53,7 +53,6 @@ class ControlsTest : public WorldTest {
   // One frame of the controls: input updates, the controls, the key states last.
   void Frame(u32 ms = 16) {
     input_frames::Frame(ms);
-    ResetHudLineRecord();
     ClearFramePrompts();
     UpdateAirRangeDisplay(THREAD_SLOT_MAIN);
     UpdatePlayerControls(THREAD_SLOT_MAIN);

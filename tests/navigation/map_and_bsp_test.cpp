@@ -39,6 +39,18 @@ void Put16(std::vector<unsigned char>& d, size_t at, u16 v) {
   d[at + 1] = u8(v >> 8);
 }
 
+// Runs a loader that must refuse its file, with standard error captured: the player is told in one
+// line that names the file.
+template <class Load> void ExpectRefusedAndNamed(const std::string& path, const char* what, Load load) {
+  testing::internal::CaptureStderr();
+  const bool loaded = load(path.c_str());
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(loaded) << what;
+  const std::string prefix = "Telvaro: data file " + path + ": ";
+  EXPECT_EQ(said.rfind(prefix, 0), 0u) << what << ": " << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << what << ": " << said;
+}
+
 void RandomUnit(std::mt19937& rng, f32 out[3], f32 latSpan = 12.0f, f32 lonSpan = 12.0f) {
   std::uniform_real_distribution<f32> u(-1.0f, 1.0f);
   LatLonToGlobe({u(rng) * latSpan, u(rng) * lonSpan}, out);
@@ -133,10 +145,10 @@ TEST(WorldFiles, DamagedFilesAreRefused) {
     std::vector<unsigned char> d = map;
     c.damage(d);
     WriteAll(f + "/bad", d);
-    EXPECT_FALSE(LoadMapGraph((f + "/bad").c_str())) << c.what;
+    ExpectRefusedAndNamed(f + "/bad", c.what, LoadMapGraph);
     EXPECT_EQ(g_nMapNodes, 0u) << c.what;
   }
-  EXPECT_FALSE(LoadMapGraph((f + "/missing").c_str()));
+  ExpectRefusedAndNamed(f + "/missing", "missing", LoadMapGraph);
 
   ASSERT_TRUE(LoadMapGraph((f + "/map").c_str()));
   const std::vector<unsigned char> bsp = ReadAll(f + "/bsp");
@@ -157,7 +169,7 @@ TEST(WorldFiles, DamagedFilesAreRefused) {
     std::vector<unsigned char> d = bsp;
     c.damage(d);
     WriteAll(f + "/bad", d);
-    EXPECT_FALSE(LoadCoastBsp((f + "/bad").c_str())) << c.what;
+    ExpectRefusedAndNamed(f + "/bad", c.what, [](const char* p) { return LoadCoastBsp(p); });
     EXPECT_EQ(g_nBspNodes, 0u) << c.what;
   }
   // A leaf whose items run past the item table, found by walking to the first leaf.
@@ -196,7 +208,7 @@ TEST(WorldFiles, DamagedFilesAreRefused) {
     std::vector<unsigned char> d = mesh;
     c.damage(d);
     WriteAll(f + "/bad", d);
-    EXPECT_FALSE(LoadAIMesh((f + "/bad").c_str())) << c.what;
+    ExpectRefusedAndNamed(f + "/bad", c.what, [](const char* p) { return LoadAIMesh(p); });
     EXPECT_EQ(g_AIMesh.m_nPoints, 0u) << c.what;
   }
 
@@ -237,7 +249,7 @@ TEST(WorldFiles, DamagedFilesAreRefused) {
     std::vector<unsigned char> d = dist;
     c.damage(d);
     WriteAll(f + "/bad", d);
-    EXPECT_FALSE(LoadStaticDistanceDataFrom((f + "/bad").c_str())) << c.what;
+    ExpectRefusedAndNamed(f + "/bad", c.what, LoadStaticDistanceDataFrom);
     EXPECT_EQ(g_nStaticLandPoints, 0u) << c.what;
     EXPECT_EQ(GetStrategicPointDistance(0, 1, 0), ROUTE_COST_UNREACHABLE) << c.what;
   }

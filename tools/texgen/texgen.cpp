@@ -383,6 +383,20 @@ int main(int argc, char** argv) {
   EmitRadial("cursorglow.dds", 64, glow(4.0f));
   EmitRadial("fontglow.dds", 64, glow(6.0f));
   EmitRadial("fontglow2.dds", 64, glow(3.0f));
+  // The dark pads behind the HUD's icons: a soft rounded square behind an army, a soft disc behind a
+  // facility, black with the shadow in alpha so that the quad's white only sets its strength.
+  auto iconShadow = [](bool round) {
+    return [round](float x, float y, float* o) {
+      const float ax = std::fabs(x), ay = std::fabs(y);
+      const float d = round ? std::sqrt(x * x + y * y)
+                            : std::pow(std::pow(ax, 6.0f) + std::pow(ay, 6.0f), 1.0f / 6.0f);  // a squircle
+      const float edge = std::clamp((1.0f - d) / 0.3f, 0.0f, 1.0f);
+      o[0] = o[1] = o[2] = 0.0f;
+      o[3] = 0.8f * edge * edge * (3.0f - 2.0f * edge);
+    };
+  };
+  EmitRadial("shadowbehindicon.dds", 64, iconShadow(false));
+  EmitRadial("shadowbehindicon_facility.dds", 64, iconShadow(true));
   {
     const uint32_t s = 128;
     std::vector<uint8_t> t(size_t(s) * s * 4);

@@ -1,0 +1,47 @@
+#version 330 core
+// The globe surface's lighting prelude for land and water, put by the shader loader in place of a
+// stem's first line #include "Prelude_GlobeSurface_PS.glsl": the inputs, the surface constants and
+// textures, the frame along the globe, the daylight and the clouds' shadows.
+in vec2 vTexCoord;
+in vec3 vNormal;
+in vec3 vWorldPos;
+in float vMountainMult;
+in vec3 vSun;
+in vec3 vView;
+// Land and water: channel mask, then sheet flag, far fade, cloud shadow and light levels.
+layout(std140) uniform cbGlobeSurface_PS0 {
+  vec4 g_vChannelMask;
+  vec4 g_vSurfaceParams;
+};
+uniform sampler2D g_tNormalMap_PS0;
+uniform sampler2D g_tWorld_PS1;
+uniform sampler2D g_tGeo_PS2;
+uniform sampler2D g_tUrban_PS4;
+uniform sampler2D g_tClouds_PS7;
+uniform sampler2D g_tCloudDetail_PS8;
+uniform sampler2D g_tLand_PS9;
+layout(location = 0) out vec4 outColour;
+
+// The cloud picture's coordinates at a globe direction (the wind field's torus, three times around).
+vec2 CloudCoord(vec3 n) {
+  float az = atan(n.y, -n.x);
+  if (az < 0.0) az += 6.2831853;
+  float pol = acos(clamp(n.z, -1.0, 1.0));
+  return vec2(az * 3.0 / 6.2831853, pol * 2.0 / 3.14159265);
+}
+
+// East and north along the globe at the unit normal n (east is taken as y at the poles).
+void SurfaceFrame(vec3 n, out vec3 east, out vec3 north) {
+  east = vec3(n.y, -n.x, 0.0);
+  east = dot(east, east) > 1e-8 ? normalize(east) : vec3(0.0, 1.0, 0.0);
+  north = cross(east, n);
+}
+
+// How much of the day's light falls where the sun stands at ndl over the horizon.
+float Daylight(float ndl) { return smoothstep(-0.1, 0.2, ndl); }
+
+// The cloud cover over n, looked up a little toward the sun s, so that shadows fall beside their clouds.
+float CloudCover(vec3 n, vec3 s) { return texture(g_tClouds_PS7, CloudCoord(normalize(n - s * 0.006))).r; }
+
+// The light left under that cover: at most 60% is taken.
+float CloudShadow(float cloud) { return 1.0 - clamp(cloud * g_vSurfaceParams.z * 4.0, 0.0, 0.6); }
