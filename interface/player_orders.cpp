@@ -55,6 +55,7 @@ enum : i32 {
 };
 constexpr f32 NO_SPEED_CAP = 10000000.0f;
 constexpr f32 LAUNCH_RING = 0.4712389f;
+constexpr f32 CAPTURE_REACH = 0.011780973f;  // 75 km
 
 u32 Now() { return g_GameClock.timeMs; }
 
@@ -684,12 +685,14 @@ void OrderCaptureAfterBattle(const cBattle* battle, i32 slot) {
     // Only what capture can take: no facility of a city, and no ally's.
     if (f->m_hParent != 0 || g_aRelations[g_iLocalPlayer & 63][f->m_nOwner] >= RELATION_ALLIED) continue;
     const f32 d = Chord(f->m_afPosition, infantry->m_afPosition);
-    if (!(d < 0.011780973f) || HasAlliedLandUnitNear(f)) continue;
+    if (!(d < CAPTURE_REACH) || HasAlliedLandUnitNear(f)) continue;
     i32 domain = 0, mask = 0;
     u8 all = 0;
     SummarizeSelection(armies, n, &domain, &mask, &all);
+    // A route can never be shorter than the straight line, so the straight distance as the limit
+    // would refuse every route: the limit is the capture reach itself.
     cRoute route;
-    if (FindRoute(infantry->m_afPosition, f->m_afPosition, &route, false, d, slot))
+    if (FindRoute(infantry->m_afPosition, f->m_afPosition, &route, false, CAPTURE_REACH, slot))
       OrderGroupMove(armies, n, f->m_afPosition, domain, false, NO_SPEED_CAP, false, 0, slot, false);
   }
 }

@@ -30,6 +30,7 @@
 #include "world/diplomacy.h"
 #include "world/facilities.h"
 #include "world/players.h"
+#include "world/battles.h"
 #include "world/tasks.h"
 #include "world/unit_types.h"
 #include "world/units.h"
@@ -181,6 +182,30 @@ class Playthrough : public ::testing::Test {
     Tick();
   }
 };
+
+// After a battle the local infantry marches on an undefended enemy city nearby, never an ally's.
+// (First in the file: the spatial grids keep stale entries across a level change, see the note.)
+TEST_F(Playthrough, CaptureAfterABattleTakesOnlyWhatCaptureCanTake) {
+  for (bool allied : {true, false}) {
+    SetRelation(1, 2, allied ? RELATION_ALLIED : RELATION_WAR);
+    SetRelation(2, 1, allied ? RELATION_ALLIED : RELATION_WAR);
+    RebuildAllyMasks();
+    cUnit* inf = Spawn(UNIT_INFANTRY, 1, 49.60f, 3.20f);
+    cCity* target = static_cast<cCity*>(Place(FACILITY_CITY, 20 + (allied ? 0 : 1), 2, 49.85f, 3.30f, 0));
+    static cBattle battle;
+    battle = cBattle{};
+    battle.m_nCount = 1;
+    battle.m_ahParticipants[0] = GetUnitHandle(inf);
+    OrderCaptureAfterBattle(&battle, THREAD_SLOT_MAIN);
+    if (allied) {
+      EXPECT_NE(inf->GetTaskType(), TASK_FOLLOW_PATH) << "an ally's city is not captured";
+    } else {
+      ASSERT_EQ(inf->GetTaskType(), TASK_FOLLOW_PATH);
+      const f32* d = static_cast<cTaskFollowPath*>(inf->GetTask())->m_Route.m_afDestination;
+      EXPECT_NEAR(d[0], target->m_afPosition[0], 1e-4f);
+    }
+  }
+}
 
 TEST_F(Playthrough, MouseAndKeyboard) {
   ASSERT_NE(g_pGlobeCam, nullptr);
