@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
           {"night_lights", 48.0, 5.0, 2.0f, -150.0},
           {"sun_and_stars", 10.0, -40.0, 5.0f, 118.0},
           {"terminator", 35.0, 60.0, 3.0f, 0.0},
+          {"north_pole", 50.0, 10.0, 4.0f, 20.0},
+          {"pole_above", 89.0, 10.0, 3.0f, 20.0},
       };
       for (const cShot& v : views) {
         f32 p[3];

@@ -6,6 +6,8 @@
 #include "interface/player_controls.h"
 #include "world/battles.h"
 #include "world/calendar.h"
+#include "world/facilities.h"
+#include "world/units.h"
 
 f32 g_fTutorialMaskFade = 0.0f;
 f32 g_fTutorialMaskLevel = 0.0f;
@@ -66,3 +68,14 @@ void EndTutorialSkill() {
 
 void ForceTutorialSkill_Battles4(i32) {}
 void NotifyTutorial_TimeFastForward(i32) {}
+
+void SetAllEntitiesFrozen(bool frozen) {
+  FOR_EACH_LIVE_UNIT(u) {
+    if (frozen) u->m_nFlagsB |= ENTITY_B_SKIP_UPDATE;
+    else u->m_nFlagsB &= u8(~ENTITY_B_SKIP_UPDATE);
+  }
+  FOR_EACH_FACILITY(f) {
+    if (frozen) f->m_nFlagsB |= ENTITY_B_SKIP_UPDATE;
+    else f->m_nFlagsB &= u8(~ENTITY_B_SKIP_UPDATE);
+  }
+}

@@ -32,3 +32,6 @@ void StartTutorialSkill(i32 skill);
 void EndTutorialSkill();
 void ForceTutorialSkill_Battles4(i32 iThreadSlot);
 void NotifyTutorial_TimeFastForward(i32 iThreadSlot);
+// Freezes or thaws every army and facility in use: frozen facilities skip their update, frozen
+// armies take no battle damage.
+void SetAllEntitiesFrozen(bool frozen);

@@ -23,6 +23,7 @@ struct sShellState {
   bool m_bMinimized = false;
   bool m_bMaximized = false;
   bool m_bInSizeMove = false;
+  bool m_bRenderingOccluded = false;  // the last present found the window hidden or minimised
   i32 m_nPauseTimeCount = 0;
   i32 m_nPauseRenderingCount = 0;
   i32 m_nOverrideWidth = 0;

@@ -176,8 +176,7 @@ void StartLevel(i32 level) {
   GAME_STEP(ResetWindEvents());
   GAME_STEP(LoadCloudField());
   GAME_STEP(ResetTextSystem());
-  g_nFlagGlobeQueueCount = 0;
-  g_nTileGlowQueueCount = 0;
+  ResetTileQueues();
   // --- World: diplomacy, routes, pools, players; facilities before armies, both before the
   // operation's set-up script ---
   GAME_STEP(ResetDiplomacy());
@@ -289,7 +288,7 @@ void UpdateGameFrame() {
   GAME_STEP(UpdateFacilitiesOnScreenState(THREAD_SLOT_MAIN, g_pGlobeCam));
   GAME_STEP(UpdateBattlesOnScreenState(THREAD_SLOT_MAIN, g_pGlobeCam));
   GAME_STEP(UpdateProductionPreviews(THREAD_SLOT_MAIN));
-  GAME_STEP(ChooseMiniRendersForFrame(THREAD_SLOT_MAIN));
+  GAME_STEP(ChooseMiniRendersForFrame(g_GameClock.timeMs));
   GAME_STEP(UpdateIntro(THREAD_SLOT_MAIN));
   GAME_STEP(UpdateMessageBoxes());
   GAME_STEP(UpdateNetGame(THREAD_SLOT_MAIN));
@@ -343,7 +342,7 @@ void RenderGameFrame() {
   GAME_STEP(BeginSceneRender());
   // --- Sky, close-ups, globe ---
   GAME_STEP(RenderStarField());
-  GAME_STEP(RenderChosenMiniRenders(THREAD_SLOT_MAIN));
+  GAME_STEP(RenderChosenMiniRenders(g_GameClock.timeMs));
   GAME_STEP(RenderGlobeSurface(THREAD_SLOT_MAIN, g_pGlobeCam, kGlobeCentre, false));
   GAME_STEP(DrawShippingRoutes());
   GAME_STEP(RenderNationHighlightSweep(THREAD_SLOT_MAIN));
@@ -355,8 +354,8 @@ void RenderGameFrame() {
   GAME_STEP(RenderTilesShadowBatch(THREAD_SLOT_MAIN));
   GAME_STEP(RenderGlobeCloudLayer(THREAD_SLOT_MAIN, g_pGlobeCam, kGlobeCentre, false));
   // --- Facilities and armies ---
-  GAME_STEP(DrawFacilities(THREAD_SLOT_MAIN, g_pGlobeCam));
-  GAME_STEP(DrawUnits(THREAD_SLOT_MAIN, g_pGlobeCam));
+  GAME_STEP(DrawFacilities(THREAD_SLOT_MAIN));
+  GAME_STEP(DrawUnits(THREAD_SLOT_MAIN));
   GAME_STEP(RenderTileGlows(THREAD_SLOT_MAIN));
   GAME_STEP(DrawNuclearExplosions(THREAD_SLOT_MAIN));
   GAME_STEP(RefreshHoverAndSelection(THREAD_SLOT_MAIN));

@@ -47,6 +47,14 @@ ShellResult DefaultSetFullScreenState(bool fullScreen) {
   return ShellSetFullScreen(fullScreen, g_nBackBufferWidth, g_nBackBufferHeight) ? SHELL_OK : SHELL_ERR_RESETTING_DEVICE;
 }
 
+// The swap chain is the window with our back buffer, which is always RGBA8.
+void DefaultGetSwapChainMode(sGpuModeDesc* out) {
+  *out = sGpuModeDesc{};
+  out->m_nWidth = u32(ShellBackBufferWidth());
+  out->m_nHeight = u32(ShellBackBufferHeight());
+  out->m_eFormat = GPU_FORMAT_R8G8B8A8_UNORM;
+}
+
 // The back buffer follows the back-buffer size; then the screen-sized targets are made anew.
 void DefaultRebuildScreenTargets() {
   cGpuDevice* device = g_ShellState.m_pDevice;
@@ -64,8 +72,8 @@ void DefaultRebuildScreenTargets() {
 const sShellHooks kDefaultHooks = {
     ShellPollMessage,   SysSleepMs,        UpdateGameFrame,         DefaultFrameRender,
     DiscardFrameQueues, ShellPresent,      EndLevel,                ShutdownGame,
-    DefaultResizeTarget, ShellIsFullScreen, DefaultSetFullScreenState, BuildProjectionMatrix,
-    DefaultRebuildScreenTargets,
+    DefaultResizeTarget, ShellIsFullScreen, DefaultSetFullScreenState, DefaultGetSwapChainMode,
+    BuildProjectionMatrix, DefaultRebuildScreenTargets,
 };
 
 void RebuildScreenTargets() {
@@ -312,14 +320,27 @@ ShellResult DXUTReset3DEnvironment10() {
   sShellState& s = g_ShellState;
   DXUTPause(true, true);
   const bool chainFull = g_ShellHooks.m_pfnIsSwapChainFullScreen();
+  sGpuModeDesc chain;
+  g_ShellHooks.m_pfnGetSwapChainMode(&chain);
+  if (s.m_bWindowed && !chainFull && ShellHasWindow()) {
+    i32 w = 0, h = 0;
+    ShellGetClientSize(&w, &h);
+    s.m_Mode.m_nWidth = u32(w);
+    s.m_Mode.m_nHeight = u32(h);
+  }
   ShellResult r = SHELL_OK;
   if (!s.m_bWindowed && !chainFull) {
     r = g_ShellHooks.m_pfnSetFullScreenState(true);
     if (r == SHELL_OK) r = g_ShellHooks.m_pfnResizeTarget(s.m_Mode);
     if (r == SHELL_OK) DXUTResizeDXGIBuffers(0, 0, true);
   } else if (s.m_bWindowed && chainFull) {
+    // Leaving full screen gives the window back its own size.
     r = g_ShellHooks.m_pfnSetFullScreenState(false);
-    if (r == SHELL_OK) r = g_ShellHooks.m_pfnResizeTarget(s.m_Mode);
+  } else if (chain.m_nWidth == s.m_Mode.m_nWidth && chain.m_nHeight == s.m_Mode.m_nHeight) {
+    if (chain.m_eFormat != s.m_Mode.m_eFormat)
+      DXUTResizeDXGIBuffers(0, 0, !s.m_bWindowed);
+    else
+      s.m_bDeviceObjectsReset = true;  // nothing to change: the device objects stand as they are
   } else {
     r = g_ShellHooks.m_pfnResizeTarget(s.m_Mode);
   }
@@ -415,12 +436,36 @@ void DXUTRender3DEnvironment10() {
   if (s.m_pDevice == nullptr) return;
   g_ShellHooks.m_pfnUpdateGameFrame();
   if (!DXUTIsRenderingPaused()) {
-    g_ShellHooks.m_pfnFrameRender(s.m_pDevice, s.m_fTime, s.m_fElapsed);
-    if (s.m_pDevice == nullptr) return;
+    // A hidden or minimised window draws nothing; the present below asks whether it shows again.
+    if (!s.m_bRenderingOccluded) {
+      g_ShellHooks.m_pfnFrameRender(s.m_pDevice, s.m_fTime, s.m_fElapsed);
+      if (s.m_pDevice == nullptr) return;
+    }
   } else {
     g_ShellHooks.m_pfnDiscardFrameQueues();
   }
-  g_ShellHooks.m_pfnPresent(1);
+  switch (g_ShellHooks.m_pfnPresent(1, s.m_bRenderingOccluded)) {
+    case SHELL_PRESENT_OK:
+      s.m_bRenderingOccluded = false;
+      break;
+    case SHELL_PRESENT_OCCLUDED:
+      s.m_bRenderingOccluded = true;
+      break;
+    case SHELL_PRESENT_DEVICE_RESET:
+      if (DXUTReset3DEnvironment10() != SHELL_OK) {
+        DXUTDisplayErrorMessage(SHELL_ERR_RESETTING_DEVICE);
+        g_bQuitRequested = 1;
+        DXUTShutdown(0);
+        return;
+      }
+      break;
+    case SHELL_PRESENT_DEVICE_REMOVED:
+      // A lost GL context takes every device object with it: there is no device to go on with.
+      DXUTDisplayErrorMessage(SHELL_ERR_DEVICE_REMOVED);
+      g_bQuitRequested = 1;
+      DXUTShutdown(0);
+      return;
+  }
   ++s.m_nFrameCount;
 }
 

@@ -42,13 +42,15 @@ struct sShellHooks {
   void (*m_pfnUpdateGameFrame)();
   void (*m_pfnFrameRender)(cGpuDevice* device, f64 time, f32 elapsed);
   void (*m_pfnDiscardFrameQueues)();
-  bool (*m_pfnPresent)(i32 syncInterval);
+  eShellPresentResult (*m_pfnPresent)(i32 syncInterval, bool testOnly);
   void (*m_pfnEndLevel)();
   void (*m_pfnShutdownGame)();
   // The window's target: its resize, its full-screen state and the switch between the two.
   ShellResult (*m_pfnResizeTarget)(const sGpuModeDesc& mode);
   bool (*m_pfnIsSwapChainFullScreen)();
   ShellResult (*m_pfnSetFullScreenState)(bool fullScreen);
+  // The swap chain's description: its buffers' size and format.
+  void (*m_pfnGetSwapChainMode)(sGpuModeDesc* out);
   // The screen-sized targets: BuildProjectionMatrix and the screen-only rebuild of the render states.
   void (*m_pfnBuildProjection)();
   void (*m_pfnRebuildScreenTargets)();

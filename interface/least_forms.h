@@ -1,34 +1,16 @@
 #pragma once
-// Services that the player controls use from the world view (tiles, close-ups, the nuclear blink)
-// and from automatic shipping, in the least form that keeps the controls playable until those
-// modules bring their own.
+// Services that the player controls use from automatic shipping, in the least form that keeps the
+// controls working until that module brings its own, and the one-placeholder text fill of the
+// prompts. The world view's tiles, close-ups and panel metrics come from view/.
 #include "core/types.h"
+#include "view/globe_effects.h"
+#include "view/mini_renders.h"
+#include "view/tiles.h"
 
 class cUnit;
 class cFacility;
 
-// Whether the screen point (x, y), -1..1, lies strictly inside the entity's drawn tile.
-bool IsPointInTile(u32 timeMs, const cUnit* army, const cFacility* facility, f32 x, f32 y);
-bool GetFacilityTileAlpha(const cFacility* facility, f32* alpha, f32* secondAlpha);
-// The pick radius in radians for an eye height in world units.
-f32 ComputeTilePickRadius(f32 eyeHeight);
-void FadeOverlappingTiles(i32 count, cUnit* const armies[]);
-
-// The nuclear blink's size phase, 0 to 1.
-f32 GetNuclearBlinkPhase();
-
-
-struct cMiniRender;
-// A close-up from the pool, null when it is exhausted; set-up and priority of a prototype's view.
-cMiniRender* AllocMiniRender();
-void SetupPrototypeView(cMiniRender* view, cUnit* prototype);
-void GrowPrototypeViewPriority(cMiniRender* view);
-
-// The close-up panel sizes the HUD panels lay their tiles out with, in screen fractions.
-struct cCloseupPanelMetrics {
-  f32 fHalfW, fHalfH, fHalfH14, fHalfH24, fHalfW04, fHalfH04, fHalfH18, fWideW, fWideH, fWideW235, fWideH235;
-};
-cCloseupPanelMetrics GetCloseupPanelMetrics();
+inline const cCloseupPanelMetrics& GetCloseupPanelMetrics() { return g_CloseupPanelMetrics; }
 
 // Fills the text's one placeholder (%s or %d) with the argument, bounded; the text is never used
 // as a format.

@@ -125,12 +125,15 @@ const u32* GetProductionList(i32 facilityType) {
   }
 }
 
-void CreateProductionPreviews(i32, i32 facilityType) {
+void CreateProductionPreviews(i32 slot, i32 facilityType) {
   for (const u32* t = GetProductionList(facilityType); *t != 0; ++t) {
     cUnit* proto = GetUnitPrototype(i32(*t));
     if (proto == nullptr) continue;
     cMiniRender* view = AllocMiniRender();
-    if (view != nullptr) SetupPrototypeView(view, proto);
+    if (view != nullptr) {
+      view->Clear();
+      view->SetupPrototypeView(slot, proto);
+    }
     g_apProductionPreviews[*t] = view;
     proto->m_pPanelMiniRender = view;
   }
@@ -138,15 +141,9 @@ void CreateProductionPreviews(i32, i32 facilityType) {
 
 void ReleaseProductionPreviews() {
   for (i32 t = 0; t < 10; ++t) {
-    cMiniRender* view = g_apProductionPreviews[t];
-    if (view == nullptr) continue;
+    if (g_apProductionPreviews[t] == nullptr) continue;
     if (cUnit* proto = GetUnitPrototype(t)) proto->m_pPanelMiniRender = nullptr;
-    if (view->camera != nullptr) DeletePooledCamera(view->camera);
-    view->camera = nullptr;
-    view->targetCount = 0;
-    view->particleChain = -1;
-    FreeMiniRender(view);
-    g_apProductionPreviews[t] = nullptr;
+    ReleaseMiniRender(&g_apProductionPreviews[t]);
   }
   g_nPreviewFacilityType = 0;
 }
@@ -166,10 +163,11 @@ void ForgetProductionPreviews() {
   g_nProductionChoice = 0;
 }
 
-void UpdateProductionPreviews(i32) {
+void UpdateProductionPreviews(i32 slot) {
   for (i32 t = 1; t <= 9; ++t)
     if (cUnit* proto = GetUnitPrototype(t))
-      if (proto->m_pPanelMiniRender != nullptr) GrowPrototypeViewPriority(static_cast<cMiniRender*>(proto->m_pPanelMiniRender));
+      if (proto->m_pPanelMiniRender != nullptr)
+        static_cast<cMiniRender*>(proto->m_pPanelMiniRender)->GrowPrototypeViewPriority(slot);
 }
 
 void HandleProductionMenu(cFacility* facility, const u32 list[], bool* used, i32 iThreadSlot) {

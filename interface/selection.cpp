@@ -77,7 +77,8 @@ void CollectAround(const f32 c[2], f32 best, cUnit* armies[], cFacility* facilit
     if (f->m_nOwner == OWNER_OUT_OF_PLAY || IsHidden(f) || !SharesPlayer(f, player)) continue;
     if (excludedPlayer >= 0 && f->m_nOwner == excludedPlayer) continue;
     if (f->m_nType >= FACILITY_TYPE_COUNT || !(g_aFacilityTypes[f->m_nType].m_nFlags & 1)) continue;
-    if (!GetFacilityTileAlpha(f, nullptr, nullptr)) continue;
+    f32 alpha = 0, secondAlpha = 0;
+    if (!GetFacilityTileAlpha(f, &alpha, &secondAlpha)) continue;
     if (*nArmies + *nFacilities >= PICK_LIST_CAPACITY) break;
     f32 s[2];
     if (!ProjectGlobePointToNdc(s, f->m_afPosition)) continue;
@@ -96,7 +97,10 @@ void CollectAround(const f32 c[2], f32 best, cUnit* armies[], cFacility* facilit
 
 // --- Changing the selection --------------------------------------------------------------------
 
-void ClearSelection() { g_Selection.m_nCount = 0; }
+void ClearSelection() {
+  g_Selection.m_nCount = 0;
+  Summarize();  // an empty selection moves in no class of its own
+}
 
 void SetSelection(cUnit* const armies[], i32 n) {
   ClearSelection();

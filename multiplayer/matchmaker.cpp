@@ -2,10 +2,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <system_error>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -22,6 +28,61 @@ u16 g_nMatchmakerPort = MATCHMAKER_DEFAULT_PORT;
 int g_nMatchmakerSocket = -1;
 std::atomic<bool> g_bMatchmakerShutDown{false};
 std::atomic<bool> g_bVersionRefused{false};
+std::atomic<tMatchmakerResolver> g_pfnResolver{getaddrinfo};
+
+using tClock = std::chrono::steady_clock;
+
+// One host-name lookup on a thread of its own. A resolver cannot be interrupted, so a lookup that
+// outlives its caller's wait is abandoned: the thread frees the answer when it comes.
+struct sLookup {
+  std::mutex m_Mutex;
+  std::condition_variable m_Done;
+  bool m_bDone = false;
+  bool m_bAbandoned = false;
+  addrinfo* m_pList = nullptr;
+};
+
+// The addresses of a host, looked up within the deadline; nullptr when the name is unknown or the
+// resolver did not answer in time. A numeric address needs no resolver.
+addrinfo* LookUpHost(const std::string& host, const char* portText, tClock::time_point deadline) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  addrinfo* list = nullptr;
+  if (getaddrinfo(host.c_str(), portText, &hints, &list) == 0) return list;
+  hints.ai_flags = AI_NUMERICSERV;
+  auto lookup = std::make_shared<sLookup>();
+  const tMatchmakerResolver resolver = g_pfnResolver.load();
+  const std::string service(portText);
+  try {
+    std::thread([lookup, resolver, host, service, hints] {
+      addrinfo* found = nullptr;
+      if (resolver(host.c_str(), service.c_str(), &hints, &found) != 0) found = nullptr;
+      std::lock_guard<std::mutex> lock(lookup->m_Mutex);
+      if (lookup->m_bAbandoned) {
+        if (found != nullptr) freeaddrinfo(found);
+      } else {
+        lookup->m_pList = found;
+      }
+      lookup->m_bDone = true;
+      lookup->m_Done.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return nullptr;  // no thread to look up with: not connected
+  }
+  std::unique_lock<std::mutex> lock(lookup->m_Mutex);
+  if (!lookup->m_Done.wait_until(lock, deadline, [&] { return lookup->m_bDone; })) {
+    lookup->m_bAbandoned = true;
+    return nullptr;
+  }
+  return lookup->m_pList;
+}
+
+i32 MillisecondsLeft(tClock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - tClock::now()).count();
+  return left > 0 ? i32(left) : 0;
+}
 
 bool ParsePort(const char* text, u16* port) {
   if (text == nullptr || *text == 0) return false;
@@ -36,19 +97,13 @@ bool ParsePort(const char* text, u16* port) {
   return true;
 }
 
-// Opens a TCP connection within the timeout; -1 on failure.
+// Looks the host up and opens a TCP connection, both within the one timeout; -1 on failure.
 int ConnectWithTimeout(const std::string& host, u16 port) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
+  const tClock::time_point deadline = tClock::now() + std::chrono::milliseconds(MATCHMAKER_CONNECT_TIMEOUT_MS);
   char portText[8];
   std::snprintf(portText, sizeof(portText), "%u", unsigned(port));
-  addrinfo* list = nullptr;
-  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
-  if (getaddrinfo(host.c_str(), portText, &hints, &list) != 0) {
-    hints.ai_flags = AI_NUMERICSERV;
-    if (getaddrinfo(host.c_str(), portText, &hints, &list) != 0) return -1;
-  }
+  addrinfo* list = LookUpHost(host, portText, deadline);
+  if (list == nullptr) return -1;
   int result = -1;
   for (addrinfo* ai = list; ai != nullptr && result < 0; ai = ai->ai_next) {
     const int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
@@ -58,7 +113,7 @@ int ConnectWithTimeout(const std::string& host, u16 port) {
     if (rc != 0 && errno == EINPROGRESS) {
       pollfd pfd{fd, POLLOUT, 0};
       rc = -1;
-      if (poll(&pfd, 1, int(MATCHMAKER_CONNECT_TIMEOUT_MS)) == 1) {
+      if (poll(&pfd, 1, MillisecondsLeft(deadline)) == 1) {
         int err = 0;
         socklen_t len = sizeof(err);
         if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) rc = 0;
@@ -107,6 +162,8 @@ bool SetMatchmakerAddress(const char* hostPort) {
   g_nMatchmakerPort = port;
   return true;
 }
+
+void SetMatchmakerResolver(tMatchmakerResolver resolver) { g_pfnResolver.store(resolver ? resolver : getaddrinfo); }
 
 bool IsMatchmakerOn() {
   std::lock_guard<std::mutex> lock(g_MatchmakerMutex);

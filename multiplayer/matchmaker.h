@@ -6,8 +6,15 @@
 #include "core/types.h"
 
 constexpr u16 MATCHMAKER_DEFAULT_PORT = 80;
-// A connect attempt never takes longer than this.
+// A connect attempt, the host-name lookup included, never takes longer than this.
 constexpr u32 MATCHMAKER_CONNECT_TIMEOUT_MS = 1500;
+
+// The host-name lookup (getaddrinfo's arguments and result; the list is freed with freeaddrinfo).
+// Tests put a stand-in here; nullptr restores getaddrinfo.
+struct addrinfo;
+typedef int (*tMatchmakerResolver)(const char* host, const char* service, const struct addrinfo* hints,
+                                    struct addrinfo** out);
+void SetMatchmakerResolver(tMatchmakerResolver resolver);
 
 // Sets the matchmaker address from "HOST[:PORT]" ("[v6]:PORT" for IPv6); an empty text turns the
 // matchmaker off. False (and the matchmaker off) for a malformed address.

@@ -7,6 +7,7 @@ i32 g_NetGameState = NETGAME_NONE;
 u8 g_bNetworkGameOver = 0;
 u8 g_bNetGameWon = 0;
 u8 g_bSendFacilitiesNow = 0;
+u8 g_bSendDiplomacyNow = 0;
 i32 g_NetGameOperation = -1;
 
 void InitNetwork() {}

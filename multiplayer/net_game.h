@@ -12,6 +12,7 @@ extern i32 g_NetGameState;
 extern u8 g_bNetworkGameOver;
 extern u8 g_bNetGameWon;
 extern u8 g_bSendFacilitiesNow;
+extern u8 g_bSendDiplomacyNow;  // an alliance started or ended: the host sends diplomacy this frame
 extern i32 g_NetGameOperation;
 
 void InitNetwork();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/globe_geometry.h"
 #include "render/camera_control.h"
 #include "render/globe_patches.h"
 #include "render/render_inputs_local.h"
@@ -166,11 +167,11 @@ void cGlobeCam::UpdatePosition() {
   for (int k = 0; k < 3; ++k) lookAt[k] = E[k] + toLook[k] * lookDistance;
 
   for (int k = 0; k < 3; ++k) eye[k] = E[k] + east[k] * sideDrift * kGlobeRadius;
-  const f32 ca = std::cos(idleAngle), sa = std::sin(idleAngle);
-  const f32 ex = eye[0] * ca - eye[1] * sa;
-  const f32 ey = eye[0] * sa + eye[1] * ca;
-  eye[0] = ex;
-  eye[1] = ey;
+  // The idle swing turns the eye clockwise about the globe's axis, as Rotate2D does everywhere.
+  f32 eyeXY[2] = {eye[0], eye[1]};
+  Rotate2D(eyeXY, idleAngle);
+  eye[0] = eyeXY[0];
+  eye[1] = eyeXY[1];
 
   f32 fwd[3];
   Sub3(lookAt, eye, fwd);

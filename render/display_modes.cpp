@@ -1,11 +1,10 @@
 // The display-mode table, the start-up resolution and stepping through the listed sizes.
 #include "render/display_modes.h"
 
-#include <SDL.h>
-
 #include <cstdlib>
 
 #include "core/shell_state.h"
+#include "platform/shell/shell.h"
 #include "render/render_inputs_local.h"
 
 sDisplayMode g_aDisplayModes[DISPLAY_MODE_CAPACITY];
@@ -16,12 +15,7 @@ i32 g_nDesktopHeight = 0;
 namespace {
 
 // The window's monitor: 0 when it is the primary one or cannot be asked, else 1.
-u32 PlatformWindowMonitorIndex() {
-  SDL_Window* window = SDL_GL_GetCurrentWindow();
-  if (window == nullptr) return 0;
-  const int display = SDL_GetWindowDisplayIndex(window);
-  return display <= 0 ? 0u : 1u;
-}
+u32 PlatformWindowMonitorIndex() { return ShellWindowDisplayIndex() <= 0 ? 0u : 1u; }
 
 const sDisplayModeSource s_PlatformSource = {GpuOutputCount, GpuListOutputModes, GpuPrimaryDesktopSize,
                                              PlatformWindowMonitorIndex};

@@ -84,7 +84,7 @@ cSpriteBatch::~cSpriteBatch() {
 }
 
 void cSpriteBatch::AddVertex(const cSpriteVertex& vertex) {
-  if (m_nCount >= kCapacity) Draw();
+  if (m_nCount >= kFlushAt) Draw();
   if (m_pMapped == nullptr) {
     m_pBuffer = g_vbLargeRing.GetNext();
     m_pMapped = static_cast<cSpriteVertex*>(MapRingBuffer(m_pBuffer));

@@ -30,10 +30,12 @@ cGpuShaderResourceView* TextureView(i32 textureIndex);
 void SetVertex(cSpriteVertex* v, f32 x, f32 y, f32 z, const f32 colour[4], f32 u, f32 t, f32 extra = 0.0f);
 
 // Sprite vertices gathered in the next buffer of the large ring (1000 vertices); Draw sends them as a
-// triangle list and the next Add maps a new buffer.
+// triangle list and the next Add maps a new buffer. A full batch flushes on a whole triangle, so no
+// triangle is ever split between two buffers.
 class cSpriteBatch {
  public:
   static constexpr u32 kCapacity = 1000;
+  static constexpr u32 kFlushAt = kCapacity - kCapacity % 3;
   ~cSpriteBatch();
   void Add(f32 x, f32 y, f32 z, const f32 colour[4], f32 u, f32 v, f32 extra = 0.0f);
   void AddVertex(const cSpriteVertex& vertex);

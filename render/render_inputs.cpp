@@ -21,7 +21,10 @@
 #include "interface/intro.h"
 #include "interface/player_controls.h"
 #include "interface/texts.h"
+#include "multiplayer/net_game.h"
+#include "render/render_states.h"
 #include "view/globe_effects.h"
+#include "view/meshes.h"
 #include "view/mini_renders.h"
 #include "world/calendar.h"
 
@@ -66,7 +69,7 @@ bool IsIntroRunning() { return Fixed() ? s_Fixed.introRunning : g_bIntroActive !
 bool IsOperationSelectionShowing() {
   return Fixed() ? s_Fixed.operationSelection : ::IsOperationSelectionShowing();
 }
-bool IsNetworkOperationPicked() { return Fixed() ? s_Fixed.networkOperationPicked : false; }
+bool IsNetworkOperationPicked() { return Fixed() ? s_Fixed.networkOperationPicked : g_NetGameOperation >= 0; }
 bool IsZoomLocked() { return Fixed() ? s_Fixed.zoomLocked : (g_nControlLocks & 0x2u) != 0; }
 bool HoveredFacilityOffersProductChoice() {
   return Fixed() ? s_Fixed.productChoice : ::HoveredFacilityOffersProductChoice(0);
@@ -117,6 +120,10 @@ void NuclearBlinkColour(f32 out[4]) {
   }
   GetNuclearBlinkColour(out);
 }
+
+void CreateMoonSphere() { MoonSphere_OnD3D10CreateDevice(cRenderStates::m_pDevice); }
+void ReleaseMoonSphere() { MoonSphere_OnD3D10DestroyDevice(); }
+void DrawMoonSphere(const f32 world[16], const cBaseCam* camera) { DrawMesh(world, camera, &g_MoonMesh, 1.0f); }
 void UpdateWorldLabelScale() {
   if (!Fixed()) ::UpdateWorldLabelScale();
 }

@@ -7,6 +7,8 @@
 
 #include "core/types.h"
 
+class cBaseCam;
+
 namespace render_inputs {
 
 // Opens a data file of the game for reading ("data//cloudfield"); null when it is missing.
@@ -63,6 +65,10 @@ f32 RandomFloat(f32 lo, f32 hi);
 i32 RandomInt(i32 lo, i32 hi);
 
 void NuclearBlinkColour(f32 out[4]);
+// The moon's sphere, a world-view mesh: built and released with the device, drawn with DrawMesh.
+void CreateMoonSphere();
+void ReleaseMoonSphere();
+void DrawMoonSphere(const f32 world[16], const cBaseCam* camera);
 // The settings' full-screen size: false when no settings were loaded.
 bool SavedFullScreenSize(i32* width, i32* height);
 void SetSavedFullScreenSize(i32 width, i32 height);

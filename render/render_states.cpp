@@ -1,8 +1,6 @@
 // The shared device state: fixed states, the texture table and the screen targets.
 #include "render/render_states.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 
 #include "core/debug.h"
@@ -10,6 +8,7 @@
 #include "render/shader_library.h"
 #include "core/shell_state.h"
 #include "platform/gpu/texture_loader.h"
+#include "platform/shell/shell.h"
 #include "render/cameras.h"
 #include "render/render_inputs_local.h"
 
@@ -386,11 +385,7 @@ void ResetRenderStates() {
   d->OMSetBlendState(cRenderStates::m_pBlendStateWithAlpha, factor, 0xFFFFFFFFu);
 }
 
-bool IsSwapChainFullscreen() {
-  SDL_Window* window = SDL_GL_GetCurrentWindow();
-  if (window == nullptr) return false;
-  return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
-}
+bool IsSwapChainFullscreen() { return ShellIsFullScreen(); }
 
 void BindBackBufferTargets(cGpuDevice* device) {
   if (device == nullptr) return;

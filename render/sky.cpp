@@ -12,7 +12,6 @@
 #include "render/render_states.h"
 #include "render/screen_projection.h"
 #include "render/shader_binders.h"
-#include "render/sky_moon_local.h"
 
 using namespace render_math;
 
@@ -89,8 +88,9 @@ void GetMoonPosition(f32 out[3]) {
   Scale3(v, 1200.0f, out);
 }
 
-void MoonMesh_OnD3D10CreateDevice() { CreateMoonMesh(); }
-void MoonMesh_OnD3D10DestroyDevice() { ReleaseMoonMesh(); }
+// The moon's sphere is a world-view mesh (the nuclear fireballs share it), reached through the door.
+void MoonMesh_OnD3D10CreateDevice() { render_inputs::CreateMoonSphere(); }
+void MoonMesh_OnD3D10DestroyDevice() { render_inputs::ReleaseMoonSphere(); }
 
 void RenderStarField() {
   if (!render_draw::Ready()) return;
@@ -222,7 +222,7 @@ void RenderSunGlowAndMoon(i32 unused) {
   f32 pos[3];
   GetMoonPosition(pos);
   const f32 world[16] = {-50, 0, 0, 0, 0, 50, 0, 0, 0, 0, -50, 0, pos[0], pos[1], pos[2], 1};
-  DrawMoonMesh(world, g_pGlobeCam);
+  render_inputs::DrawMoonSphere(world, g_pGlobeCam);
 }
 
 f32 GetSunLightFactor(f32 nx, f32 ny, f32 nz, f32* out) {

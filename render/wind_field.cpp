@@ -271,7 +271,7 @@ void UpdateWindEvents(f32 hourTo, f32 hourFrom, f32 step) {
 bool AddWindStroke(cWindStroke* s, f32 step) {
   f32 amount = 0.005f * step;
   bool spent = false;
-  if (amount >= s->strength) {
+  if (amount > s->strength) {
     amount = s->strength;
     spent = true;
   }

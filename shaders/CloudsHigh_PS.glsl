@@ -13,20 +13,36 @@ uniform sampler2D g_tClouds_PS0;
 uniform sampler2D g_tCloudDetail_PS1;
 layout(location = 0) out vec4 outColour;
 
+// The cloud picture wraps the globe by azimuth and polar angle (three times around, twice from pole
+// to pole), which would squeeze it into streaks toward the poles; over each polar cap the picture is
+// laid flat instead, cross-faded in between about 70 and 80 degrees of latitude.
+float PolarCloudWeight(vec3 n) { return smoothstep(0.94, 0.985, abs(n.z)); }
+vec2 PolarCloudCoord(vec3 n) { return n.xy * 0.6 + (n.z > 0.0 ? vec2(0.13, 0.71) : vec2(0.58, 0.29)); }
+
 void main() {
+  vec3 dir = vNormal;  // near enough to unit length for the weight and the flat picture
   vec2 coord = vTexCoord * vec2(1.0, 1.0) + vec2(0.37, 0.21);
-  float c = smoothstep(0.22, 0.85, texture(g_tClouds_PS0, coord).r);
-  c = smoothstep(0.35, 0.95, c);
+  float picture = texture(g_tClouds_PS0, coord).r;
   float detail = texture(g_tCloudDetail_PS1, coord * 5.0 + 0.5).r;
+  float polar = PolarCloudWeight(dir);
+  vec2 polarCoord = PolarCloudCoord(dir) + vec2(0.37, 0.21);
+  vec2 polarDetail = polarCoord * 5.0 + 0.5;
+  vec2 polarDx = dFdx(polarDetail), polarDy = dFdy(polarDetail);
+  if (polar > 0.0) {
+    picture = mix(picture, textureLod(g_tClouds_PS0, polarCoord, 0.0).r, polar);
+    detail = mix(detail, textureGrad(g_tCloudDetail_PS1, polarDetail, polarDx, polarDy).r, polar);
+  }
+  float c = smoothstep(0.22, 0.85, picture);
+  c = smoothstep(0.35, 0.95, c);
   c *= mix(1.0, 0.4 + detail, clamp(g_vCloudOpacity.x, 0.0, 1.0));
   vec3 n = normalize(vNormal);
-  vec3 s = normalize(vSun);
+  vec3 s = vSun;
   float ndl = dot(n, s);
   float light = smoothstep(-0.2, 0.35, ndl);
   vec3 colour = mix(vec3(0.025, 0.03, 0.045), vec3(1.0, 0.985, 0.96), light);
   float dusk = clamp(1.0 - abs(ndl - 0.04) * 5.0, 0.0, 1.0);
   colour = mix(colour, vec3(1.0, 0.62, 0.38) * max(light, 0.25), dusk * 0.45);
-  float facing = clamp(dot(n, -normalize(vView)), 0.0, 1.0);
+  float facing = clamp(dot(n, -vView), 0.0, 1.0);
   float alpha = clamp(c * 1.15, 0.0, 1.0) * vOpacity * (0.75 + 0.25 * facing);
   outColour = vec4(colour, alpha);
 }

@@ -13,7 +13,7 @@ void main() {
   float bump = clamp(vMountainMult, 0.0, 1.0) * 0.7;
   vec3 bn = normalize(n * max(relief.z, 0.2) + (east * relief.x + north * relief.y) * bump);
 
-  vec3 s = normalize(vSun);
+  vec3 s = vSun;
   float ndl = dot(n, s);
   float day = Daylight(ndl);
   float diffuse = clamp(mix(max(ndl, 0.0), dot(bn, s), 0.6) * 0.9 + 0.1, 0.0, 1.0) * day;
@@ -33,7 +33,7 @@ void main() {
   // Small islands have no inland to borrow from: imagery that still looks like sea becomes plain land.
   float seaLike = clamp((albedo.b - max(albedo.r, albedo.g * 0.9)) * 6.0, 0.0, 1.0) * (1.0 - smoothstep(0.0, 0.2, coast));
   albedo = mix(albedo, vec3(0.36, 0.34, 0.24), seaLike);
-  float cloud = CloudCover(n, s);
+  float cloud = CloudCover(n);
   float shadow = CloudShadow(cloud);
   vec3 lit = albedo * (diffuse * shadow * 1.15 + 0.015);
 
@@ -42,7 +42,7 @@ void main() {
   float glow = texture(g_tGeo_PS2, vTexCoord).g;
   vec3 lights = (urban * 1.7 + vec3(1.0, 0.72, 0.38) * glow * 0.12) * night * (1.0 - cloud * 0.5);
 
-  float facing = clamp(dot(n, -normalize(vView)), 0.0, 1.0);
+  float facing = clamp(dot(n, -vView), 0.0, 1.0);
   vec3 haze = vec3(0.32, 0.52, 0.95) * pow(1.0 - facing, 3.0) * 0.45 * day;
   outColour = vec4(lit + lights + haze, 1.0) * g_vChannelMask;
 }

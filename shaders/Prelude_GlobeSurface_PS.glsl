@@ -8,6 +8,7 @@ in vec3 vWorldPos;
 in float vMountainMult;
 in vec3 vSun;
 in vec3 vView;
+in vec2 vCloudShadowCoord;  // where the cloud picture shades this point (from the vertex shader)
 // Land and water: channel mask, then sheet flag, far fade, cloud shadow and light levels.
 layout(std140) uniform cbGlobeSurface_PS0 {
   vec4 g_vChannelMask;
@@ -22,14 +23,6 @@ uniform sampler2D g_tCloudDetail_PS8;
 uniform sampler2D g_tLand_PS9;
 layout(location = 0) out vec4 outColour;
 
-// The cloud picture's coordinates at a globe direction (the wind field's torus, three times around).
-vec2 CloudCoord(vec3 n) {
-  float az = atan(n.y, -n.x);
-  if (az < 0.0) az += 6.2831853;
-  float pol = acos(clamp(n.z, -1.0, 1.0));
-  return vec2(az * 3.0 / 6.2831853, pol * 2.0 / 3.14159265);
-}
-
 // East and north along the globe at the unit normal n (east is taken as y at the poles).
 void SurfaceFrame(vec3 n, out vec3 east, out vec3 north) {
   east = vec3(n.y, -n.x, 0.0);
@@ -40,8 +33,12 @@ void SurfaceFrame(vec3 n, out vec3 east, out vec3 north) {
 // How much of the day's light falls where the sun stands at ndl over the horizon.
 float Daylight(float ndl) { return smoothstep(-0.1, 0.2, ndl); }
 
-// The cloud cover over n, looked up a little toward the sun s, so that shadows fall beside their clouds.
-float CloudCover(vec3 n, vec3 s) { return texture(g_tClouds_PS7, CloudCoord(normalize(n - s * 0.006))).r; }
+// The cloud layers lay their picture flat over the polar caps, from about 70 to 80 degrees of latitude.
+float PolarCloudWeight(vec3 n) { return smoothstep(0.94, 0.985, abs(n.z)); }
+
+// The cloud cover over n, looked up a little toward the sun, so that shadows fall beside their clouds.
+// Over the polar caps the streaked picture casts no shadow: the clouds there are laid flat.
+float CloudCover(vec3 n) { return texture(g_tClouds_PS7, vCloudShadowCoord).r * (1.0 - PolarCloudWeight(n)); }
 
 // The light left under that cover: at most 60% is taken.
 float CloudShadow(float cloud) { return 1.0 - clamp(cloud * g_vSurfaceParams.z * 4.0, 0.0, 0.6); }

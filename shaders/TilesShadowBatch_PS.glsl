@@ -1,12 +1,12 @@
 #version 330 core
-// Tile shadow batches: the tile texture times the batch tint.
+// Tile shadows: the soft shadow texture in black at the shadow's alpha.
 in vec2 vTexCoord;
 in vec3 vNormal;
-in vec3 vWorldPos;
-in float vMountainMult;
-uniform sampler2D g_tTile_PS0;
+flat in int vTile;
+in float vAlpha;
+uniform sampler2D g_tShadow_PS0;
 layout(location = 0) out vec4 outColour;
 
 void main() {
-  outColour = texture(g_tTile_PS0, vTexCoord) * vec4(0.0, 0.0, 0.0, 0.5);
+  outColour = vec4(0.0, 0.0, 0.0, texture(g_tShadow_PS0, vTexCoord).a * vAlpha);
 }

@@ -1,6 +1,14 @@
 #include "Prelude_TileBatch_VS.glsl"
-// Tile shadow batches: plates placed by their instance.
+// Tile shadows: the 16-quad set, each quad placed by its shadow, with its alpha.
+layout(std140) uniform cbTilesShadowInstances_VS0 {
+  mat4 g_amWorldViewProjection[16];
+  mat4 g_amNormal[16];
+  vec4 g_avTile[16];
+};
+out float vAlpha;
 
 void main() {
-  PlaceTileVertex();
+  int i = TileOfVertex();
+  PlaceTileVertex(g_amWorldViewProjection[i], g_amNormal[i]);
+  vAlpha = g_avTile[i].x;
 }

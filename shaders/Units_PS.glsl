@@ -1,15 +1,14 @@
 #version 330 core
-// Unit and facility models: the model colour lit by the sun.
+// Models in a close-up: a painted grey-green lit by the sun, with a rim against the backdrop; the
+// two weights (night-weighted rim, day-weighted sunlight) come with the pass.
 in vec2 vTexCoord;
 in vec3 vNormal;
 in vec3 vWorldPos;
 in float vMountainMult;
+in vec3 vSun;
+in vec3 vView;
 layout(std140) uniform cbMeshColour_PS0 {
-  vec4 g_vMeshColour;
-};
-// Per-frame constants: the sun direction in xyz, the ambient light in w.
-layout(std140) uniform cbFrame_PS1 {
-  vec4 g_vFrameSunAndAmbient;
+  vec4 g_vWeights;  // w0 (rim), w1 (sunlight)
 };
 uniform sampler2D g_tSun_PS0;
 uniform sampler2D g_tNormalMap_PS1;
@@ -17,6 +16,9 @@ layout(location = 0) out vec4 outColour;
 
 void main() {
   vec3 n = normalize(vNormal);
-  float light = max(dot(n, normalize(g_vFrameSunAndAmbient.xyz)), 0.0) + g_vFrameSunAndAmbient.w;
-  outColour = vec4(g_vMeshColour.rgb * light, g_vMeshColour.a);
+  float sun = max(dot(n, normalize(vSun)), 0.0);
+  float rim = pow(1.0 - abs(dot(n, normalize(vView))), 2.0);
+  vec3 paint = vec3(0.56, 0.6, 0.52);
+  vec3 colour = paint * (0.22 + g_vWeights.y * 4.0 * sun) + vec3(0.7, 0.8, 1.0) * rim * g_vWeights.x * 3.0;
+  outColour = vec4(colour, 1.0);
 }

@@ -9,7 +9,7 @@ void main() {
   vec3 n = normalize(vNormal);
   vec3 east, north;
   SurfaceFrame(n, east, north);
-  vec3 s = normalize(vSun);
+  vec3 s = vSun;
   float ndl = dot(n, s);
   float day = Daylight(ndl);
 
@@ -17,17 +17,24 @@ void main() {
   vec3 shallow = vec3(0.07, 0.24, 0.33);
   vec3 deep = vec3(0.012, 0.055, 0.17);
   vec3 base = mix(shallow, deep, sqrt(depth));
-  base = mix(base, texture(g_tWorld_PS1, vTexCoord).rgb * 0.9, 0.3);
+  vec3 imagery = texture(g_tWorld_PS1, vTexCoord).rgb;
+  base = mix(base, imagery * 0.9, 0.3);
+  // Pack ice: where the imagery over the sea is bright, the sea takes its colour and lies still.
+  float ice = smoothstep(0.42, 0.7, dot(imagery, vec3(0.3, 0.5, 0.2))) * smoothstep(0.75, 0.85, abs(n.z));
+  base = mix(base, imagery * 0.95, ice);
 
   // Waves: the relief normals far out at sea are flat, so the ridge noise of the mountains is borrowed
   // at a small scale from another part of the map.
   vec3 w = texture(g_tNormalMap_PS0, vTexCoord * vec2(9.0, 9.0) + vec2(0.43, 0.61)).xyz;
-  vec3 wn = normalize(n + (east * w.x + north * w.y) * 0.12);
-  vec3 v = -normalize(vView);
+  // The borrowed ridges follow the map's rows, which draw rays toward the poles: the waves calm there.
+  float calm = max(ice, smoothstep(0.94, 0.985, abs(n.z)));
+  vec3 wn = normalize(n + (east * w.x + north * w.y) * 0.12 * (1.0 - calm));
+  vec3 v = -vView;
   vec3 h = normalize(s + v);
   float glint = pow(max(dot(wn, h), 0.0), 60.0) * 0.45 + pow(max(dot(n, h), 0.0), 12.0) * 0.15;
 
-  float shadow = CloudShadow(CloudCover(n, s));
+  glint *= 1.0 - ice * 0.8;
+  float shadow = CloudShadow(CloudCover(n));
   float diffuse = clamp(ndl, 0.0, 1.0) * 0.8 + 0.2 * day;
   vec3 colour = base * diffuse * shadow + vec3(1.0, 0.95, 0.85) * glint * day * shadow;
   colour += base * 0.06 + vec3(0.002, 0.004, 0.012);

@@ -3,14 +3,41 @@
 // and the air-range rings.
 #include "core/types.h"
 
+class cEntity;
+
+// The nation sweep: eight queued players (-1 empty) with a sound and a colour each, and the running one.
+struct cNationSweepQueue {
+  i32 players[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  i32 sounds[8] = {};
+  f32 colours[8][4] = {};
+  i32 player = -1;
+  i32 sound = 0;
+  f32 colour[4] = {};
+  i32 countdownMs = 0;
+};
+extern cNationSweepQueue g_NationSweepQueue;
 void ResetNationHighlightQueue();
+void DrawNationSweepMarker(const cEntity* entity, bool army, i32 type, f32 lowestZ, f32 range, f32 frontier,
+                           f32 previousFrontier, i32 slot);
 void RenderNationHighlightSweep(i32 iThreadSlot);
 void RenderBridges(i32 iThreadSlot);
-// Reads "data//cityglow"; a missing file leaves the list empty.
-void LoadCityGlow();
+// Reads "data//cityglow"; a missing file leaves no lights, a malformed one is refused (named on
+// standard error) and leaves none.
+void LoadCityGlow(const char* path = "data//cityglow");
+u32 GetCityLightCount();
 void RenderCityGlow(i32 iThreadSlot);
 // Draws this frame's explosion list and empties it.
 void DrawNuclearExplosions(i32 iThreadSlot);
-// Swings between white and red every 2048 ms of game time.
+void DrawNuclearExplosion(f32 x, f32 y, f32 z, f32 size, i32 iThreadSlot);
+// 0 to 1 and back every 2048 ms of game time.
+f32 GetNuclearBlinkPhase();
+// White x phase + red x (1 - phase): red at 1536 ms (mod 2048), white at 512.
 void GetNuclearBlinkColour(f32 out[4]);
 void UpdateAirRangeRings(i32 iThreadSlot);
+void DrawAirRangeOutline(u8 player, bool bombers, const f32 colour[4], f32 radiusScale, f32 width, i32 iThreadSlot);
+void DrawRangeArc(f32 from, f32 to, const f32 a[3], const f32 b[3], const f32 centre[3], f32 radius, bool bombers,
+                  const f32 colour[4], f32 radiusScale, f32 width, i32 iThreadSlot, i32 segmentsPerTurn);
+void DrawCarrierBaseRings(i32 iThreadSlot);
+void DrawAirstripBaseRings(i32 iThreadSlot);
+// Bases and arcs beyond the outline's 128 each, dropped and counted.
+extern u32 g_nAirRangeDrops;

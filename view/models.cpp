@@ -1,24 +1,19 @@
 #include "view/models.h"
 
-#include <cstdlib>
-
 #include "core/shell_state.h"
 #include "world/unit_types.h"
 
-cModel g_aModels[MODEL_COUNT] = {};
-cMesh g_aModelMeshes[MODEL_COUNT] = {};
+cModel g_aModels[MODEL_COUNT];
+cMesh g_aModelMeshes[MODEL_COUNT];
 
-// The model files come with the world view; until then every model is empty.
-void InitModels() {
-  for (cModel& m : g_aModels) m = cModel{};
+void InitModels() { LoadAllModels(); }
+
+void LoadAllModels() {
+  for (u32 k = 0; k < MODEL_COUNT; ++k) g_aModels[k].Load(g_apszModelFiles[k]);
 }
 
 void FreeAllModels() {
-  for (cModel& m : g_aModels) {
-    std::free(m.vertices);
-    std::free(m.faces);
-    m = cModel{};
-  }
+  for (cModel& m : g_aModels) m.Free();
 }
 
 void ModelMeshes_OnD3D10DestroyDevice() {

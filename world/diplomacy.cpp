@@ -5,6 +5,11 @@
 #include <initializer_list>
 
 #include "core/clocks.h"
+#include "core/shell_state.h"
+#include "render/glow_sprites.h"
+#include "render/quad_queue.h"
+#include "render/render_states.h"
+#include "render/screen_passes.h"
 #include "world/calendar.h"
 #include "world/players.h"
 #include "world/save_codecs.h"
@@ -26,7 +31,6 @@ i32 g_aAllianceCounts[64];
 u8 g_bOwnAlliancesOnly = 0;
 i32 g_nAlliancesNotEnding = 0;
 i32 g_nAllianceLimit = 64;
-bool g_bSendDiplomacyNow = false;
 
 namespace {
 bool IsPlayerIndex(i32 p) { return p >= 0 && p < 64; }
@@ -310,7 +314,7 @@ static void UpdateAllianceTimers() {
       SetRelation(a, b, RELATION_ALLIED);
       NotifyAllianceInEffect(a, b);
       RemovePendingAt(g_aPendingAllianceStarts, &g_nPendingAllianceStarts, i);
-      g_bSendDiplomacyNow = true;
+      RequestDiplomacySend();
       continue;
     }
     if (before >= 2.0f && c.m_fDaysLeft < 2.0f) NotifyAllianceStartsSoon(a, b, 2);
@@ -327,7 +331,7 @@ static void UpdateAllianceTimers() {
       if (g_aAllianceCounts[a] > 0) --g_aAllianceCounts[a];
       if (g_aAllianceCounts[b] > 0) --g_aAllianceCounts[b];
       RemovePendingAt(g_aPendingAllianceEnds, &g_nPendingAllianceEnds, i);
-      g_bSendDiplomacyNow = true;
+      RequestDiplomacySend();
       continue;
     }
     if (before >= 2.0f && c.m_fDaysLeft < 2.0f) NotifyAllianceEndsSoon(a, b, 2);
@@ -335,14 +339,43 @@ static void UpdateAllianceTimers() {
   }
 }
 
-static void CountLocalAlliances() {
-  i32 l = g_iLocalPlayer;
+// The row of the local player's allies' flags at the top of the screen: rising while an alliance is about
+// to start, fading while one is about to end; also counts the alliances not ending.
+void DrawAllianceFlags() {
+  const i32 l = g_iLocalPlayer;
   g_nAlliancesNotEnding = 0;
   if (!IsPlayerIndex(l)) return;
+  i32 shownPlayers[64], n = 0;
   for (i32 p = 0; p < 64; ++p) {
     if (p == l || !IsPlayerInPlay(p)) continue;
-    bool shown = g_aRelations[l][p] == RELATION_ALLIED || IsAllianceStartPending(l, p) || IsAllianceEndPending(l, p);
-    if (shown && !IsAllianceEndPending(l, p)) ++g_nAlliancesNotEnding;
+    const bool shown = g_aRelations[l][p] == RELATION_ALLIED || IsAllianceStartPending(l, p) || IsAllianceEndPending(l, p);
+    if (!shown) continue;
+    shownPlayers[n++] = p;
+    if (!IsAllianceEndPending(l, p)) ++g_nAlliancesNotEnding;
+  }
+  // The counter holds whether or not the row is shown.
+  if (AreAllianceFlagsHidden()) return;
+  const f32 W = f32(g_nBackBufferWidth > 0 ? g_nBackBufferWidth : 1024), H = f32(g_nBackBufferHeight > 0 ? g_nBackBufferHeight : 768);
+  const f32 alpha = 1.0f - g_fScreenDim;
+  const f32 rising = f32(g_GameClock.timeMs % 4000u) * 0.00025f;
+  for (i32 i = 0; i < n; ++i) {
+    const i32 p = shownPlayers[i];
+    f32 b = 1.0f;
+    if (IsAllianceStartPending(l, p)) b = rising;
+    if (IsAllianceEndPending(l, p)) b = 1.0f - rising;
+    const f32 cx = (f32(i) - f32(n - 1) * 0.5f) * 30.0f / W + 0.3f, cy = 14.0f / H;
+    f32 u0, v0, u1, v1;
+    GetFlagSheetUV(i32(g_aPlayers[p].m_nFlagPicture & 0xFFFFu), &u0, &v0, &u1, &v1);
+    const f32 uv0[2] = {u0, v0}, uv1[2] = {u1, v0}, uv2[2] = {u1, v1}, uv3[2] = {u0, v1};
+    for (int pass = 0; pass < 2; ++pass) {
+      const f32 grow = pass == 0 ? 2.0f : 0.0f, k = pass == 0 ? b * 0.4f : b;
+      const f32 hx = (10.0f + grow) / W, hy = (7.0f + grow) / H;
+      const f32 c[4] = {k, k, k, alpha};
+      const f32 p0[3] = {cx - hx, cy - hy, 0.5f}, p1[3] = {cx + hx, cy - hy, 0.5f}, p2[3] = {cx + hx, cy + hy, 0.5f},
+                p3[3] = {cx - hx, cy + hy, 0.5f};
+      // The queue takes top-left, top-right, bottom-left, bottom-right.
+      QueueQuad(p0, p1, p3, p2, c, c, c, c, uv0, uv1, uv3, uv2, cRenderStates::m_apSRViews[35], 0, 25);
+    }
   }
 }
 
@@ -352,7 +385,7 @@ void UpdateDiplomacy() {
   DropFulfilledAllianceRequests();
   UpdateAllianceTimers();
   RebuildAllyMasks();
-  CountLocalAlliances();  // the flag row itself is drawn by the interface from these tables
+  DrawAllianceFlags();
 }
 
 void EncodeDiplomacy(u8* out) {

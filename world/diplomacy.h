@@ -33,7 +33,6 @@ extern i32 g_aAllianceCounts[64];
 extern u8 g_bOwnAlliancesOnly;
 extern i32 g_nAlliancesNotEnding;
 extern i32 g_nAllianceLimit;
-extern bool g_bSendDiplomacyNow;
 
 void SetRelation(i32 a, i32 b, u8 value);
 void SymmetrizeRelations();
@@ -60,6 +59,7 @@ void SetRelationsWithinGroup(const i32* players, u8 value);
 void BreakAllTies(i32 player);
 void UniteOthersAgainstPlayer();
 void RebuildAllyMasks();
+void DrawAllianceFlags();
 void RecountAlliances();
 void NotifyAllianceStarting(i32 a, i32 b);
 void NotifyAllianceProposal(i32 from, i32 to);

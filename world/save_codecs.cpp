@@ -389,6 +389,8 @@ void DecodeUnitRecord(cUnit* u, const u8 in[UNIT_SAVE_RECORD_BYTES]) {
   u->m_nType = type;  // the class decides the type
   u->m_pMiniRender = nullptr;
   u->m_pPanelMiniRender = nullptr;
+  // The world view's model-frame cache is rebuilt from the loaded position and heading, never trusted.
+  u->m_nModelFrameFlags &= u8(~1u);
   u->m_pGridNext = nullptr;
   u->m_pAIOrderRecord = nullptr;
 }

@@ -12,6 +12,7 @@
 #include "core/debug.h"
 #include "interface/frontend.h"
 #include "interface/hud.h"
+#include "interface/intro.h"
 #include "interface/message_line.h"
 #include "interface/player_controls.h"
 #include "interface/player_orders.h"
@@ -20,7 +21,6 @@
 #include "view/damage_particles.h"
 #include "view/mini_renders.h"
 
-cWorldNetState g_WorldNet;
 cWorldNotice g_aWorldNotices[WORLD_NOTICE_CAPACITY];
 u32 g_nWorldNoticeCount = 0;
 
@@ -37,18 +37,9 @@ void PostWorldNoticeArgs(i32 textId, u32 durationMs, u32 mode, const cTextArg* a
   if (formatted) PostMessageLine(n.m_acText, durationMs, 0, mode, -1, -1, -1);
 }
 
-bool IsWorldNetRunning() {
-  if (g_WorldNet.m_bNetworkOperation) return g_WorldNet.m_nGameState > 2;
-  return IsCurrentOperationNetwork() && g_NetGameState > 2;
-}
-bool IsWorldNetHost() {
-  bool host = g_WorldNet.m_bNetworkOperation ? g_WorldNet.m_bHost : g_bNetHost != 0;
-  return host && IsWorldNetRunning();
-}
-bool IsWorldNetClient() {
-  bool host = g_WorldNet.m_bNetworkOperation ? g_WorldNet.m_bHost : g_bNetHost != 0;
-  return !host && IsWorldNetRunning();
-}
+bool IsWorldNetRunning() { return IsCurrentOperationNetwork() && g_NetGameState > 2; }
+bool IsWorldNetHost() { return g_bNetHost != 0 && IsWorldNetRunning(); }
+bool IsWorldNetClient() { return g_bNetHost == 0 && IsWorldNetRunning(); }
 
 bool WasNoticePosted(i32 textId) {
   u32 n = g_nWorldNoticeCount < WORLD_NOTICE_CAPACITY ? g_nWorldNoticeCount : WORLD_NOTICE_CAPACITY;
@@ -113,11 +104,21 @@ void QueueDebugText(const char* text, f32 x, f32 y, const f32 colour[4]) {
 const char* FormatWorldMoney(f32 millions) { return FormatMoney(millions); }
 
 void SpawnArmyDamageParticles(cUnit* army, f32 damage, i32 iThreadSlot) { SpawnDamageParticles(army, damage, iThreadSlot); }
-void FreeArmyCloseUp(void* closeUp) { FreeMiniRender(static_cast<cMiniRender*>(closeUp)); }
+void FreeArmyCloseUp(void* closeUp) {
+  cMiniRender* view = static_cast<cMiniRender*>(closeUp);
+  ReleaseMiniRender(&view);
+}
 void RequestFacilitiesSend() { g_bSendFacilitiesNow = 1; }
+void RequestDiplomacySend() { g_bSendDiplomacyNow = 1; }
 
 void cAbbreviatedName::MeasureWidths() {
   width[0] = MeasureTextWidth(full, 0, 1, true);
   width[1] = MeasureTextWidth(shortened, 0, 1, true);
   width[2] = MeasureTextWidth(brief, 0, 1, true);
+}
+
+bool AreAllianceFlagsHidden() {
+  const bool byOperation = g_nCurrentOperation >= 0 && g_nCurrentOperation < i32(OPERATION_COUNT) &&
+                           (g_aOperations[g_nCurrentOperation].flags & OPERATION_NO_ALLIANCE_FLAGS) != 0;
+  return byOperation || g_bHideAllianceFlags != 0 || g_bIntroActive != 0;
 }

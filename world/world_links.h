@@ -11,17 +11,13 @@ class cUnit;
 class cFacility;
 struct cBattle;
 
-// The network state as the world reads it: the network layer's own, or a stand-in that the
-// simulator and the tests set (a headless run has no operation record).
-struct cWorldNetState {
-  bool m_bHost = false;
-  bool m_bNetworkOperation = false;
-  i32 m_nGameState = 0;  // above 2: the network game is running
-};
-extern cWorldNetState g_WorldNet;
+// The network state as the world reads it, from the network game and the running operation's record
+// (the simulator and the tests set those owners' own values).
 bool IsWorldNetRunning();
 bool IsWorldNetHost();
 bool IsWorldNetClient();
+// Asks the host to send the diplomacy message this frame.
+void RequestDiplomacySend();
 
 // The recent notices of the world, newest last, so tests and the simulator can read them.
 constexpr u32 WORLD_NOTICE_CAPACITY = 64;
@@ -70,6 +66,8 @@ void SortArmiesByOwnerAndType(cUnit** armies, i32 n);
 void SelectLocalProducedArmy(i32 iThreadSlot, cFacility* facility, cUnit* army);
 bool IsFastForwardLocked();
 const f32* GetGlobeCursorPosition();
+// The alliance flag row is hidden by the operation, the HUD or the intro.
+bool AreAllianceFlagsHidden();
 bool IsHudDateHidden();
 bool IsHudFundsHidden();
 // Queues a HUD text in the HUD's font: y below the top of the screen, x 0 centred.

@@ -24,6 +24,9 @@ i32 g_nBufferWidth = 0;
 i32 g_nBufferHeight = 0;
 i32 g_nSwapInterval = -1;
 bool g_bSdlInitialised = false;
+// How the context reports a GPU reset, decided when it is created.
+enum eResetQuery { RESET_QUERY_NONE, RESET_QUERY_CORE, RESET_QUERY_ARB };
+eResetQuery g_nResetQuery = RESET_QUERY_NONE;
 std::deque<sShellMessage> g_aPostedMessages;
 std::atomic<bool> g_bSignalledClose{false};
 int g_nErrorBoxState = -1;  // -1: not decided yet
@@ -81,6 +84,17 @@ bool CreateBackBuffer(i32 width, i32 height) {
   g_nBufferWidth = width;
   g_nBufferHeight = height;
   return true;
+}
+
+// A context created with reset notification reports a GPU reset (ours or another program's) here;
+// after one the context is gone for good. Without robustness a reset cannot be seen.
+bool WasContextLost() {
+  GLenum status = GL_NO_ERROR;
+  if (g_nResetQuery == RESET_QUERY_CORE)
+    status = glGetGraphicsResetStatus();
+  else if (g_nResetQuery == RESET_QUERY_ARB)
+    status = glGetGraphicsResetStatusARB();
+  return status != GL_NO_ERROR;
 }
 
 bool TranslateEvent(const SDL_Event& e, sShellMessage* out) {
@@ -220,7 +234,12 @@ bool ShellCreateWindow(const char* title, i32 width, i32 height, bool fullScreen
     return false;
   }
   SDL_SetWindowMinimumSize(g_pWindow, 200, 200);
+  // Ask for a context that reports GPU resets; a driver that refuses gets a plain one.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_LOSE_CONTEXT);
   g_pContext = SDL_GL_CreateContext(g_pWindow);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
+  if (g_pContext == nullptr) g_pContext = SDL_GL_CreateContext(g_pWindow);
+  g_nResetQuery = RESET_QUERY_NONE;
   if (g_pContext == nullptr) {
     SetLastError("no OpenGL 3.3 core context (%s); install a driver with OpenGL 3.3 (Mesa's llvmpipe will do)",
                  SDL_GetError());
@@ -238,6 +257,13 @@ bool ShellCreateWindow(const char* title, i32 width, i32 height, bool fullScreen
     ShellDestroyWindow();
     return false;
   }
+  GLint strategy = 0;
+  glGetIntegerv(GL_RESET_NOTIFICATION_STRATEGY, &strategy);
+  glGetError();  // drivers without robustness refuse the query
+  if (strategy == GL_LOSE_CONTEXT_ON_RESET) {
+    if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_KHR_robustness")) g_nResetQuery = RESET_QUERY_CORE;
+    else if (epoxy_has_gl_extension("GL_ARB_robustness")) g_nResetQuery = RESET_QUERY_ARB;
+  }
   // Depth 0..1 and row 0 of every target at the top, as the game's drawing expects.
   glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
   if (!CreateBackBuffer(width, height)) {
@@ -250,6 +276,7 @@ bool ShellCreateWindow(const char* title, i32 width, i32 height, bool fullScreen
 
 void ShellDestroyWindow() {
   DestroyBackBuffer();
+  g_nResetQuery = RESET_QUERY_NONE;
   if (g_pContext != nullptr) SDL_GL_DeleteContext(g_pContext);
   g_pContext = nullptr;
   if (g_pWindow != nullptr) SDL_DestroyWindow(g_pWindow);
@@ -271,8 +298,11 @@ bool ShellResizeBackBuffer(i32 width, i32 height) {
 i32 ShellBackBufferWidth() { return g_nBufferWidth; }
 i32 ShellBackBufferHeight() { return g_nBufferHeight; }
 
-bool ShellPresent(i32 syncInterval) {
-  if (g_pWindow == nullptr || g_nBackBufferFbo == 0) return false;
+eShellPresentResult ShellPresent(i32 syncInterval, bool testOnly) {
+  if (g_pWindow == nullptr || g_pContext == nullptr || g_nBackBufferFbo == 0) return SHELL_PRESENT_DEVICE_REMOVED;
+  if (WasContextLost()) return SHELL_PRESENT_DEVICE_REMOVED;
+  if ((SDL_GetWindowFlags(g_pWindow) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return SHELL_PRESENT_OCCLUDED;
+  if (testOnly) return SHELL_PRESENT_OK;
   if (syncInterval != g_nSwapInterval) {
     SDL_GL_SetSwapInterval(syncInterval > 0 ? 1 : 0);
     g_nSwapInterval = syncInterval;
@@ -287,7 +317,13 @@ bool ShellPresent(i32 syncInterval) {
   glBlitFramebuffer(0, 0, g_nBufferWidth, g_nBufferHeight, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   SDL_GL_SwapWindow(g_pWindow);
-  return glGetError() == GL_NO_ERROR;
+  bool failed = false;
+  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+    if (e == GL_CONTEXT_LOST) return SHELL_PRESENT_DEVICE_REMOVED;
+    failed = true;
+  }
+  if (WasContextLost()) return SHELL_PRESENT_DEVICE_REMOVED;
+  return failed ? SHELL_PRESENT_DEVICE_RESET : SHELL_PRESENT_OK;
 }
 
 bool ShellReadBackBuffer(i32 x, i32 y, i32 width, i32 height, u8* outRgba) {

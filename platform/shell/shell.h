@@ -78,8 +78,19 @@ GLuint ShellGetBackBufferFramebuffer();
 bool ShellResizeBackBuffer(i32 width, i32 height);
 i32 ShellBackBufferWidth();
 i32 ShellBackBufferHeight();
-// Blits the back buffer to the window (flipped in y, scaled) and swaps; false when it failed.
-bool ShellPresent(i32 syncInterval);
+// What a present found. Occluded: the window is hidden or minimised, nothing was shown. Device reset:
+// the blit or the swap failed with a GL error while the context still answers (the window's
+// framebuffer changed under us); the caller applies its state again. Device removed: the GL context
+// was lost (a reset reported through GL robustness) or there is no window or context any more.
+enum eShellPresentResult : i32 {
+  SHELL_PRESENT_OK = 0,
+  SHELL_PRESENT_OCCLUDED,
+  SHELL_PRESENT_DEVICE_RESET,
+  SHELL_PRESENT_DEVICE_REMOVED,
+};
+// Blits the back buffer to the window (flipped in y, scaled) and swaps. With testOnly nothing is
+// shown: it only reports whether the window can be presented to again.
+eShellPresentResult ShellPresent(i32 syncInterval, bool testOnly);
 // Reads RGBA8 pixels of the back buffer, rows top first.
 bool ShellReadBackBuffer(i32 x, i32 y, i32 width, i32 height, u8* outRgba);
 

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "multiplayer/matchmaker.h"
 
@@ -59,6 +64,43 @@ TEST(Matchmaker, OffDoesNothingAndALocalServiceIsReached) {
   // A refused connection returns at once and leaves the matchmaker unconnected.
   ReconnectMatchmaker();
   EXPECT_FALSE(IsMatchmakerConnected());
+  SetMatchmakerAddress("");
+}
+
+// A resolver that does not answer until the test lets it go (or long after any timeout).
+std::mutex g_StandInMutex;
+std::condition_variable g_StandInChanged;
+bool g_bStandInReleased = false, g_bStandInReturned = false;
+int g_nStandInCalls = 0;
+int NeverAnswers(const char*, const char*, const addrinfo*, addrinfo** out) {
+  std::unique_lock<std::mutex> lock(g_StandInMutex);
+  ++g_nStandInCalls;
+  g_StandInChanged.wait_for(lock, std::chrono::milliseconds(10 * MATCHMAKER_CONNECT_TIMEOUT_MS),
+                            [] { return g_bStandInReleased; });
+  *out = nullptr;
+  g_bStandInReturned = true;
+  g_StandInChanged.notify_all();
+  return EAI_AGAIN;
+}
+
+TEST(MatchmakerThread, AHostNameThatNeverAnswersCostsNoMoreThanTheTimeout) {
+  SetMatchmakerResolver(NeverAnswers);
+  ASSERT_TRUE(SetMatchmakerAddress("matchmaker.invalid:8080"));
+  const auto start = std::chrono::steady_clock::now();
+  ReconnectMatchmaker();
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(IsMatchmakerConnected());
+  EXPECT_LT(waited, MATCHMAKER_CONNECT_TIMEOUT_MS + 1000);
+  {
+    // The abandoned lookup ends on its own once the resolver answers.
+    std::unique_lock<std::mutex> lock(g_StandInMutex);
+    EXPECT_EQ(g_nStandInCalls, 1);
+    g_bStandInReleased = true;
+    g_StandInChanged.notify_all();
+    EXPECT_TRUE(g_StandInChanged.wait_for(lock, std::chrono::seconds(5), [] { return g_bStandInReturned; }));
+  }
+  SetMatchmakerResolver(nullptr);
   SetMatchmakerAddress("");
 }
 

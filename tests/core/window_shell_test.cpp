@@ -1,7 +1,8 @@
 // The window layer on the offscreen video driver: the GL context with clip control, the back
-// buffer that follows its size, and reading it back.
+// buffer that follows its size, reading it back, and what a present reports.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <vector>
@@ -36,7 +37,14 @@ TEST(WindowShell, BackBufferFollowsItsSizeAndReadsBack) {
   EXPECT_EQ(pixels[pixels.size() - 1], 255);
   EXPECT_FALSE(ShellReadBackBuffer(0, 0, 33, 16, pixels.data()));  // past the buffer
   EXPECT_FALSE(ShellResizeBackBuffer(0, 16));
-  EXPECT_TRUE(ShellPresent(0));
+  EXPECT_EQ(ShellPresent(0, false), SHELL_PRESENT_OK);
+  EXPECT_EQ(ShellPresent(0, true), SHELL_PRESENT_OK);
+  // A hidden window is occluded until it shows again.
+  SDL_HideWindow(SDL_GL_GetCurrentWindow());
+  EXPECT_EQ(ShellPresent(0, false), SHELL_PRESENT_OCCLUDED);
+  EXPECT_EQ(ShellPresent(0, true), SHELL_PRESENT_OCCLUDED);
+  SDL_ShowWindow(SDL_GL_GetCurrentWindow());
+  EXPECT_EQ(ShellPresent(0, true), SHELL_PRESENT_OK);
 
   // Posted messages come out one per call, before anything else.
   sShellMessage quit;

@@ -121,7 +121,7 @@ TEST_F(GameOrders, TickCallList) {
       "UpdateUnitsOnScreenState(THREAD_SLOT_MAIN, g_pGlobeCam)",
       "UpdateFacilitiesOnScreenState(THREAD_SLOT_MAIN, g_pGlobeCam)",
       "UpdateBattlesOnScreenState(THREAD_SLOT_MAIN, g_pGlobeCam)", "UpdateProductionPreviews(THREAD_SLOT_MAIN)",
-      "ChooseMiniRendersForFrame(THREAD_SLOT_MAIN)", "UpdateIntro(THREAD_SLOT_MAIN)", "UpdateMessageBoxes()",
+      "ChooseMiniRendersForFrame(g_GameClock.timeMs)", "UpdateIntro(THREAD_SLOT_MAIN)", "UpdateMessageBoxes()",
       "UpdateNetGame(THREAD_SLOT_MAIN)", "UpdateKeyboard(IsFrontendPausingGame())"};
   EXPECT_EQ(g_aSteps, expect);
 }
@@ -174,13 +174,13 @@ TEST_F(GameOrders, FrameRenderAndTheHighCloudLayer) {
   g_fCameraZoom = 1.0f;
   RenderGameFrame();
   const Steps expect = {
-      "BeginSceneRender()", "RenderStarField()", "RenderChosenMiniRenders(THREAD_SLOT_MAIN)",
+      "BeginSceneRender()", "RenderStarField()", "RenderChosenMiniRenders(g_GameClock.timeMs)",
       "RenderGlobeSurface(THREAD_SLOT_MAIN, g_pGlobeCam, kGlobeCentre, false)", "DrawShippingRoutes()",
       "RenderNationHighlightSweep(THREAD_SLOT_MAIN)", "RenderBridges(THREAD_SLOT_MAIN)",
       "DrawQueuedRegionOutlines(THREAD_SLOT_MAIN)", "RenderCityGlow(THREAD_SLOT_MAIN)", "RenderThickLines3D(true)",
       "RenderThickLines3D(false)", "RenderTilesShadowBatch(THREAD_SLOT_MAIN)",
       "RenderGlobeCloudLayer(THREAD_SLOT_MAIN, g_pGlobeCam, kGlobeCentre, false)",
-      "DrawFacilities(THREAD_SLOT_MAIN, g_pGlobeCam)", "DrawUnits(THREAD_SLOT_MAIN, g_pGlobeCam)",
+      "DrawFacilities(THREAD_SLOT_MAIN)", "DrawUnits(THREAD_SLOT_MAIN)",
       "RenderTileGlows(THREAD_SLOT_MAIN)", "DrawNuclearExplosions(THREAD_SLOT_MAIN)",
       "RefreshHoverAndSelection(THREAD_SLOT_MAIN)", "FlushQuadQueue(THREAD_SLOT_MAIN, 0)",
       "RenderFacilityFlagGlobes(THREAD_SLOT_MAIN)",

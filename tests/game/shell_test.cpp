@@ -36,10 +36,16 @@ void FakeSleep(u32 ms) { g_aEvents.push_back("sleep " + std::to_string(ms)); }
 void FakeTick() { g_aEvents.push_back("tick"); }
 void FakeRender(cGpuDevice*, f64, f32) { g_aEvents.push_back("render"); }
 void FakeDiscard() { g_aEvents.push_back("discard"); }
-bool FakePresent(i32 sync) {
-  g_aEvents.push_back("present " + std::to_string(sync));
-  return true;
+std::deque<eShellPresentResult> g_aPresentReplies;  // then OK
+eShellPresentResult FakePresent(i32 sync, bool testOnly) {
+  g_aEvents.push_back(testOnly ? "test present" : "present " + std::to_string(sync));
+  if (g_aPresentReplies.empty()) return SHELL_PRESENT_OK;
+  const eShellPresentResult r = g_aPresentReplies.front();
+  g_aPresentReplies.pop_front();
+  return r;
 }
+sGpuModeDesc g_FakeChain;
+void FakeSwapChainMode(sGpuModeDesc* out) { *out = g_FakeChain; }
 void FakeEndLevel() { g_aEvents.push_back("EndLevel"); }
 void FakeShutdown() { g_aEvents.push_back("ShutdownGame"); }
 ShellResult FakeResizeTarget(const sGpuModeDesc& mode) {
@@ -91,6 +97,10 @@ class Shell : public ::testing::Test {
     g_aEvents.clear();
     g_aScript.clear();
     g_aResizeCalls.clear();
+    g_aPresentReplies.clear();
+    g_FakeChain = sGpuModeDesc{};
+    g_FakeChain.m_nWidth = 1024;
+    g_FakeChain.m_nHeight = 768;
     g_nInProgressReplies = 0;
     g_bFakeFullScreen = false;
     g_ShellState = sShellState{};
@@ -106,15 +116,15 @@ class Shell : public ::testing::Test {
     SetSettingsDefaults();
     g_ShellHooks = sShellHooks{ScriptedPoll,     FakeSleep,        FakeTick,          FakeRender,
                                FakeDiscard,      FakePresent,      FakeEndLevel,      FakeShutdown,
-                               FakeResizeTarget, FakeIsFullScreen, FakeSetFullScreen, FakeProjection,
-                               FakeRebuild};
+                               FakeResizeTarget, FakeIsFullScreen, FakeSetFullScreen, FakeSwapChainMode,
+                               FakeProjection,   FakeRebuild};
     m_pDevice = GpuCreateDevice(GPU_BACKEND_RECORDING);
     g_ShellState.m_pDevice = m_pDevice;
     g_ShellState.m_bHasSwapChain = true;
   }
   void TearDown() override {
     g_ShellState = sShellState{};
-    GpuDestroyDevice(m_pDevice);
+    if (m_pDevice != nullptr) GpuDestroyDevice(m_pDevice);
     ResetShellHooks();
     SetDisplayModeSource(nullptr);
     SetMatchmakerAddress("");
@@ -200,6 +210,65 @@ TEST_F(Shell, PausedRenderingStillTicksAndDiscards) {
   const std::vector<std::string> expect = {"message", "tick",   "discard",   "present 1", "message", "tick",
                                            "render",  "present 1", "message",  "EndLevel",  "ShutdownGame"};
   EXPECT_EQ(g_aEvents, expect);
+}
+
+TEST_F(Shell, PresentFindsTheWindowOccludedThenTheDeviceResetThenRemoved) {
+  g_aPresentReplies = {SHELL_PRESENT_OCCLUDED, SHELL_PRESENT_OCCLUDED, SHELL_PRESENT_OK, SHELL_PRESENT_DEVICE_RESET,
+                       SHELL_PRESENT_OK, SHELL_PRESENT_DEVICE_REMOVED};
+  g_aScript = {Idle(), Idle(), Idle(), Idle(), Idle(), Idle(), Idle()};
+  g_ShellState.m_bDeviceObjectsReset = false;
+  g_ShellState.m_Mode.m_nWidth = 1024;  // the swap chain's size and format
+  g_ShellState.m_Mode.m_nHeight = 768;
+  testing::internal::CaptureStderr();
+  DXUTMainLoop();
+  const std::string err = testing::internal::GetCapturedStderr();
+  // While occluded the tick goes on, nothing is drawn and the present only tests the window; a reset
+  // applies the device state again and goes on; a removed device ends the game with exit code 11.
+  const std::vector<std::string> expect = {
+      "tick", "render", "present 1", "tick", "test present", "tick", "test present", "tick", "render", "present 1",
+      "tick", "render", "present 1", "tick", "render", "present 1", "EndLevel", "ShutdownGame"};
+  EXPECT_EQ(g_aEvents, expect);
+  EXPECT_TRUE(g_ShellState.m_bDeviceObjectsReset);  // the reset found nothing to change
+  EXPECT_TRUE(g_aResizeCalls.empty());
+  EXPECT_EQ(DXUTGetExitCode(), 11);
+  EXPECT_NE(err.find(FindShellErrorText(SHELL_ERR_DEVICE_REMOVED)->m_pszText), std::string::npos);
+  EXPECT_EQ(g_ShellState.m_pDevice, nullptr);
+  EXPECT_EQ(g_aScript.size(), 1u);  // the removal ended the loop at once
+  m_pDevice = nullptr;             // the shutdown released it
+}
+
+TEST_F(Shell, ResetOfTheSameStateChangesOnlyWhatDiffers) {
+  struct Case {
+    bool settingsWindowed, chainFullScreen;
+    u32 chainWidth;
+    eGpuFormat chainFormat;
+    size_t resizeTargetCalls;
+    std::vector<std::string> events;
+    bool objectsReset;
+  } cases[] = {
+      {true, false, 1024, GPU_FORMAT_R8G8B8A8_UNORM, 0, {}, true},                         // nothing differs
+      {false, true, 1024, GPU_FORMAT_R8G8B8A8_UNORM, 0, {}, true},                         // also in full screen
+      {true, false, 1024, GPU_FORMAT_R8G8B8A8_SNORM, 0, {"projection", "rebuild"}, false},  // another format
+      {false, true, 800, GPU_FORMAT_R8G8B8A8_UNORM, 1, {}, false},                         // another size
+      {true, true, 800, GPU_FORMAT_R8G8B8A8_UNORM, 0, {"windowed"}, false},                // only leaves full screen
+  };
+  for (const Case& c : cases) {
+    g_aEvents.clear();
+    g_aResizeCalls.clear();
+    g_ShellState.m_bWindowed = c.settingsWindowed;
+    g_ShellState.m_Mode = sGpuModeDesc{};
+    g_ShellState.m_Mode.m_nWidth = 1024;
+    g_ShellState.m_Mode.m_nHeight = 768;
+    g_ShellState.m_bDeviceObjectsReset = false;
+    g_bFakeFullScreen = c.chainFullScreen;
+    g_FakeChain.m_nWidth = c.chainWidth;
+    g_FakeChain.m_eFormat = c.chainFormat;
+    EXPECT_EQ(DXUTReset3DEnvironment10(), SHELL_OK);
+    EXPECT_EQ(g_aResizeCalls.size(), c.resizeTargetCalls) << c.chainWidth << " " << c.chainFormat;
+    EXPECT_EQ(g_aEvents, c.events) << c.chainWidth << " " << c.chainFormat;
+    EXPECT_EQ(g_ShellState.m_bDeviceObjectsReset, c.objectsReset);
+    EXPECT_EQ(g_ShellState.m_nPauseRenderingCount, 0);
+  }
 }
 
 TEST_F(Shell, ResolutionChangeRetriesWhileTheModeChangeIsInProgress) {

@@ -260,7 +260,7 @@ TEST_F(GlShaderPairTest, EveryBinderPairLinksAndItsLayoutFeedsItsInputs) {
   };
   // The largest ring buffer of every slot a shader of the game reads.
   cGpuBuffer* vsConstants = g_cbTilesFacilityInstances.GetNext();  // 2560 bytes
-  cGpuBuffer* psConstants[2] = {g_cbTilesFacilityParams.GetNext(), g_cbFrame.GetNext()};
+  cGpuBuffer* psConstants[2] = {g_cbQuadTileItems.GetNext(), g_cbFrame.GetNext()};  // 1536 bytes: the tags' tile items
   m_pDevice->VSSetConstantBuffers(0, 1, &vsConstants);
   m_pDevice->PSSetConstantBuffers(0, 2, psConstants);
   sGpuBufferDesc big;

@@ -191,7 +191,7 @@ TEST_F(PlayerOrdersTest, LockedMoveOrdersRefuseThePlainMoveOnly) {
 }
 
 TEST_F(PlayerOrdersTest, AClientSendsMergeAndLaunchAndChangesNothingHere) {
-  g_WorldNet = cWorldNetState{false, true, 3};
+  SetNetworkGame(false, 3);
   ASSERT_TRUE(IsNetworkGameClient());
   cUnit* a = Own(UNIT_INFANTRY, 60, 0);
   cUnit* b = Own(UNIT_INFANTRY, 60, 0);

@@ -78,7 +78,7 @@ TEST_F(ProductionMenuTest, AFullQueueRefusesAndTheLongPressRefundsIt) {
 }
 
 TEST_F(ProductionMenuTest, AClientsPurchaseChangesNothingHere) {
-  g_WorldNet = cWorldNetState{false, true, 3};
+  SetNetworkGame(false, 3);
   cConstructionFacility* barracks = Hover(FACILITY_BARRACKS);
   g_aPlayers[1].m_fFunds = 1000.0f;
   TapOrder();

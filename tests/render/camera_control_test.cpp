@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "multiplayer/net_game.h"
 #include "render/camera_control.h"
 #include "render/cameras.h"
 #include "render/line_batches.h"
@@ -124,6 +125,35 @@ TEST_F(CameraControlTest, IdleSwingStartsWithoutInputAndReturns) {
   Frames(200);
   EXPECT_FALSE(g_pGlobeCam->idleActive);
   EXPECT_EQ(g_pGlobeCam->idleAngle, 0.0f);
+}
+
+TEST_F(CameraControlTest, IdleSwingTurnsTheEyeClockwiseAtItsRate) {
+  inputs->padUsedRecently = inputs->mouseUsedRecently = false;
+  Frames(50);
+  ASSERT_TRUE(g_pGlobeCam->idleActive);
+  // 50 frames of 20 ms at zoom 2: 2 x 0.02 x 0.008 a frame.
+  const f32 angle = 50 * 2.0f * 0.02f * 0.008f;
+  EXPECT_NEAR(g_pGlobeCam->idleAngle, angle, 1e-5f);
+  const f32 swung[3] = {g_pGlobeCam->eye[0], g_pGlobeCam->eye[1], g_pGlobeCam->eye[2]};
+  g_pGlobeCam->idleAngle = 0.0f;
+  g_pGlobeCam->UpdatePosition();
+  const f32 still[3] = {g_pGlobeCam->eye[0], g_pGlobeCam->eye[1], g_pGlobeCam->eye[2]};
+  // Clockwise seen from above the north pole: (x, y) -> (c x + s y, c y - s x).
+  const f32 c = std::cos(angle), s = std::sin(angle);
+  EXPECT_NEAR(swung[0], c * still[0] + s * still[1], 1e-3f);
+  EXPECT_NEAR(swung[1], c * still[1] - s * still[0], 1e-3f);
+  EXPECT_NEAR(swung[2], still[2], 1e-3f);
+  // The turn is large enough to tell the two directions apart.
+  EXPECT_GT(std::fabs(swung[1] - (c * still[1] + s * still[0])), 0.5f);
+}
+
+TEST(RenderInputs, NetworkOperationPickedIsTheNetworkGamesOwn) {
+  // Operation Selection holds the camera at zoom 1 while an operation is picked for network play.
+  g_NetGameOperation = -1;
+  EXPECT_FALSE(render_inputs::IsNetworkOperationPicked());
+  g_NetGameOperation = 7;
+  EXPECT_TRUE(render_inputs::IsNetworkOperationPicked());
+  g_NetGameOperation = -1;
 }
 
 TEST_F(CameraControlTest, SaveBlockRoundTripsAndClampsDamage) {

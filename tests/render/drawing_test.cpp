@@ -12,6 +12,7 @@
 #include "render/glow_sprites.h"
 #include "render/line_batches.h"
 #include "render/quad_queue.h"
+#include "render/render_draw_local.h"
 #include "render/screen_passes.h"
 #include "render/sky.h"
 #include "render_device_fixture.h"
@@ -205,6 +206,33 @@ TEST_F(QuadFlushTest, LargePolygonsNeverOverflowARingBuffer) {
   EXPECT_EQ(total, 6u + 4u * 378u);
   for (int e = 1; e < GPU_ERROR_COUNT; ++e)
     EXPECT_EQ(m_pDevice->ErrorCount(eGpuError(e)), 0u) << GpuErrorName(eGpuError(e));
+}
+
+TEST_F(QuadFlushTest, SpriteBatchCrossingItsBufferKeepsEveryTriangleWhole) {
+  // 1200 vertices (400 triangles) cross the 1000-vertex buffer: each draw holds whole triangles and
+  // the vertices arrive in the order they were added.
+  render_draw::BeginSpriteState(render_draw::BLEND_ALPHA, render_draw::DEPTH_NONE);
+  m_pDevice->ClearRecordedCalls();
+  {
+    render_draw::cSpriteBatch batch;
+    for (int i = 0; i < 1200; ++i) batch.Add(f32(i), 0.0f, 0.5f, kWhite, 0.0f, 0.0f);
+    batch.Draw();
+  }
+  const auto draws = Draws();
+  ASSERT_EQ(draws.size(), 2u);
+  std::vector<f32> xs;
+  for (const sGpuRecordedCall* d : draws) {
+    EXPECT_EQ(d->m_nCount % 3, 0u);
+    EXPECT_LE(d->m_nCount, render_draw::cSpriteBatch::kCapacity);
+    ASSERT_EQ(d->m_aVertexBytes.size(), d->m_nCount * sizeof(cSpriteVertex));
+    for (u32 k = 0; k < d->m_nCount; ++k) {
+      cSpriteVertex v;
+      std::memcpy(&v, d->m_aVertexBytes.data() + k * sizeof(cSpriteVertex), sizeof(v));
+      xs.push_back(v.m_vPosition[0]);
+    }
+  }
+  ASSERT_EQ(xs.size(), 1200u);
+  for (int i = 0; i < 1200; ++i) EXPECT_EQ(xs[i], f32(i)) << i;
 }
 
 TEST_F(QuadFlushTest, GlowSpritesBatchByTextureAndSize) {

@@ -168,4 +168,39 @@ TEST(GlGlobe, CentreOfTheGlobeIsLitAndACornerIsBlack) {
   EXPECT_LT(corner / 16, 25);
 }
 
+TEST(GlGlobe, ThePoleSeenFromAboveHasNoRays) {
+  std::string why;
+  if (!HaveGl(&why)) GTEST_SKIP() << "no GL 3.3 core context here: " << why;
+  const std::string run = TELVARO_RUN_DIR;
+  if (!std::filesystem::exists(run + "/data/globemodels_lores") || !std::filesystem::exists(run + "/textures/land.dds"))
+    GTEST_SKIP() << "the generated globe data is not in " << run;
+  cGlobeHarness harness;
+  std::string err;
+  const i32 w = 256, h = 192;
+  ASSERT_TRUE(harness.Create(w, h, TELVARO_SOURCE_DIR, run, &err)) << err;
+  // Straight above the north pole, the sun over the equator; the pole lies at the middle of the view.
+  const f32 pole[3] = {0.0174f, 0.0f, 0.99985f};
+  harness.SetView(pole, 3.0f, 0.0f);
+  for (int i = 0; i < 6; ++i) harness.RenderFrame();
+  std::vector<u8> rgba;
+  ASSERT_TRUE(harness.ReadBackBuffer(&rgba));
+  auto lum = [&](f32 x, f32 y) {
+    const int xi = int(x + 0.5f), yi = int(y + 0.5f);
+    const u8* p = &rgba[(size_t(yi) * w + xi) * 4];
+    return f32(int(p[0]) + p[1] + p[2]) / 3.0f;
+  };
+  // Rays from the pole change the brightness from one step around a small circle to the next; the
+  // pole's ice and the clouds over it change slowly.
+  for (const f32 radius : {8.0f, 16.0f}) {
+    const int steps = 180;
+    f32 jumps = 0.0f;
+    for (int i = 0; i < steps; ++i) {
+      const f32 a0 = 6.2831853f * f32(i) / steps, a1 = 6.2831853f * f32(i + 1) / steps;
+      jumps += std::fabs(lum(w / 2 + radius * std::cos(a0), h / 2 + radius * std::sin(a0)) -
+                         lum(w / 2 + radius * std::cos(a1), h / 2 + radius * std::sin(a1)));
+    }
+    EXPECT_LT(jumps / steps, 4.0f) << "radius " << radius;
+  }
+}
+
 }  // namespace

@@ -171,14 +171,28 @@ TEST_F(WindTest, StepsMixPressureAndKeepItNonNegative) {
 TEST_F(WindTest, StrokesSpendTheirStrengthAndWrapTheShortWay) {
   cWindStroke s = {0.95f, 0.5f, 0.05f, 0.5f, 0.02f};
   int steps = 0;
-  while (!AddWindStroke(&s, 1.0f) && steps < 100) ++steps;
-  EXPECT_EQ(steps + 1, 4);  // 0.005 a game hour: four hours
+  while (s.strength > 0.0f && steps < 100) {
+    AddWindStroke(&s, 1.0f);
+    ++steps;
+  }
+  EXPECT_EQ(steps, 4);  // 0.005 a game hour: four hours of push
   // The push runs to the right across the edge: the cell at x = 0 is pushed along +x.
   EXPECT_GT(g_WindField.u[1 + 32][1 + 0], 0.0f);
   EXPECT_EQ(g_WindField.u[1 + 32][1 + 32], 0.0f);
   cWindStroke zero = {0.3f, 0.3f, 0.3f, 0.3f, 0.01f};
   EXPECT_FALSE(AddWindStroke(&zero, 1.0f));
   EXPECT_NEAR(zero.strength, 0.005f, 1e-6f);
+}
+
+TEST_F(WindTest, StrokeLeftWithExactlyOneStepIsSpentOnlyAfterIt) {
+  // A step that takes exactly what is left empties the stroke but does not end it; the next one does.
+  cWindStroke s = {0.2f, 0.5f, 0.4f, 0.5f, 0.005f};
+  EXPECT_FALSE(AddWindStroke(&s, 1.0f));
+  EXPECT_EQ(s.strength, 0.0f);
+  EXPECT_TRUE(AddWindStroke(&s, 1.0f));
+  EXPECT_EQ(s.strength, 0.0f);
+  cWindStroke half = {0.2f, 0.5f, 0.4f, 0.5f, 0.005f};
+  EXPECT_TRUE(AddWindStroke(&half, 2.0f));  // more than is left: spent at once
 }
 
 TEST_F(WindTest, BlastPushesNeighboursOutward) {

@@ -29,12 +29,35 @@ TEST_F(WorldTest, ComputerAcceptsAndAllianceStartsAfterSevenDays) {
   RunDays(5.5f);
   EXPECT_TRUE(WasNoticePosted(234));
   EXPECT_NE(g_aRelations[2][5], RELATION_ALLIED);
+  g_bSendDiplomacyNow = 0;
   RunDays(1.5f);
   EXPECT_EQ(g_aRelations[2][5], RELATION_ALLIED);
   EXPECT_EQ(g_aRelations[5][2], RELATION_ALLIED);
+  EXPECT_EQ(g_bSendDiplomacyNow, 1);  // the host's diplomacy message is due
   EXPECT_FALSE(IsAllianceStartPending(2, 5));
   EXPECT_TRUE(WasNoticePosted(236));
   EXPECT_NE(g_aAllyMasks[2] & (u64(1) << 5), 0u);
+}
+
+TEST_F(WorldTest, NetworkRolesComeFromTheNetworkGameAndTheOperation) {
+  struct Case {
+    bool networkOperation, host;
+    i32 state;
+    bool running, isHost, client;
+  } cases[] = {
+      {true, true, NETGAME_RUNNING, true, true, false},
+      {true, false, NETGAME_RUNNING, true, false, true},
+      {true, false, 2, false, false, false},            // the game is not running yet
+      {false, false, NETGAME_RUNNING, false, false, false},  // not a network operation
+  };
+  for (const Case& c : cases) {
+    SetNetworkGame(c.host, c.state);
+    if (!c.networkOperation) g_aOperations[kNetworkTestOperation].flags = 0;
+    EXPECT_EQ(IsNetworkGameRunning(), c.running) << c.host << c.state << c.networkOperation;
+    EXPECT_EQ(IsNetworkHost(), c.isHost) << c.host << c.state << c.networkOperation;
+    EXPECT_EQ(IsNetworkGameClient(), c.client) << c.host << c.state << c.networkOperation;
+    ClearNetworkGame();
+  }
 }
 
 TEST_F(WorldTest, HumansMustAskEachOther) {

@@ -110,9 +110,7 @@ TEST_F(WorldTest, ZeroBuildDaysFullPoolAndClient) {
 
   // A network client builds and earns nothing itself.
   g_UnitPool.Clear();
-  g_WorldNet.m_bNetworkOperation = true;
-  g_WorldNet.m_nGameState = 3;
-  g_WorldNet.m_bHost = false;
+  SetNetworkGame(false, NETGAME_RUNNING);
   cCity* city = static_cast<cCity*>(Facility(FACILITY_CITY, 1, 2, 0, 0));
   city->m_nPopulation = 100000;
   g_aPlayers[2].m_fFunds = 0;

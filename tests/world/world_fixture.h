@@ -5,10 +5,12 @@
 
 #include <cmath>
 
+#include "campaign/operations.h"
 #include "campaign/statistics.h"
 #include "campaign/tutorial.h"
 #include "core/clocks.h"
 #include "multiplayer/net_game.h"
+#include "navigation/group_orders.h"
 #include "navigation/route_requests.h"
 #include "world/army_manager.h"
 #include "world/battles.h"
@@ -26,6 +28,22 @@
 
 constexpr f32 kKm = 0.00015707963f;
 
+// A network game as its owners report it: the network layer's host flag and state, and the running
+// operation's record flagged as a network operation (a spare record of the table).
+constexpr i32 kNetworkTestOperation = OPERATION_COUNT - 1;
+inline void SetNetworkGame(bool host, i32 state) {
+  g_nCurrentOperation = kNetworkTestOperation;
+  g_aOperations[kNetworkTestOperation].flags |= OPERATION_NETWORK;
+  g_bNetHost = host ? 1 : 0;
+  g_NetGameState = state;
+}
+inline void ClearNetworkGame() {
+  g_aOperations[kNetworkTestOperation].flags &= ~u32(OPERATION_NETWORK);
+  g_nCurrentOperation = -1;
+  g_bNetHost = 0;
+  g_NetGameState = NETGAME_NONE;
+}
+
 // A point on the globe x km east and y km north of (1, 0, 0) (small offsets: chord ≈ km).
 inline void PointAtKm(f32 xKm, f32 yKm, f32 out[3]) {
   f32 a = xKm * kKm, b = yKm * kKm;
@@ -40,7 +58,7 @@ class WorldTest : public ::testing::Test {
     static bool once = (InitWorldOnce(), true);
     (void)once;
     SetWorldSoundsOn(false);
-    g_WorldNet = cWorldNetState{};
+    ClearNetworkGame();
     g_bTutorialHoldsGameTime = 0;
     g_acCurrentOperationStem[0] = 0;
     StartWorldLevel();
@@ -51,6 +69,7 @@ class WorldTest : public ::testing::Test {
     g_GameClock.timeMs = 100000;
   }
   void TearDown() override {
+    ClearNetworkGame();
     ClearFacilityPool();
     ClearUnitPoolAtLevelEnd();
   }

@@ -24,7 +24,7 @@ floor_of() {
 }
 
 # The door files: the only files of their folder that include the floors above it.
-doors=" world/world_links.cpp render/render_inputs.cpp interface/interface_links.cpp "
+doors=" world/world_links.cpp render/render_inputs.cpp view/view_links.cpp interface/interface_links.cpp "
 
 status=0
 while IFS= read -r file; do
@@ -47,5 +47,12 @@ while IFS= read -r file; do
 done < <(find platform core audio input render world navigation view interface campaign multiplayer game \
            -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 
-if ((status == 0)); then echo "floors: every include keeps to its floor"; fi
+# The platform layer is the only place that knows SDL.
+while IFS=: read -r file line _; do
+  echo "$file:$line: includes SDL outside the platform layer"
+  status=1
+done < <(grep -rn --include='*.cpp' --include='*.h' '^[[:space:]]*#[[:space:]]*include[[:space:]]*<SDL' \
+           core audio input render world navigation view interface campaign multiplayer game 2>/dev/null || true)
+
+if ((status == 0)); then echo "floors: every include keeps to its floor, and only the platform layer knows SDL"; fi
 exit $status

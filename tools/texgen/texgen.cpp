@@ -12,6 +12,7 @@
 #include "tools/globegen/image_files.h"
 #include "tools/globegen/land_raster.h"
 #include "tools/globegen/procedural.h"
+#include "tools/texgen/tile_textures.h"
 
 using imagefiles::DDS_R8_SNORM;
 using imagefiles::DDS_RGBA8_SNORM;
@@ -160,6 +161,35 @@ int main(int argc, char** argv) {
           rgb[(size_t(y) * IW + x) * 3 + c] = ToUnorm(std::pow(s, 1.1f) * 1.08f);
         }
       }
+    // Toward the poles a row of the map covers an ever smaller circle of the globe, so the imagery's
+    // column-to-column detail would draw rays from the pole: each row keeps only the detail of its
+    // true ground size (a box along the row, 1 / cos(latitude) columns wide), and the last degrees
+    // fade into the row's mean.
+    constexpr double kPi = 3.14159265358979323846;
+    std::vector<uint8_t> row(size_t(IW) * 3);
+    for (uint32_t y = 0; y < IH; ++y) {
+      const double lat = std::fabs(90.0 - (y + 0.5) * 180.0 / IH) * kPi / 180.0;
+      const int width = int(std::min<double>(IW, std::floor(1.0 / std::max(std::cos(lat), 1e-6))));
+      const float toMean = float(std::clamp((lat * 180.0 / kPi - 84.0) / 5.0, 0.0, 1.0));
+      if (width <= 1 && toMean <= 0.0f) continue;
+      uint8_t* r = &rgb[size_t(y) * IW * 3];
+      double mean[3] = {0, 0, 0};
+      for (uint32_t x = 0; x < IW; ++x)
+        for (int c = 0; c < 3; ++c) mean[c] += r[x * 3 + c];
+      for (int c = 0; c < 3; ++c) mean[c] /= IW;
+      for (int c = 0; c < 3; ++c) {
+        // A running sum over the wrapped row.
+        double sum = 0;
+        const int lo = -(width / 2), hi = lo + width;
+        for (int k = lo; k < hi; ++k) sum += r[((k + int(IW)) % int(IW)) * 3 + c];
+        for (uint32_t x = 0; x < IW; ++x) {
+          const double box = sum / width;
+          row[x * 3 + c] = uint8_t(std::lround(box + (mean[c] - box) * toMean));
+          sum += r[((int(x) + hi) % int(IW)) * 3 + c] - r[((int(x) + lo + int(IW)) % int(IW)) * 3 + c];
+        }
+      }
+      std::copy(row.begin(), row.end(), r);
+    }
     EmitBmp("world.bmp", IW, IH, rgb);
   }
 
@@ -410,6 +440,9 @@ int main(int argc, char** argv) {
     Emit("whitenoise.dds", s, s, DDS_RGBA8_UNORM, t);
   }
   EmitBmp("whitepixel.bmp", 4, 4, std::vector<uint8_t>(4 * 4 * 3, 255));
+  tiletextures::MakeTileTextures([](const std::string& name, uint32_t w, uint32_t h, const std::vector<uint8_t>& t) {
+    Emit(name, w, h, DDS_RGBA8_UNORM, t);
+  });
 
   if (g_nFailures > 0) {
     std::fprintf(stderr, "texgen: %d texture(s) failed\n", g_nFailures);

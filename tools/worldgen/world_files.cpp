@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "core/byte_order.h"
 #include "core/math_random.h"
 #include "navigation/ai_mesh.h"
 #include "navigation/bridges.h"
@@ -15,6 +16,7 @@
 #include "navigation/map_graph.h"
 #include "navigation/regions.h"
 #include "navigation/route_finder.h"
+#include "view/city_lights_file.h"
 #include "world/placement.h"
 
 namespace worldgen {
@@ -216,12 +218,25 @@ bool WriteFacilities(const cWorld& w, const std::string& path, std::string* erro
 // "data//cityglow", little-endian, no header: u32 light count N at 0; N positions of three f32
 // (unit vectors) at 4 + 12 i; N brightness values, one f32 each, at 4 + 12 N + 4 i. File size
 // 4 + 16 N. The game's lights table holds 99999; the generator makes at most 40000.
-cOut CityGlowFile(const cWorld& w) {
+// Written and read back by the world view's own codec; a file the game would refuse fails the build.
+bool WriteCityGlow(const cWorld& w, const std::string& path, std::string* error) {
+  std::vector<f32> positions, brightness;
+  for (const auto& l : w.m_aLights) {
+    cOut p;
+    p.Vec(l.m_vPos);
+    for (int j = 0; j < 3; ++j) positions.push_back(GetF32(p.b.data() + 4 * j));
+    brightness.push_back(f32(l.m_fBrightness));
+  }
   cOut o;
-  o.U32((u32)w.m_aLights.size());
-  for (const auto& l : w.m_aLights) o.Vec(l.m_vPos);
-  for (const auto& l : w.m_aLights) o.F32(l.m_fBrightness);
-  return o;
+  o.b = EncodeCityLights(positions.data(), brightness.data(), u32(brightness.size()));
+  static f32 checkPositions[CITY_LIGHT_CAPACITY * 3], checkBrightness[CITY_LIGHT_CAPACITY];
+  u32 n = 0;
+  if (!DecodeCityLights(o.b.data(), o.b.size(), checkPositions, checkBrightness, CITY_LIGHT_CAPACITY, &n) ||
+      n != brightness.size()) {
+    *error = "the city lights do not read back through the game's reader (count, length or a number)";
+    return false;
+  }
+  return Save(path, o, error);
 }
 
 // The game's strategic point tables from the generated points.
@@ -325,7 +340,7 @@ bool WriteWorldFiles(const cWorld& world, const std::string& dir, std::string* e
   if (!written(WriteStaticDistanceData((dir + "/staticdistancedata").c_str()), "staticdistancedata")) return false;
   // The AI mesh is empty (no point, no link): the tool never loads one, so the game's tables are.
   if (g_AIMesh.m_nPoints != 0 || !written(SaveAIMesh((dir + "/aimesh").c_str()), "aimesh")) return false;
-  return Save(dir + "/cityglow", CityGlowFile(world), error) && WriteFacilities(world, dir + "/placement/world.fac", error);
+  return WriteCityGlow(world, dir + "/cityglow", error) && WriteFacilities(world, dir + "/placement/world.fac", error);
 }
 
 bool GraphFromLoadedMap(cGraph* g) {

@@ -1,0 +1,58 @@
+// Air-range outlines: one airstrip draws its whole circle; two close ones leave out what each covers of
+// the other; an allied carrier counts for fighters, not bombers.
+#include "render/line_batches.h"
+#include "view/globe_effects.h"
+#include "view_fixture.h"
+#include "world/air_bases.h"
+#include "world/diplomacy.h"
+
+namespace {
+
+class AirRangeTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    for (auto& l : g_AirBaseLists) l.m_nAirstrips = l.m_nCarriers = 0;
+    m_World.Army(UNIT_INFANTRY, 1, 0, 0);  // player 1 in use
+    m_World.Army(UNIT_INFANTRY, 2, 0, 0);
+    g_aRelations[1][1] = RELATION_SELF;
+    // The camera far out, so whole circles face it.
+    const f32 r[3] = {0, 1, 0}, u[3] = {0, 0, 1}, f[3] = {-1, 0, 0}, e[3] = {3000, 0, 0};
+    m_Cam.farZ = 10000.0f;
+    BuildPerspectiveMatrix(m_Cam.projection, m_Cam.fov, m_Cam.aspect, m_Cam.nearZ, m_Cam.farZ);
+    m_Cam.BuildView(r, u, f, e);
+    for (int j = 0; j < 3; ++j) m_Cam.eye[j] = e[j];
+  }
+  u32 Lines(bool bombers) {
+    ResetLineBatches();
+    const f32 c[4] = {1, 1, 1, 1};
+    DrawAirRangeOutline(1, bombers, c, 1.0f, 1.0f, 0);
+    return GetThickLines3DCount();
+  }
+};
+
+TEST_F(AirRangeTest, OneBaseWholeCircleTwoBasesLessThanTwoCircles) {
+  PointAtKm(0, 0, g_AirBaseLists[1].m_aafAirstrips[0]);
+  g_AirBaseLists[1].m_nAirstrips = 1;
+  const u32 one = Lines(false);
+  EXPECT_EQ(one, 70u);
+  PointAtKm(0, 800, g_AirBaseLists[1].m_aafAirstrips[1]);  // within 2 x 1500 km
+  g_AirBaseLists[1].m_nAirstrips = 2;
+  const u32 two = Lines(false);
+  EXPECT_GT(two, one);
+  EXPECT_LT(two, 2 * one);
+  // The same point twice adds nothing.
+  PointAtKm(0, 0, g_AirBaseLists[1].m_aafAirstrips[1]);
+  EXPECT_EQ(Lines(false), one);
+}
+
+TEST_F(AirRangeTest, AlliedCarrierCountsForFightersOnly) {
+  g_aRelations[2][1] = RELATION_ALLIED;
+  PointAtKm(0, 0, g_AirBaseLists[2].m_aafCarriers[0]);
+  g_AirBaseLists[2].m_nCarriers = 1;
+  EXPECT_EQ(Lines(false), 70u);
+  EXPECT_EQ(Lines(true), 0u);
+  g_aRelations[2][1] = RELATION_WAR;
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// Pixel tests of the world view on the GL backend: a mesh shows its outside, tile copy i sits where
+// instance i puts it, and a close-up lands in its own atlas cell the right way up.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/shell_state.h"
+#include "platform/gpu/gpu.h"
+#include "render/camera_control.h"
+#include "render/buffer_rings.h"
+#include "render/cameras.h"
+#include "render/render_states.h"
+#include "render/shader_library.h"
+#include "render/sky.h"
+#include "tests/fixtures/test_images.h"
+#include "tests/render/render_test_util.h"
+#include "tests/world/world_fixture.h"
+#include "view/meshes.h"
+#include "view/tiles.h"
+
+namespace {
+
+bool HaveGl() {
+  static int ok = -1;
+  if (ok < 0) {
+    ok = 0;
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+      SDL_Window* w = SDL_CreateWindow("view test", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+      ok = w != nullptr && SDL_GL_CreateContext(w) != nullptr;
+    }
+  }
+  return ok == 1;
+}
+
+class GlViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveGl()) GTEST_SKIP() << "no GL 3.3 core context here";
+    m_pDevice = GpuCreateDevice(GPU_BACKEND_GL);
+    if (m_pDevice == nullptr) GTEST_SKIP() << "no GL device with clip control here";
+    m_Folder = (std::filesystem::temp_directory_path() / ("telvaro-view-gl-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(m_Folder + "/textures");
+    std::vector<u8> white(4 * 4 * 3, 255);
+    test_images::WriteFile(m_Folder + "/textures/whitepixel.bmp", test_images::MakeBmp24(4, 4, white));
+    // A flags sheet whose cell 0 is red and every other texel blue; outline2 transparent.
+    std::vector<u8> sheet(256 * 256 * 4);
+    for (u32 y = 0; y < 256; ++y)
+      for (u32 x = 0; x < 256; ++x) {
+        u8* p = &sheet[(y * 256 + x) * 4];
+        const bool cell0 = x < 32 && y < 32;
+        p[0] = cell0 ? 255 : 0, p[1] = 0, p[2] = cell0 ? 0 : 255, p[3] = 255;
+      }
+    test_images::WriteFile(m_Folder + "/textures/flags_sheet.dds", test_images::MakeDds(256, 256, sheet, true, 28));
+    std::vector<u8> clear(4 * 4 * 4, 0);
+    test_images::WriteFile(m_Folder + "/textures/outline2.dds", test_images::MakeDds(4, 4, clear, true, 28));
+    g_nBackBufferWidth = 64;
+    g_nBackBufferHeight = 64;
+    m_Inputs->backBufferWidth = 64;
+    m_Inputs->backBufferHeight = 64;
+    cRenderStates::m_pDevice = m_pDevice;
+    SetDeviceDataFolder(TELVARO_SOURCE_DIR);
+    ASSERT_FALSE(GpuFailed(ConstantBufferPools_OnD3D10CreateDevice(m_pDevice)));
+    ASSERT_FALSE(GpuFailed(VertexBufferPools_OnD3D10CreateDevice(m_pDevice)));
+    ASSERT_FALSE(GpuFailed(CreateShadersAndLayouts(m_pDevice)));
+    SetDeviceDataFolder(m_Folder.c_str());
+    ASSERT_FALSE(GpuFailed(cRenderStates::OnD3D10CreateDevice(m_pDevice, false)));
+    SetDeviceDataFolder(nullptr);
+    m_bCreated = true;
+    ASSERT_TRUE(TileMeshes_OnD3D10CreateDevice(m_pDevice));
+    cGpuRenderTargetView* main = cRenderStates::m_pRTView_Main_Screen;
+    m_pDevice->OMSetRenderTargets(1, &main, cRenderStates::m_pDSV_Main_Screen);
+    SetViewportToBackBuffer();
+    const f32 black[4] = {0, 0, 0, 1};
+    m_pDevice->ClearRenderTargetView(main, black);
+    m_pDevice->ClearDepthStencilView(cRenderStates::m_pDSV_Main_Screen, GPU_CLEAR_DEPTH, 1.0f, 0);
+    ResetConstantBufferRingsForFrame();
+    ResetVertexBufferRings();
+  }
+  void TearDown() override {
+    if (m_bCreated) {
+      TileMeshes_OnD3D10DestroyDevice();
+      cRenderStates::OnD3D10DestroyDevice(false);
+      ConstantBufferPools_OnD3D10DestroyDevice();
+      VertexBufferPools_OnD3D10DestroyDevice();
+      ReleaseShadersAndLayouts();
+    }
+    cRenderStates::m_pDevice = nullptr;
+    if (m_pDevice != nullptr) GpuDestroyDevice(m_pDevice);
+    std::error_code ec;
+    if (!m_Folder.empty()) std::filesystem::remove_all(m_Folder, ec);
+  }
+  // A camera at eye looking along forward with up.
+  void Camera(cBaseCam* cam, const f32 eye[3], const f32 f[3], const f32 u[3], f32 nearZ, f32 farZ) {
+    cam->fov = 0.9f;
+    cam->aspect = 1.0f;
+    cam->nearZ = nearZ;
+    cam->farZ = farZ;
+    BuildPerspectiveMatrix(cam->projection, cam->fov, cam->aspect, nearZ, farZ);
+    f32 r[3];
+    Cross3(u, f, r);
+    cam->BuildView(r, u, f, eye);
+    Copy3(cam->eye, eye);
+    Copy3(cam->forward, f);
+  }
+  u8 Red(int x, int y) {
+    u8 px[4] = {};
+    EXPECT_TRUE(m_pDevice->ReadPixels(cRenderStates::m_pRTView_Main_Screen, u32(x), u32(y), 1, 1, px));
+    return px[0];
+  }
+  u8 Blue(int x, int y) {
+    u8 px[4] = {};
+    EXPECT_TRUE(m_pDevice->ReadPixels(cRenderStates::m_pRTView_Main_Screen, u32(x), u32(y), 1, 1, px));
+    return px[2];
+  }
+  cFixedRenderInputs m_Inputs;
+  cGpuDevice* m_pDevice = nullptr;
+  bool m_bCreated = false;
+  std::string m_Folder;
+};
+
+// The glow quad faces +z: seen from above it is drawn, from below it is culled (its outside is +z).
+TEST_F(GlViewTest, AMeshShowsItsOutside) {
+  const cMesh& quad = g_aTileMeshes[TILE_MESH_GLOW_QUAD];
+  const f32 world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const f32 above[3] = {0, 0, 5}, down[3] = {0, 0, -1}, north[3] = {0, 1, 0};
+  cBaseCam cam{};
+  Camera(&cam, above, down, north, 0.1f, 100.0f);
+  g_vSunDirection[0] = 0, g_vSunDirection[1] = 0, g_vSunDirection[2] = 1;
+  const f32 p[3] = {0, 0, 1};
+  SetupUnitsMeshPass(p, true);
+  m_pDevice->RSSetState(cRenderStates::m_pRasterizerStateSolid);
+  DrawMesh(world, &cam, &quad, 1.0f);
+  EXPECT_GT(Red(32, 32), 20);
+  const f32 black[4] = {0, 0, 0, 1};
+  m_pDevice->ClearRenderTargetView(cRenderStates::m_pRTView_Main_Screen, black);
+  m_pDevice->ClearDepthStencilView(cRenderStates::m_pDSV_Main_Screen, GPU_CLEAR_DEPTH, 1.0f, 0);
+  const f32 below[3] = {0, 0, -5}, up[3] = {0, 0, 1};
+  Camera(&cam, below, up, north, 0.1f, 100.0f);
+  SetupUnitsMeshPass(p, true);
+  m_pDevice->RSSetState(cRenderStates::m_pRasterizerStateSolid);
+  DrawMesh(world, &cam, &quad, 1.0f);
+  EXPECT_LT(Red(32, 32), 5);
+}
+
+// Two flag tiles: tile 0 (red flag) left of tile 1 (blue flag) on the screen, as their instances put
+// them; neither copy draws at the other's place.
+class GlTileTest : public GlViewTest {
+ protected:
+  void SetUp() override {
+    GlViewTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    m_World.SetUp();
+  }
+  void TearDown() override {
+    if (m_bCreated) m_World.TearDown();
+    GlViewTest::TearDown();
+  }
+  struct cWorld : WorldTest {
+    void SetUp() override { WorldTest::SetUp(); }
+    void TearDown() override { WorldTest::TearDown(); }
+    void TestBody() override {}
+    using WorldTest::Army;
+  } m_World;
+};
+
+TEST_F(GlTileTest, TileCopyISitsAtInstanceI) {
+  cUnit* a = m_World.Army(UNIT_CAVALRY, 1, -200, 0);
+  cUnit* b = m_World.Army(UNIT_CAVALRY, 2, 200, 0);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  a->m_fStackKey = b->m_fStackKey = 0;
+  a->m_fStackOffset = b->m_fStackOffset = 0;
+  a->m_fCombatFactor = b->m_fCombatFactor = 1.0f;
+  g_aPlayers[1].m_nFlagPicture = 0;  // red
+  g_aPlayers[2].m_nFlagPicture = 5;  // blue
+  cGlobeCam cam{};
+  const f32 eye[3] = {430, 0, 0}, f[3] = {-1, 0, 0}, up[3] = {0, 0, 1};
+  Camera(&cam, eye, f, up, 1.0f, 1000.0f);
+  cGlobeCam* saved = g_pGlobeCam;
+  g_pGlobeCam = &cam;
+  g_fCameraZoom = 0.0f;
+  cUnit* units[2] = {a, b};
+  const f32 alphas[2] = {1, 1};
+  m_pDevice->RSSetState(cRenderStates::m_pRasterizerStateSolid);
+  const f32 zero[4] = {0, 0, 0, 0};
+  m_pDevice->OMSetBlendState(cRenderStates::m_pBlendStateNoAlpha, zero, 0xFFFFFFFFu);
+  m_pDevice->OMSetDepthStencilState(cRenderStates::m_pDepthStencilState, 0);
+  cGpuSamplerState* sampler = cRenderStates::m_pSamplerState_Default;
+  m_pDevice->PSSetSamplers(0, 1, &sampler);
+  m_pDevice->IASetPrimitiveTopology(GPU_TOPOLOGY_TRIANGLE_LIST);
+  RenderTilesFlagOnlyBatch(0, 2, units, alphas);
+  g_pGlobeCam = saved;
+  ResetTileQueues();
+  // Each army's own screen point shows its own flag: copy i is placed by instance i.
+  auto pixelOf = [&cam](const cUnit* u, int* x, int* y) {
+    const f32 p[3] = {u->m_afPosition[0] * 400, u->m_afPosition[1] * 400, u->m_afPosition[2] * 400};
+    f32 c[4];
+    for (int j = 0; j < 4; ++j)
+      c[j] = p[0] * cam.viewProjection[j] + p[1] * cam.viewProjection[4 + j] + p[2] * cam.viewProjection[8 + j] +
+             cam.viewProjection[12 + j];
+    *x = int((c[0] / c[3] + 1) * 32);
+    *y = int((1 - c[1] / c[3]) * 32);
+  };
+  int ax, ay, bx, by;
+  pixelOf(a, &ax, &ay);
+  pixelOf(b, &bx, &by);
+  ASSERT_GT(std::abs(ax - bx), 20);
+  EXPECT_GT(Red(ax, ay), 150);
+  EXPECT_LT(Blue(ax, ay), 80);
+  EXPECT_GT(Blue(bx, by), 150);
+  EXPECT_LT(Red(bx, by), 80);
+}
+
+}  // namespace
