@@ -16,6 +16,7 @@
 #include "render/camera_control.h"
 #include "render/screen_projection.h"
 #include "view/mini_renders.h"
+#include "view/view_services.h"
 #include "world/army_manager.h"
 #include "world/facilities.h"
 #include "world/players.h"
@@ -66,7 +67,7 @@ bool IsNuclearBaseBusy(const cFacility* f) {
   return f->m_nType == FACILITY_NUCLEAR_BASE && static_cast<const cNuclearBase*>(f)->m_nMissileState >= 1;
 }
 
-const f32 kUiText[4] = {0.65f, 1.0f, 0.6f, 1.0f};
+const f32 kWhite[4] = {1, 1, 1, 1};
 
 void DrawPanelFrame(f32 x0, f32 y0, f32 x1, f32 y1, f32 alpha) {
   const cCloseupPanelMetrics m = GetCloseupPanelMetrics();
@@ -74,7 +75,16 @@ void DrawPanelFrame(f32 x0, f32 y0, f32 x1, f32 y1, f32 alpha) {
   QueueFramedPanel(p0, p1, p2, p3, m.fHalfW04, m.fHalfH04, alpha);
 }
 
-void DrawProductionPanel(cFacility* facility) {
+cMiniRender* PreviewOf(cUnit* proto) { return static_cast<cMiniRender*>(proto->m_pPanelMiniRender); }
+
+// The chosen entry's colour: white, black and the interface green in turn, 200 ms each.
+void GetChosenItemColour(f32 out[4]) {
+  static const f32 kColours[3][4] = {{1, 1, 1, 1}, {0, 0, 0, 1}, {0.65f, 1.0f, 0.6f, 1.0f}};
+  const f32* c = kColours[(g_GameClock.timeMs / 200) % 3];
+  for (i32 k = 0; k < 4; ++k) out[k] = c[k];
+}
+
+void DrawProductionPanel(i32 slot, cFacility* facility) {
   cConstructionFacility* cf = static_cast<cConstructionFacility*>(facility);
   const cCloseupPanelMetrics m = GetCloseupPanelMetrics();
   const f32 w = m.fWideW, h = m.fWideH, cw = m.fWideW235, rh = m.fWideH235;
@@ -96,12 +106,19 @@ void DrawProductionPanel(cFacility* facility) {
   if (building) {
     DrawPanelFrame(x + cw - 0.8f * w, y - 0.8f * h, x + cw + 0.8f * w, y + 0.8f * h, zoomAlpha * 0.6f);
     const i32 t = facility->m_nType == FACILITY_NUCLEAR_BASE ? UNIT_NUKE_LAUNCHER : cf->m_iItem;
-    if (cUnit* proto = GetUnitPrototype(t)) proto->m_nFlagsA |= MARK_HUD_PANEL;
+    if (cUnit* proto = GetUnitPrototype(t)) {
+      DrawEntityInfoTag(slot, proto, nullptr, PreviewOf(proto), facility->m_nOwner, x + cw, y, 0.8f * w, 0.8f * h, kWhite,
+                        cf->m_fDaysLeft, -1, -1.0f, -1.0f, -1.0f, nullptr, 0, zoomAlpha * edgeAlpha, INFO_TAG_GREYED);
+      proto->m_nFlagsA |= MARK_HUD_PANEL;
+    }
   }
   for (i32 k = 0; k < PRODUCTION_QUEUE_LENGTH && cf->m_aiQueue[k] > 0; ++k) {
     const i32 cell = k + 1;
     const f32 qx = x + cw + f32(cell % 3) * cw * 0.8f, qy = y + f32(cell / 3) * rh * 0.8f;
     DrawPanelFrame(qx - 0.8f * w, qy - 0.8f * h, qx + 0.8f * w, qy + 0.8f * h, zoomAlpha * 0.6f);
+    if (cUnit* proto = GetUnitPrototype(cf->m_aiQueue[k]))
+      DrawEntityInfoTag(slot, proto, nullptr, PreviewOf(proto), facility->m_nOwner, qx, qy, 0.8f * w, 0.8f * h, kWhite, -1.0f,
+                        -1, -1.0f, -1.0f, -1.0f, nullptr, 0, zoomAlpha * edgeAlpha, INFO_TAG_GREYED | INFO_TAG_NO_PRICE);
   }
   if (!menuShown) return;
   const u32* list = GetProductionList(facility->m_nType);
@@ -109,8 +126,20 @@ void DrawProductionPanel(cFacility* facility) {
   if (c == 0) return;
   y = std::fmin(y, 1.0f - 1.25f * h - rh * f32(c - 1));
   DrawPanelFrame(x - w, y - h, x + w, y + rh * f32(c - 1) + h, zoomAlpha * edgeAlpha);
-  for (i32 i = 0; i < c; ++i)
-    if (cUnit* proto = GetUnitPrototype(i32(list[i]))) proto->m_nFlagsA |= MARK_NEAR_CURSOR | MARK_HUD_PANEL;
+  const bool greyed = GetFreeUnitCapacity(true) <= 0 || facility->m_nType == FACILITY_NUCLEAR_BASE ||
+                      cf->m_aiQueue[PRODUCTION_QUEUE_LENGTH - 1] > 0;
+  for (i32 i = 0; i < c; ++i) {
+    cUnit* proto = GetUnitPrototype(i32(list[i]));
+    if (proto == nullptr) continue;
+    const bool affordable = CanAfford(list[i]);
+    const bool chosen = i == g_nProductionChoice && affordable;
+    f32 colour[4] = {1, 1, 1, 1};
+    if (chosen) GetChosenItemColour(colour);
+    DrawEntityInfoTag(slot, proto, nullptr, PreviewOf(proto), facility->m_nOwner, x, y + f32(i) * rh, w, h, colour, -1.0f, -10,
+                      -1.0f, -1.0f, -1.0f, nullptr, chosen ? 1 : 0, zoomAlpha * edgeAlpha,
+                      greyed || !affordable ? INFO_TAG_GREYED : 0);
+    proto->m_nFlagsA |= MARK_NEAR_CURSOR | MARK_HUD_PANEL;
+  }
 }
 
 }  // namespace
@@ -274,5 +303,5 @@ void HandleHoveredFacilityProduction(i32 slot, bool* used) {
     if (GetFreeUnitCapacity(true) > 0) HandleProductionMenu(f, GetProductionList(f->m_nType), used, slot);
     HandleFacilityQueueLongPress(f, used);
   }
-  DrawProductionPanel(f);
+  DrawProductionPanel(slot, f);
 }
