@@ -23,4 +23,3 @@ void FormatTextWithInt(char* out, u32 capacity, const char* text, i32 arg) {
   std::snprintf(number, sizeof(number), "%d", arg);
   FormatWithArg(out, capacity, text, "%d", number);
 }
-

@@ -1,6 +1,7 @@
 #pragma once
-// The one-placeholder text fill of the prompts; automatic shipping's services come from
-// navigation/auto_shipping.h. The world view's tiles, close-ups and panel metrics come from view/.
+// The one-placeholder text fill of the prompts; automatic shipping's confirmation and group
+// membership come from navigation/auto_shipping. The world view's tiles, close-ups and panel metrics
+// come from view/.
 #include "core/types.h"
 #include "navigation/auto_shipping.h"
 #include "view/globe_effects.h"

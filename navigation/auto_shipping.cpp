@@ -453,7 +453,7 @@ void LeaveShippingGroup(cUnit* u) {
   u->m_iShippingSlot = -1;
 }
 
-void RemoveUnitsFromShippingGroup(cUnit** units, i32 count) {
+void RemoveUnitsFromShippingGroup(cUnit* const units[], i32 count) {
   for (i32 i = 0; i < count; ++i) LeaveShippingGroup(units[i]);
 }
 

@@ -149,7 +149,9 @@ i32 GetWorldSelectedUnits(cUnit** out, i32 cap) {
   return n;
 }
 
-void HandOverWorldSelection(i32 slot, cUnit* leaving, cUnit* joining) { HandOverSelection(slot, leaving, joining); }
+void HandOverWorldSelection(i32 iThreadSlot, cUnit* leaving, cUnit* joining) {
+  HandOverSelection(iThreadSlot, leaving, joining);
+}
 
 void ComputeWorldTileAxes(u32 timeMs, cUnit* army, bool raised, f32 position[3], f32 right[3], f32 up[3],
                           f32* scale) {
