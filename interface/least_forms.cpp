@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "world/units.h"
 
 static void FormatWithArg(char* out, u32 capacity, const char* text, const char* spec, const char* arg) {
   if (capacity == 0) return;
