@@ -58,12 +58,19 @@ struct cSweep {
   f32 p[3];
   f32 e1[3];
   f32 e2[3];
+  // A whole-map sweep computes every vertex's bearing and distance once before it walks; a cap
+  // sweep computes them as its walks reach the vertices.
+  bool polarDone;
 
   u32 Step(u32 v) const { return sea ? g_aMapNodes[v].m_nPrev : g_aMapNodes[v].m_nNext; }
   u32 Back(u32 v) const { return sea ? g_aMapNodes[v].m_nNext : g_aMapNodes[v].m_nPrev; }
 
   // Always computed afresh (cheap), so no stale value from an earlier sweep is ever read.
   void Polar(u32 v) {
+    if (polarDone) return;
+    ComputePolar(v);
+  }
+  void ComputePolar(u32 v) {
     f32 d[3];
     Sub3(g_aMapNodes[v].m_afPos, p, d);
     const f32 a = Dot3(d, e1);
@@ -228,7 +235,7 @@ void FindVisibleCoastVertices(const f32 viewpoint[3], u16* out, u32 capacity, u3
   cSweepBuffers& buf = g_aSweep[slot];
   cRouteVertexState* st = GetRouteVertexStates(slot);
   if (!buf.runs || !st) return;
-  cSweep sw{buf, st, sea, cap != nullptr, {}, {}, {}};
+  cSweep sw{buf, st, sea, cap != nullptr, {}, {}, {}, false};
   Copy3(sw.p, viewpoint);
   ScaleToUnit3(sw.p);
   // Tangent frame; a viewpoint along the fixed axis takes a second axis instead.
@@ -247,8 +254,9 @@ void FindVisibleCoastVertices(const f32 viewpoint[3], u16* out, u32 capacity, u3
   if (!cap) {
     for (u32 v = 0; v < n; ++v) {
       st[v].m_nFlags &= u8(~ROUTE_VERTEX_WALKED);
-      sw.Polar(v);
+      sw.ComputePolar(v);
     }
+    sw.polarDone = true;
     for (u32 v = 0; v < n; ++v)
       if (!(st[v].m_nFlags & ROUTE_VERTEX_WALKED)) sw.Walk(v, false);
   } else {
