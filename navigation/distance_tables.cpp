@@ -84,6 +84,19 @@ void FreeAllPoints() {
   for (cStrategicPoint& p : g_aStrategicPoints) p.m_nFlags = STRATEGIC_FLAG_FREE;
 }
 
+// While a pass rebuilds its points, the straight costs from each listed vertex to its point are
+// kept beside the vertex lists (0: not yet known; a straight cost is never below 1), so the rows
+// of the many new points stop taking the same arc cosines again and again. Lists and positions do
+// not change during a rebuild but by new points, whose entries start unknown.
+u32 g_anStaticStraightCosts[STRATEGIC_STATIC_VERTEX_CAPACITY];
+u32 g_anDynamicStraightCosts[STRATEGIC_DYNAMIC_VERTEX_CAPACITY];
+bool g_bStraightCostsKept = false;
+
+u32* StraightCostsOf(const cStrategicPoint& p) {
+  return (p.m_nFlags & STRATEGIC_FLAG_STATIC_LIST) ? &g_anStaticStraightCosts[p.m_nFirstVertex]
+                                                   : &g_anDynamicStraightCosts[p.m_nFirstVertex];
+}
+
 // Takes the first free dynamic point of a range and builds its list and row.
 u16 AddPoint(u32 first, u32 end, const f32 pos[3], u8 kind, i32 slot) {
   // A point needs room for a full list of visible vertices.
@@ -98,6 +111,7 @@ u16 AddPoint(u32 first, u32 end, const f32 pos[3], u8 kind, i32 slot) {
     FindVisibleCoastVertices(pos, &g_anDynamicPointVertices[g_nDynamicVertexWritePos], 512, &n, kind == 2, nullptr, 0,
                              nullptr, nullptr, slot);
     p.m_nVertices = i32(n);
+    std::memset(&g_anDynamicStraightCosts[p.m_nFirstVertex], 0, n * sizeof(u32));
     g_nDynamicVertexWritePos += n;
     BuildStrategicPointRow(i, slot);
     return u16(i);
@@ -307,10 +321,19 @@ void BuildStrategicPointRow(u32 point, i32 slot) {
     u32 d = ROUTE_COST_UNREACHABLE;
     u32 m = 0;
     const u16* ql = GetStrategicPointVertices(j, &m);
+    // A point left over from the last pass (neither kept nor free yet) may name list entries that
+    // kept points have since been moved onto: its costs are taken afresh, never from the store.
+    const bool ownList = (q.m_nFlags & (STRATEGIC_FLAG_STATIC_LIST | STRATEGIC_FLAG_USED)) != 0;
+    u32* kept = g_bStraightCostsKept && m && ownList ? StraightCostsOf(q) : nullptr;
     for (u32 k = 0; flooded && st && k < m; ++k) {
       const u32 c = st[ql[k]].m_nCost;
       if (c == ROUTE_COST_UNREACHABLE) continue;
-      const u32 t = c + nav::StraightCost(g_aMapNodes[ql[k]].m_afPos, q.m_afPos);
+      u32 straight = kept ? kept[k] : 0;
+      if (!straight) {
+        straight = nav::StraightCost(g_aMapNodes[ql[k]].m_afPos, q.m_afPos);
+        if (kept) kept[k] = straight;
+      }
+      const u32 t = c + straight;
       if (t < d) d = t;
     }
     SetStrategicPointDistance(point, j, d);
@@ -323,6 +346,9 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
   g_nPassPoints = g_nQueuedPoints;
   for (u32 i = 0; i < g_nPassPoints; ++i) g_aPassPoints[i].m_nPoint = STRATEGIC_NO_POINT;
   g_nQueuedPoints = 0;
+  std::memset(g_anStaticStraightCosts, 0, sizeof(g_anStaticStraightCosts));
+  std::memset(g_anDynamicStraightCosts, 0, sizeof(g_anDynamicStraightCosts));
+  g_bStraightCostsKept = true;
   // 2. No army holds a point yet, and no air point is placed.
   for (u32 i = 0; i < count; ++i) users[i].m_nPoint = STRATEGIC_NO_POINT;
   g_nAirPointsPlaced = 0;
@@ -406,6 +432,7 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
     if (i < STRATEGIC_AIR_FIRST && !isDynamic(i)) continue;
     if (!(g_aStrategicPoints[i].m_nFlags & STRATEGIC_FLAG_USED)) g_aStrategicPoints[i].m_nFlags |= STRATEGIC_FLAG_FREE;
   }
+  g_bStraightCostsKept = false;
 }
 
 bool BuildStaticDistanceTables(const f32 (*land)[3], u32 landCount, const f32 (*sea)[3], u32 seaCount, i32 slot) {

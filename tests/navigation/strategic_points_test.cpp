@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "navigation/distance_tables.h"
@@ -139,6 +140,42 @@ TEST(DistanceTables, RebuildKeepsAndSharesPoints) {
   EXPECT_EQ(FindQueuedStrategicPoint(0x3000000)->m_nPoint, p0);
   EXPECT_EQ(users[0].m_nPoint, p0);
   EXPECT_EQ(FindQueuedStrategicPoint(0x3000001), nullptr);
+}
+
+// The rebuild keeps the straight costs of listed vertices while it adds points; its rows must be
+// the ones each point's own flood and arc cosines give, also after a pass that moves and drops
+// armies (left-over points whose lists were compacted over).
+TEST(DistanceTables, RebuildRowsEqualRowsMadeAfresh) {
+  UseWorld("bay", MakeBayWorld);
+  ResetDistanceTableCache();
+  std::vector<cStrategicPointUser> users = {User(3, -3, 1), User(3.5, -2, 1), User(-3, -3, 1), User(0, 7, 2),
+                                            User(1, 8, 2), User(-2, -4, 1)};
+  RebuildStrategicPoints(users.data(), u32(users.size()), 1);
+  std::vector<u16> before;
+  for (const cStrategicPointUser& u : users) before.push_back(u.m_nPoint);
+  users.erase(users.begin() + 1);
+  At(3, -2.5, users[0].m_afPos);
+  At(0.5, 7.5, users[2].m_afPos);
+  RebuildStrategicPoints(users.data(), u32(users.size()), 1);
+  auto table = [] {
+    std::vector<u32> t;
+    for (u32 a = 0; a < STRATEGIC_AIR_FIRST; ++a)
+      for (u32 b = 0; b < a; ++b) t.push_back(GetStoredStrategicPointDistance(a, b));
+    return t;
+  };
+  const std::vector<u32> rebuilt = table();
+  // The points this pass added, in the order the rebuild added them (the users' order).
+  std::vector<u16> added;
+  for (const cStrategicPointUser& u : users)
+    if (u.m_nPoint != STRATEGIC_NO_POINT && u.m_nPoint >= g_nStaticLandPoints &&
+        (u.m_nPoint < 800 || u.m_nPoint >= 800 + g_nStaticSeaPoints) &&
+        std::find(before.begin(), before.end(), u.m_nPoint) == before.end() &&
+        std::find(added.begin(), added.end(), u.m_nPoint) == added.end())
+      added.push_back(u.m_nPoint);
+  ASSERT_EQ(added.size(), 2u);
+  for (u16 p : added) BuildStrategicPointRow(p, 1);
+  EXPECT_EQ(table(), rebuilt);
+  EXPECT_NE(GetStoredStrategicPointDistance(added[0], 0), ROUTE_COST_UNREACHABLE);
 }
 
 TEST(DistanceTables, BoundsOfThePointRanges) {
