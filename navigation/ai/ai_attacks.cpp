@@ -50,3 +50,60 @@ u32 ChooseAttackSubset(u32 count, tAISubsetValue value, void* context) {
   if (count <= AI_SUBSET_GREEDY_LIMIT) return ChooseAttackSubsetGreedy(count, value, context);
   return 0;
 }
+
+bool FindDetourDistances(u32 n, tAIDetourEdge edge, void* context, u64* distance, u32* predecessor) {
+  if (n == 0 || n > AI_DETOUR_MAX_NODES || !edge) return false;
+  bool done[AI_DETOUR_MAX_NODES] = {};
+  for (u32 i = 0; i < n; ++i) {
+    distance[i] = AI_DETOUR_NO_PATH;
+    predecessor[i] = AI_DETOUR_NONE;
+  }
+  distance[0] = 0;
+  for (u32 round = 0; round < n; ++round) {
+    if ((round & 63) == 63 && IsAIPassAborted()) return false;
+    u32 u = AI_DETOUR_NONE;
+    for (u32 i = 0; i < n; ++i)
+      if (!done[i] && distance[i] != AI_DETOUR_NO_PATH && (u == AI_DETOUR_NONE || distance[i] < distance[u])) u = i;
+    if (u == AI_DETOUR_NONE) break;
+    done[u] = true;
+    for (u32 v = 0; v < n; ++v) {
+      if (done[v] || v == u) continue;
+      const u32 w = edge(context, u, v);
+      if (w == ROUTE_COST_UNREACHABLE) continue;
+      const u64 d = distance[u] + w;
+      if (d < distance[v]) {
+        distance[v] = d;
+        predecessor[v] = u;
+      }
+    }
+  }
+  return true;
+}
+
+bool RelaxDetourDistances(u32 n, tAIDetourEdge edge, void* context, u64* distance, u32* predecessor) {
+  if (n == 0 || n > AI_DETOUR_MAX_NODES || !edge) return false;
+  for (u32 i = 0; i < n; ++i) {
+    distance[i] = AI_DETOUR_NO_PATH;
+    predecessor[i] = AI_DETOUR_NONE;
+  }
+  distance[0] = 0;
+  for (bool changed = true; changed;) {
+    if (IsAIPassAborted()) return false;
+    changed = false;
+    for (u32 u = 0; u < n; ++u) {
+      if (distance[u] == AI_DETOUR_NO_PATH) continue;
+      for (u32 v = 1; v < n; ++v) {
+        if (v == u) continue;
+        const u32 w = edge(context, u, v);
+        if (w == ROUTE_COST_UNREACHABLE) continue;
+        const u64 d = distance[u] + w;
+        if (d < distance[v]) {
+          distance[v] = d;
+          predecessor[v] = u;
+          changed = true;
+        }
+      }
+    }
+  }
+  return true;
+}

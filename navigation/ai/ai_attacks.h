@@ -2,6 +2,7 @@
 // Attacks of the computer nations on enemy armies: the choice of which optional attack plans a
 // nation carries out together.
 #include "core/types.h"
+#include "navigation/map_graph.h"
 
 // A nation keeps at most this many attack plans in one pass; further targets get none.
 constexpr u32 AI_ATTACK_PLAN_CAPACITY = 100;
@@ -24,3 +25,19 @@ u32 ChooseAttackSubsetGreedy(u32 count, tAISubsetValue value, void* context);
 // The search by the count of optional plans; 0 (none of them) with more than AI_SUBSET_GREEDY_LIMIT
 // or when the pass is aborted.
 u32 ChooseAttackSubset(u32 count, tAISubsetValue value, void* context);
+
+// The way round hostile cities: a graph of n nodes (0 the army's point, 1 the target, then the
+// land points between them) whose edge weight comes from a callback in route units, unreachable
+// (blocked or no route) as ROUTE_COST_UNREACHABLE. Distances are summed in 64 bits, so long chains
+// never wrap; an unreachable edge is never relaxed.
+using tAIDetourEdge = u32 (*)(void* context, u32 from, u32 to);
+constexpr u64 AI_DETOUR_NO_PATH = ~0ull;
+constexpr u32 AI_DETOUR_NONE = 0xFFFFFFFFu;
+constexpr u32 AI_DETOUR_MAX_NODES = 1024;
+// Shortest distances from node 0 (Dijkstra) and each node's predecessor (AI_DETOUR_NONE for node 0
+// and unreached nodes; a predecessor changes only on a strictly shorter way). False when n is 0,
+// above AI_DETOUR_MAX_NODES or the pass is aborted.
+bool FindDetourDistances(u32 n, tAIDetourEdge edge, void* context, u64* distance, u32* predecessor);
+// The same by repeated relaxation over all pairs until nothing changes (the plain form; tools and
+// tests compare the two).
+bool RelaxDetourDistances(u32 n, tAIDetourEdge edge, void* context, u64* distance, u32* predecessor);

@@ -84,3 +84,70 @@ TEST(AIAttackSubsets, SearchByTheCountOfOptionalPlans) {
   EXPECT_EQ(ChooseAttackSubset(20, cSeparable::Value, &flat), 0u);
   EXPECT_EQ(ChooseAttackSubset(3, nullptr, nullptr), 0u);
 }
+
+namespace {
+
+// A dense detour graph of random route units, some edges blocked; one-way weights, as the segment
+// test of a pair may see different cities from its two ends.
+struct cDetourGraph {
+  u32 n;
+  std::vector<u32> w;
+  static u32 Edge(void* c, u32 a, u32 b) {
+    const cDetourGraph& g = *static_cast<const cDetourGraph*>(c);
+    return g.w[a * g.n + b];
+  }
+};
+
+cDetourGraph MakeGraph(u32 n, u32 seed, u32 blockedPercent, u32 maxUnits) {
+  cDetourGraph g{n, std::vector<u32>(n * n)};
+  for (u32& x : g.w) {
+    seed = seed * 1664525u + 1013904223u;
+    const u32 r = seed >> 8;
+    x = r % 100 < blockedPercent ? ROUTE_COST_UNREACHABLE : 1 + (r * 2654435761u) % maxUnits;
+  }
+  return g;
+}
+
+}  // namespace
+
+TEST(AIDetours, DijkstraEqualsTheRelaxation) {
+  const struct {
+    u32 n, blocked, maxUnits;
+  } cases[] = {{1, 0, 100}, {2, 0, 100}, {2, 100, 100}, {12, 30, 5000}, {40, 60, 5000}, {80, 90, 200000},
+               // Weights near the unreachable mark: a path of a few edges passes 2^32 and must not wrap.
+               {30, 50, ROUTE_COST_UNREACHABLE - 1}};
+  for (const auto& c : cases)
+    for (u32 seed = 1; seed <= 4; ++seed) {
+      const cDetourGraph g = MakeGraph(c.n, seed * 31u + c.n, c.blocked, c.maxUnits);
+      std::vector<u64> dj(c.n), rx(c.n);
+      std::vector<u32> pj(c.n), pr(c.n);
+      ASSERT_TRUE(FindDetourDistances(c.n, cDetourGraph::Edge, (void*)&g, dj.data(), pj.data()));
+      ASSERT_TRUE(RelaxDetourDistances(c.n, cDetourGraph::Edge, (void*)&g, rx.data(), pr.data()));
+      EXPECT_EQ(dj, rx) << c.n << " nodes, seed " << seed;
+      // Both predecessor chains are exact: each step costs what its edge weighs.
+      for (const auto* p : {&pj, &pr})
+        for (u32 v = 1; v < c.n; ++v) {
+          if (dj[v] == AI_DETOUR_NO_PATH) {
+            EXPECT_EQ((*p)[v], AI_DETOUR_NONE);
+            continue;
+          }
+          const u32 u = (*p)[v];
+          ASSERT_LT(u, c.n);
+          EXPECT_NE(g.w[u * c.n + v], ROUTE_COST_UNREACHABLE);
+          EXPECT_EQ(dj[u] + g.w[u * c.n + v], dj[v]);
+        }
+    }
+  // A chain of five edges just under the mark sums past 32 bits; every blocked edge stays unused.
+  cDetourGraph chain{6, std::vector<u32>(36, ROUTE_COST_UNREACHABLE)};
+  const u32 path[] = {0, 2, 3, 4, 5, 1};
+  for (u32 i = 0; i + 1 < 6; ++i) chain.w[path[i] * 6 + path[i + 1]] = ROUTE_COST_UNREACHABLE - 1;
+  u64 d[6];
+  u32 p[6];
+  ASSERT_TRUE(FindDetourDistances(6, cDetourGraph::Edge, &chain, d, p));
+  EXPECT_EQ(d[1], 5ull * (ROUTE_COST_UNREACHABLE - 1));
+  EXPECT_GT(d[1], 0xFFFFFFFFull);
+  EXPECT_EQ(p[1], 5u);
+  EXPECT_EQ(p[2], 0u);
+  EXPECT_FALSE(FindDetourDistances(0, cDetourGraph::Edge, &chain, d, p));
+  EXPECT_FALSE(FindDetourDistances(AI_DETOUR_MAX_NODES + 1, cDetourGraph::Edge, &chain, d, p));
+}
