@@ -1,5 +1,8 @@
 #include "navigation/ai/ai_attacks.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "navigation/ai/ai_pipeline.h"
 
 namespace {
@@ -106,4 +109,25 @@ bool RelaxDetourDistances(u32 n, tAIDetourEdge edge, void* context, u64* distanc
     }
   }
   return true;
+}
+
+u32 ChooseStagingCities(u32 count, const u32* unitsToTarget, tAICityUnits between, void* context,
+                        u32 out[AI_STAGING_CITY_LIMIT]) {
+  if (!count || !unitsToTarget || !between) return 0;
+  std::vector<u32> order(count);
+  for (u32 i = 0; i < count; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](u32 a, u32 b) { return unitsToTarget[a] < unitsToTarget[b]; });
+  u32 taken = 0;
+  for (u32 k = 0; k < count && taken < AI_STAGING_CITY_LIMIT; ++k) {
+    const u32 c = order[k];
+    const u64 limit = 3ull * unitsToTarget[c] / 2;
+    bool onTheWay = false;
+    for (u32 i = 0; i < taken && !onTheWay; ++i) {
+      const u32 t = out[i];
+      onTheWay = u64(between(context, c, t)) + unitsToTarget[t] < limit;
+    }
+    if (!onTheWay) out[taken++] = c;
+  }
+  return taken;
 }

@@ -41,3 +41,12 @@ bool FindDetourDistances(u32 n, tAIDetourEdge edge, void* context, u64* distance
 // The same by repeated relaxation over all pairs until nothing changes (the plain form; tools and
 // tests compare the two).
 bool RelaxDetourDistances(u32 n, tAIDetourEdge edge, void* context, u64* distance, u32* predecessor);
+
+// Staging cities of a counter-attack: of candidate cities 0..count-1 with their route units to the
+// target, ascending by those units (a stable order on ties), at most 10 are taken, skipping a city c
+// when a city t already taken lies on its way: d(c, t) + d(t, target) < 3 d(c, target) / 2. The sums
+// are taken in 64 bits, so distances near the unreachable mark never wrap into a false "on the way".
+constexpr u32 AI_STAGING_CITY_LIMIT = 10;
+using tAICityUnits = u32 (*)(void* context, u32 a, u32 b);
+u32 ChooseStagingCities(u32 count, const u32* unitsToTarget, tAICityUnits between, void* context,
+                        u32 out[AI_STAGING_CITY_LIMIT]);

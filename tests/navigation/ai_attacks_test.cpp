@@ -151,3 +151,41 @@ TEST(AIDetours, DijkstraEqualsTheRelaxation) {
   EXPECT_FALSE(FindDetourDistances(0, cDetourGraph::Edge, &chain, d, p));
   EXPECT_FALSE(FindDetourDistances(AI_DETOUR_MAX_NODES + 1, cDetourGraph::Edge, &chain, d, p));
 }
+
+namespace {
+struct cCityRow {
+  std::vector<u32> toTarget;
+  std::vector<u32> between;  // n x n
+  static u32 Units(void* c, u32 a, u32 b) {
+    const cCityRow& r = *static_cast<const cCityRow*>(c);
+    return r.between[a * r.toTarget.size() + b];
+  }
+};
+}  // namespace
+
+TEST(AIStagingCities, NearestFirstSkippingThoseWithACityOnTheirWay) {
+  const u32 X = ROUTE_COST_UNREACHABLE;
+  // Cities on a line behind each other toward the target (0 nearest), and one off to the side (3).
+  cCityRow line{{100, 200, 300, 210}, {0, 100, 200, 250,  //
+                                       100, 0, 100, 300,  //
+                                       200, 100, 0, 400,  //
+                                       250, 300, 400, 0}};
+  u32 out[AI_STAGING_CITY_LIMIT];
+  ASSERT_EQ(ChooseStagingCities(4, line.toTarget.data(), cCityRow::Units, &line, out), 2u);
+  EXPECT_EQ(out[0], 0u);
+  EXPECT_EQ(out[1], 3u);  // 1 and 2 have city 0 on their way
+  // The bound is 3 d / 2 rounded down: d = 133 gives 199, and a sum of exactly 199 keeps the city.
+  cCityRow edge{{100, 133}, {0, 99, 99, 0}};
+  ASSERT_EQ(ChooseStagingCities(2, edge.toTarget.data(), cCityRow::Units, &edge, out), 2u);
+  // Long routes: 3 x 800,000,000 passes a signed 32-bit value; the city behind city 0 is still skipped.
+  cCityRow far{{100, 800000000}, {0, 100, 100, 0}};
+  ASSERT_EQ(ChooseStagingCities(2, far.toTarget.data(), cCityRow::Units, &far, out), 1u);
+  EXPECT_EQ(out[0], 0u);
+  // At most ten, nearest first, ties in the given order.
+  cCityRow many;
+  many.toTarget.assign(14, 50);
+  many.between.assign(14 * 14, X);
+  ASSERT_EQ(ChooseStagingCities(14, many.toTarget.data(), cCityRow::Units, &many, out), AI_STAGING_CITY_LIMIT);
+  for (u32 i = 0; i < AI_STAGING_CITY_LIMIT; ++i) EXPECT_EQ(out[i], i);
+  EXPECT_EQ(ChooseStagingCities(0, nullptr, cCityRow::Units, &many, out), 0u);
+}
