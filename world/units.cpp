@@ -37,7 +37,7 @@ cEntity::cEntity() {
 }
 
 cEntity::~cEntity() {
-  FreeArmyCloseUp(m_pMiniRender);
+  ReleaseEntityCloseUp(m_pMiniRender);
   m_pMiniRender = nullptr;
 }
 
@@ -102,7 +102,7 @@ cUnit::cUnit(u8 type) {
 
 cUnit::~cUnit() {
   DeleteTaskIndex(&m_iTask);
-  FreeArmyCloseUp(m_pPanelMiniRender);
+  ReleaseEntityCloseUp(m_pPanelMiniRender);
   m_pPanelMiniRender = nullptr;
   // The shipping group drops members whose handles stop resolving.
   m_iShippingSlot = -1;
