@@ -74,6 +74,7 @@
 #include "world/pools.h"
 #include "world/spatial_grids.h"
 #include "world/unit_types.h"
+#include "world/world_tick.h"
 
 namespace {
 
@@ -234,8 +235,7 @@ void EndLevel() {
 // === The tick =============================================================================================
 void UpdateGameFrame() {
   // --- Frame queues and clocks ---
-  GAME_STEP(RebuildUnitGrid());
-  GAME_STEP(RebuildFacilityGrid());
+  GAME_STEP(RunWorldGridSteps());
   GAME_STEP(ResetQuadQueue());
   GAME_STEP(ResetScreenTextQueues());
   GAME_STEP(ResetGroupOutlineBox());
@@ -254,11 +254,7 @@ void UpdateGameFrame() {
   GAME_STEP(UpdateDiplomacy());
   GAME_STEP(UpdateSun());
   GAME_STEP(UpdateFlickerColours());
-  GAME_STEP(BuildAirBaseLists());
-  GAME_STEP(UpdateUnitStacks(THREAD_SLOT_MAIN));
-  GAME_STEP(UpdateUnitTasks(THREAD_SLOT_MAIN));
-  GAME_STEP(UpdateFacilities(THREAD_SLOT_MAIN));
-  GAME_STEP(UpdatePlayerFunds());
+  GAME_STEP(RunWorldArmySteps(THREAD_SLOT_MAIN));
   GAME_STEP(UpdateGlobeCameraControl(THREAD_SLOT_MAIN));
   GAME_STEP(UpdateTutorial(THREAD_SLOT_MAIN));
   GAME_STEP(UpdateAirRangeDisplay(THREAD_SLOT_MAIN));
@@ -271,10 +267,7 @@ void UpdateGameFrame() {
   GAME_STEP(UpdateMatchmaker());
   GAME_STEP(UpdateFrontend(THREAD_SLOT_MAIN));
   // --- Battles, calendar, computer players, routes ---
-  GAME_STEP(UpdateBattles(THREAD_SLOT_MAIN));
-  GAME_STEP(UpdateCalendar(THREAD_SLOT_MAIN));
-  GAME_STEP(UpdateAIScheduler(THREAD_SLOT_MAIN));
-  GAME_STEP(SweepRouteRequests());
+  GAME_STEP(RunWorldBattleAndPlanningSteps(THREAD_SLOT_MAIN));
   GAME_STEP(UpdateAIMeshEditor(THREAD_SLOT_MAIN));
   GAME_STEP(ExpireReachabilityCache(THREAD_SLOT_MAIN));
   GAME_STEP(cAudioEngine::UpdateSounds(THREAD_SLOT_MAIN));

@@ -1,5 +1,6 @@
 #include "navigation/group_orders.h"
 
+#include "world/air_bases.h"
 #include "world/battles.h"
 #include "world/routes.h"
 #include "world/tasks.h"
@@ -51,14 +52,15 @@ void RouteGroup(cUnit** units, i32 count, f32 dest[3], i32 mode, bool airOnly, i
     if (ty.m_nMoveClass == MOVE_AIR) {
       bool direct = (u->m_nType == UNIT_FIGHTER && HasCarrierNear(units, count, u)) ||
                     (static_cast<cPlane*>(u)->m_nPlaneFlags & 1);
-      if (!PlanWorldFlightPath(u->m_nOwner, u->m_afPosition, dest, &s.m_aPaths[i], u->m_nType == UNIT_BOMBER, direct, slot))
+      if (!PlanFlightPath(u->m_nOwner, u->m_afPosition, dest, &s.m_aPaths[i], u->m_nType == UNIT_BOMBER, direct, slot))
         continue;
       if (mode == 4 && s.m_aPaths[i].m_nWaypoints > 0) Copy3(dest, s.m_aPaths[i].m_aafWaypoints[s.m_aPaths[i].m_nWaypoints - 1]);
       s.m_abKind[i] = 2;
       s.m_afDist[i] = s.m_aPaths[i].GetLength(u->m_afPosition);
     } else {
       if (airOnly) continue;
-      if (!FindWorldRoute(u->m_afPosition, dest, &s.m_aRoutes[i], mode == 2, -1.0f, slot)) continue;
+      // Armies of a group start near each other: the cache answers the later ones.
+      if (!FindRouteCached(u->m_afPosition, dest, &s.m_aRoutes[i], mode == 2, slot)) continue;
       s.m_abKind[i] = 1;
       s.m_afDist[i] = s.m_aRoutes[i].GetLength(u->m_afPosition);
     }

@@ -1,5 +1,6 @@
-// telvaro-sim: loads the world's placement files (or builds a synthetic operation), runs the
-// world's tick headless for some game days and reports per nation and the tick's cost.
+// telvaro-sim: loads the run folder's map and placement files as the game does (or, when asked, a
+// test world of the world builder, or a synthetic operation), runs the world's tick headless for
+// some game days and reports per nation and the tick's cost; or plays one scenario.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,7 +12,11 @@
 #include "core/clocks.h"
 #include "core/math_random.h"
 #include "navigation/route_requests.h"
+#include "navigation/ai_mesh.h"
+#include "navigation/map_graph.h"
 #include "tools/sim/sim_scenario.h"
+#include "tools/sim/sim_scenarios.h"
+#include "tools/worldbuilder/world_builder.h"
 #include "world/army_manager.h"
 #include "world/battles.h"
 #include "world/calendar.h"
@@ -30,6 +35,9 @@ struct cOptions {
   const char* m_pOperation = nullptr;
   const char* m_pFolder = nullptr;
   bool m_bSynthetic = false;
+  const char* m_pTestWorld = nullptr;
+  const char* m_pScenario = nullptr;
+  i32 m_nCount = 0;
   cSimScenario m_Scenario;
 };
 
@@ -37,8 +45,11 @@ void PrintUsage() {
   std::printf(
       "usage: telvaro-sim [--days N] [--scale S] [--seed N] [--tick-ms N]\n"
       "                   [--placement FOLDER] [--operation STEM] [--synthetic [--nations N]]\n"
-      "Runs the world for N game days at time scale S without a window. Without --synthetic the\n"
-      "placement files come from FOLDER (default: data/placement/ beside the program).\n");
+      "                   [--test-world square|bay|strait|lake] [--scenario NAME [--count N]]\n"
+      "Runs the world for N game days at time scale S without a window, on the map of data/ beside\n"
+      "the program (or a test world of the world builder). Without --synthetic the placement files\n"
+      "come from FOLDER (default: data/placement/ beside the program). Scenarios: shipping, transport,\n"
+      "repair, flight, nuke, battles (--count N battles).\n");
 }
 
 bool ParseOptions(int argc, char** argv, cOptions* o) {
@@ -60,6 +71,9 @@ bool ParseOptions(int argc, char** argv, cOptions* o) {
     else if (!std::strcmp(a, "--operation") && (v = next(a))) o->m_pOperation = v;
     else if (!std::strcmp(a, "--nations") && (v = next(a))) o->m_Scenario.m_nNations = std::atoi(v);
     else if (!std::strcmp(a, "--synthetic")) o->m_bSynthetic = true;
+    else if (!std::strcmp(a, "--test-world") && (v = next(a))) o->m_pTestWorld = v;
+    else if (!std::strcmp(a, "--scenario") && (v = next(a))) o->m_pScenario = v;
+    else if (!std::strcmp(a, "--count") && (v = next(a))) o->m_nCount = std::atoi(v);
     else if (!std::strcmp(a, "--help")) {
       PrintUsage();
       std::exit(0);
@@ -94,6 +108,30 @@ int main(int argc, char** argv) {
   std::srand(o.m_nSeed);
   SetWorldSoundsOn(false);
   InitWorldOnce();
+  if (o.m_pTestWorld) {
+    cWorldSpec spec;
+    const std::string w = o.m_pTestWorld;
+    if (w == "square") spec = MakeSquareIslandWorld();
+    else if (w == "bay") spec = MakeBayWorld();
+    else if (w == "strait") spec = MakeStraitWorld();
+    else if (w == "lake") spec = MakeLakeWorld();
+    else {
+      std::fprintf(stderr, "telvaro-sim: unknown test world \"%s\"\n", o.m_pTestWorld);
+      return 2;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/telvaro-sim-" + w;
+    const cWorldBuildResult r = BuildWorld(spec, folder);
+    if (!r.ok || !LoadWorldFiles(folder)) {
+      std::fprintf(stderr, "telvaro-sim: the test world could not be built: %s\n", r.error.c_str());
+      return 1;
+    }
+  } else {
+    // The run folder's map as the game loads it; the distance tables come with the level start.
+    if (!LoadWorldMap(THREAD_SLOT_MAIN))
+      std::fprintf(stderr, "telvaro-sim: the map in data/ is missing or damaged; routes are straight lines\n");
+    LoadAIMesh();
+  }
   if (o.m_pFolder) {
     std::string folder = o.m_pFolder;
     if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -116,6 +154,7 @@ int main(int argc, char** argv) {
   }
   g_Calendar.m_fBaseTimeScale = o.m_fScale;
   g_GameClock = cClock{};
+  if (o.m_pScenario) return RunSimScenario(o.m_pScenario, o.m_nCount, o.m_nSeed, o.m_nTickMs);
 
   // Game days per tick: tick seconds x scale x 2 game hours / 24.
   const f64 daysPerTick = f64(o.m_nTickMs) * 0.001 * f64(o.m_fScale) * 2.0 / 24.0;
