@@ -16,11 +16,14 @@
 #include "render/cameras.h"
 #include "render/render_states.h"
 #include "render/shader_library.h"
+#include "render/quad_queue.h"
+#include "render/screen_passes.h"
 #include "render/sky.h"
 #include "tests/fixtures/test_images.h"
 #include "tests/render/render_test_util.h"
 #include "tests/world/world_fixture.h"
 #include "world/unit_types.h"
+#include "view/info_tags.h"
 #include "view/meshes.h"
 #include "view/mini_renders.h"
 #include "view/models.h"
@@ -53,12 +56,13 @@ class GlViewTest : public ::testing::Test {
     std::filesystem::create_directories(m_Folder + "/textures");
     std::vector<u8> white(4 * 4 * 3, 255);
     test_images::WriteFile(m_Folder + "/textures/whitepixel.bmp", test_images::MakeBmp24(4, 4, white));
-    // A flags sheet whose cell 0 is red and every other texel blue; outline2 transparent.
+    // A flags sheet whose cell 0 is red, in the upper half and among the tile flags of the lower half,
+    // and every other texel blue; outline2 transparent.
     std::vector<u8> sheet(256 * 256 * 4);
     for (u32 y = 0; y < 256; ++y)
       for (u32 x = 0; x < 256; ++x) {
         u8* p = &sheet[(y * 256 + x) * 4];
-        const bool cell0 = x < 32 && y < 32;
+        const bool cell0 = x < 32 && y % 128 < 32;
         p[0] = cell0 ? 255 : 0, p[1] = 0, p[2] = cell0 ? 0 : 255, p[3] = 255;
       }
     test_images::WriteFile(m_Folder + "/textures/flags_sheet.dds", test_images::MakeDds(256, 256, sheet, true, 28));
@@ -220,6 +224,32 @@ TEST_F(GlTileTest, TileCopyISitsAtInstanceI) {
   EXPECT_LT(Blue(ax, ay), 80);
   EXPECT_GT(Blue(bx, by), 150);
   EXPECT_LT(Red(bx, by), 80);
+}
+
+// An info tag shows its owner's flag from the flags sheet in a band along its top, over its own
+// picture (here plain white), which fills the rest.
+TEST_F(GlTileTest, AnInfoTagShowsItsFlagInItsTopBand) {
+  cUnit* tank = m_World.Army(UNIT_CAVALRY, 1, 0, 0);
+  ASSERT_NE(tank, nullptr);
+  tank->m_fCombatFactor = 1.0f;
+  g_aPlayers[1].m_nFlagPicture = 0;  // red
+  g_fScreenDim = 0.0f;
+  ResetQuadQueue();
+  DrawEntityInfoTag(0, tank, nullptr, nullptr, 1, 0.5f, 0.5f, 0.25f, 0.25f, nullptr, -1.0f, -1, -1.0f, -1.0f, -1.0f,
+                    cRenderStates::m_apSRViews[0], 0, 1.0f, INFO_TAG_NO_NAME | INFO_TAG_NO_STRENGTH | INFO_TAG_NO_MARKS);
+  m_pDevice->RSSetState(cRenderStates::m_pRasterizerStateSolid);
+  FlushQuadQueue(0, 1);
+  ResetQuadQueue();
+  // The tag covers rows and columns 16 to 48; its band the top 16% of it, rows 16 to 21.
+  u8 band[4] = {}, body[4] = {};
+  ASSERT_TRUE(m_pDevice->ReadPixels(cRenderStates::m_pRTView_Main_Screen, 32, 18, 1, 1, band));
+  ASSERT_TRUE(m_pDevice->ReadPixels(cRenderStates::m_pRTView_Main_Screen, 32, 34, 1, 1, body));
+  EXPECT_GT(band[0], 200);
+  EXPECT_LT(band[1], 60);
+  EXPECT_LT(band[2], 60);
+  EXPECT_GT(body[0], 200);
+  EXPECT_GT(body[1], 200);
+  EXPECT_GT(body[2], 200);
 }
 
 // Close-ups rendered on the GL backend into their atlas. Pool slot 57 owns atlas 1 and its cells 14 and
