@@ -358,6 +358,5 @@ bool ProjectGlobePointWithHorizon(const f32 point[3], f32 screen[3], f32* marker
   return true;
 }
 
-void UpdateAirRangeDisplay(i32) {}
 
 const cBattleRowLayout g_BattleRowLayout = {0.006f, 0.02f, 0.86f, 0.012f};

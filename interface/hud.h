@@ -82,7 +82,6 @@ bool IsBlinkingUntil(u32* deadlineMs);
 void DrawHudIconBackground(f32 x, f32 y, f32 halfWidth, f32 halfHeight, f32 alpha, bool facility);
 // A globe point projected to the screen and held inside the edge limit.
 bool ProjectGlobePointWithHorizon(const f32 point[3], f32 screen[3], f32* markerWeight, f32* edgeWeight, f32 edgeLimit);
-void UpdateAirRangeDisplay(i32 iThreadSlot);
 
 // The side panel's battle rows, in screen fractions: stack spacing, gap between owners, the first
 // row's line (rows rise above it) and the margin between rows.

@@ -25,6 +25,9 @@ struct cShippingRequest {
   f32 m_afDestination[3];
   u32 m_nFlags;
   u32 m_nState;
+  // Rises when the armies or the destination change (not on every frame the order is aimed): a
+  // verdict is written back only for the request it was judged for.
+  u32 m_nSequence;
 };
 
 struct cShippingGroup {
@@ -49,7 +52,7 @@ extern cShippingGroup g_ShippingGroup;
 extern cShippingRequest g_ShippingRequest;
 extern cShippingRequest g_PendingShippingRequest;
 extern u8 g_bShippingHint;
-extern u32 g_nManualInfantryLoads;
+extern u32 g_nManualInfantryLoads;  // infantry the player loaded by hand (the player controls count them)
 extern u32 g_nShippingReplans;  // assignments that re-paired the group (diagnostics, benchmarks)
 
 void ResetAutoShipping();
@@ -58,8 +61,8 @@ void DrawShippingRoutes();
 void ExpireShippingHint();
 // Each frame while the player aims an order; clear empties the request. True when the pass said ship.
 bool RequestAutoShipping(const f32 destination[3], i32* transportCount, bool clear, u8* hint);
-// The player confirmed the order at the destination for the given local player slot.
-void ApplyShippingRequest(const f32 destination[3], i32 playerSlot);
+// The player confirmed the order at the destination: the pending request joins the group.
+void ApplyShippingRequest(const f32 destination[3], i32 iThreadSlot);
 
 // Steps of the computer-player pass (slot 1), run under the mutex.
 void QueueShippingDestination(i32 iThreadSlot);
@@ -69,7 +72,7 @@ void EvaluateShippingRequest(i32 iThreadSlot);
 void MarkShippingGroupDirty(cUnit* unit);
 void OnShippedInfantryDroppedOff(cUnit* unit);
 void LeaveShippingGroup(cUnit* unit);
-void RemoveUnitsFromShippingGroup(cUnit** units, i32 count);
+void RemoveUnitsFromShippingGroup(cUnit* const units[], i32 count);
 
 // The 536-byte save block. Load refuses a short block; the lists end at the first 0, a destination
 // that is not finite is refused, and the armies' membership is recomputed from the lists.

@@ -16,6 +16,7 @@
 #include "interface/intro.h"
 #include "interface/message_line.h"
 #include "interface/player_controls.h"
+#include "interface/player_orders.h"
 #include "interface/texts.h"
 #include "multiplayer/net_game.h"
 #include "multiplayer/net_messages.h"
@@ -90,6 +91,7 @@ i32 GetCurrentOperationCareerDay() {
   if (g_nCurrentOperation < 0 || g_nCurrentOperation >= OPERATION_COUNT) return 0;
   return g_aOperationProgress[g_nCurrentOperation].careerDay;
 }
+u32 GetWorldOperationStartCount() { return g_nOperationStartCount; }
 void NotifyArmyDestroyed(cUnit* army) { OnArmyDestroyed_IslandHopping(army); }
 void NotifyArmyQueued(cFacility* facility, i32 armyType) { OnArmyQueued_TheNorth(facility, armyType); }
 void AddBattleValues(i32 loser, i32 winner, f32 value) {
@@ -147,7 +149,9 @@ i32 GetWorldSelectedUnits(cUnit** out, i32 cap) {
   return n;
 }
 
-void HandOverWorldSelection(i32, cUnit* leaving, cUnit* joining) { HandOverSelection(nullptr, leaving, joining); }
+void HandOverWorldSelection(i32 iThreadSlot, cUnit* leaving, cUnit* joining) {
+  HandOverSelection(iThreadSlot, leaving, joining);
+}
 
 void ComputeWorldTileAxes(u32 timeMs, cUnit* army, bool raised, f32 position[3], f32 right[3], f32 up[3],
                           f32* scale) {
