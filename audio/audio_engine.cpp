@@ -367,8 +367,22 @@ cAudioVoice* cAudioEngine::StartLoopVoice(i32 slot, i32 soundId) {
   return pVoice;
 }
 
+cRequestedSound g_aRequestedSounds[REQUESTED_SOUND_RECORD];
+u32 g_nRequestedSounds = 0;
+
+void ClearRequestedSounds() { g_nRequestedSounds = 0; }
+
+u32 CountRequestedSound(i32 soundId) {
+  const u32 n = g_nRequestedSounds < REQUESTED_SOUND_RECORD ? g_nRequestedSounds : REQUESTED_SOUND_RECORD;
+  u32 count = 0;
+  for (u32 i = 0; i < n; ++i) count += g_aRequestedSounds[i].m_nSoundId == soundId;
+  return count;
+}
+
 cAudioVoice* cAudioEngine::PlaySound(i32 soundId, f32 frequencyRatio, f32 volume) {
   if (soundId < 0 || soundId >= SOUND_COUNT) return nullptr;
+  g_aRequestedSounds[g_nRequestedSounds % REQUESTED_SOUND_RECORD] = {soundId, frequencyRatio, volume};
+  ++g_nRequestedSounds;
   return g_aSounds[soundId].Play(frequencyRatio, volume);
 }
 

@@ -58,6 +58,19 @@ struct cScheduledSound {
   u32 m_nDueTime;  // game clock
 };
 
+// The last sounds requested of the engine, played or not (tests read it without a device).
+struct cRequestedSound {
+  i32 m_nSoundId;
+  f32 m_fFrequencyRatio;
+  f32 m_fVolume;
+};
+constexpr u32 REQUESTED_SOUND_RECORD = 32;
+extern cRequestedSound g_aRequestedSounds[REQUESTED_SOUND_RECORD];
+extern u32 g_nRequestedSounds;  // requests since the last clear; the record keeps the last 32
+void ClearRequestedSounds();
+// How many of the recorded requests asked for the sound.
+u32 CountRequestedSound(i32 soundId);
+
 class cAudioEngine {
  public:
   static void Init();

@@ -219,6 +219,10 @@ bool WasKeyPressedIgnoringLock(i32 vk) {
 bool IsKeyHeld(i32 vk) { return IsValidKey(vk) && g_abKeys[vk]; }
 bool DidTabReachHold500() { return CrossedThisFrame(g_nTabHoldStart + 500); }
 
+bool WasMouseButtonPressed(i32 button) {
+  if (button < 0 || button >= MOUSE_BUTTON_SLOTS) return false;
+  return g_aMouse[0].m_abButtons[button] && !g_aMouse[1].m_abButtons[button];
+}
 bool WasMouseLeftTapped() { return ButtonReleasedThisFrame(MOUSE_BUTTON_LEFT) && g_nMouseLeftHoldStart + 320 > GameNow(); }
 bool WasMouseRightTapped() {
   return ButtonReleasedThisFrame(MOUSE_BUTTON_RIGHT) && g_nMouseRightHoldStart + 500 > GameNow();

@@ -17,6 +17,9 @@ enum : u32 {
   VK_CODE_MENU = 0x12,
   VK_CODE_ESCAPE = 0x1B,
   VK_CODE_SPACE = 0x20,
+  VK_CODE_UP = 0x26,
+  VK_CODE_DOWN = 0x28,
+  VK_CODE_R = 0x52,
   VK_CODE_COUNT = 256,
 };
 
@@ -91,6 +94,8 @@ bool WasKeyPressed(i32 vk);
 bool WasKeyPressedIgnoringLock(i32 vk);
 bool IsKeyHeld(i32 vk);
 bool DidTabReachHold500();
+// A mouse button went down this tick (up in the frame before).
+bool WasMouseButtonPressed(i32 button);
 bool WasMouseLeftTapped();
 bool WasMouseRightTapped();
 bool DidMouseRightReachHold500();

@@ -358,4 +358,3 @@ bool ProjectGlobePointWithHorizon(const f32 point[3], f32 screen[3], f32* marker
   return true;
 }
 
-void UpdateAirRangeDisplay(i32) {}

@@ -82,4 +82,3 @@ bool IsBlinkingUntil(u32* deadlineMs);
 void DrawHudIconBackground(f32 x, f32 y, f32 halfWidth, f32 halfHeight, f32 alpha, bool facility);
 // A globe point projected to the screen and held inside the edge limit.
 bool ProjectGlobePointWithHorizon(const f32 point[3], f32 screen[3], f32* markerWeight, f32* edgeWeight, f32 edgeLimit);
-void UpdateAirRangeDisplay(i32 iThreadSlot);

@@ -15,6 +15,7 @@
 #include "interface/intro.h"
 #include "interface/message_line.h"
 #include "interface/player_controls.h"
+#include "interface/player_orders.h"
 #include "interface/texts.h"
 #include "multiplayer/net_game.h"
 #include "view/damage_particles.h"

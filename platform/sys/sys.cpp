@@ -1,6 +1,7 @@
 #include "platform/sys/sys.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -27,7 +28,24 @@ thread_local u32 t_nRandState = 1;
 
 }  // namespace
 
-u64 SysReadCounter() { return MonotonicNanoseconds() / 100; }
+namespace {
+std::atomic<bool> s_bFixedCounter{false};
+std::atomic<u64> s_nFixedCounter{0};
+}  // namespace
+
+u64 SysReadCounter() {
+  if (s_bFixedCounter.load(std::memory_order_relaxed)) return s_nFixedCounter.load(std::memory_order_relaxed);
+  return MonotonicNanoseconds() / 100;
+}
+
+void SysUseFixedCounter(bool on) {
+  if (on) s_nFixedCounter.store(MonotonicNanoseconds() / 100, std::memory_order_relaxed);
+  s_bFixedCounter.store(on, std::memory_order_relaxed);
+}
+
+void SysAdvanceFixedCounter(u32 ms) {
+  s_nFixedCounter.fetch_add(u64(ms) * (SYS_COUNTER_FREQUENCY / 1000), std::memory_order_relaxed);
+}
 
 u32 SysMillisecondsSinceStart() { return u32((MonotonicNanoseconds() - g_nStartNanoseconds) / 1000000ull); }
 

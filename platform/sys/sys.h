@@ -16,6 +16,10 @@
 // seven minutes.
 constexpr u64 SYS_COUNTER_FREQUENCY = 10000000;
 u64 SysReadCounter();
+// A fixed-step counter for headless runs: once set, SysReadCounter returns a value that moves only
+// by SysAdvanceFixedCounter, so every frame of a scripted run takes the same game time.
+void SysUseFixedCounter(bool on);
+void SysAdvanceFixedCounter(u32 ms);
 // Milliseconds since the process started (the multimedia timer of old).
 u32 SysMillisecondsSinceStart();
 void SysSleepMs(u32 ms);

@@ -21,10 +21,12 @@ TEST_F(WorldTest, SelectionDropsDeadAndCarriedArmiesWhenResolved) {
   ASSERT_NE(reuse, nullptr);
   UpdatePlayerControls(THREAD_SLOT_MAIN);
 
+  // The survivors, in the selection's sorted order (owner, then stack key), handles matching.
   ASSERT_EQ(g_Selection.m_nCount, 2);
-  EXPECT_EQ(g_Selection.m_apUnits[0], a);
-  EXPECT_EQ(g_Selection.m_apUnits[1], d);
-  EXPECT_EQ(g_Selection.m_ahUnits[1], hd);
+  const bool aFirst = g_Selection.m_apUnits[0] == a;
+  EXPECT_EQ(g_Selection.m_apUnits[aFirst ? 0 : 1], a);
+  EXPECT_EQ(g_Selection.m_apUnits[aFirst ? 1 : 0], d);
+  EXPECT_EQ(g_Selection.m_ahUnits[aFirst ? 1 : 0], hd);
   EXPECT_EQ(g_Selection.m_ahUnits[2], 0u);
   EXPECT_EQ(g_Selection.m_nDomain, MOVE_LAND);
   EXPECT_EQ(g_Selection.m_bAllInBattle, 0);

@@ -1,0 +1,34 @@
+#include "interface/least_forms.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "world/units.h"
+
+static void FormatWithArg(char* out, u32 capacity, const char* text, const char* spec, const char* arg) {
+  if (capacity == 0) return;
+  out[0] = 0;
+  if (text == nullptr) return;
+  const char* at = std::strstr(text, spec);
+  if (at == nullptr) {
+    std::snprintf(out, capacity, "%s", text);
+    return;
+  }
+  std::snprintf(out, capacity, "%.*s%s%s", i32(at - text), text, arg, at + 2);
+}
+void FormatTextWithString(char* out, u32 capacity, const char* text, const char* arg) {
+  FormatWithArg(out, capacity, text, "%s", arg != nullptr ? arg : "");
+}
+void FormatTextWithInt(char* out, u32 capacity, const char* text, i32 arg) {
+  char number[16];
+  std::snprintf(number, sizeof(number), "%d", arg);
+  FormatWithArg(out, capacity, text, "%d", number);
+}
+
+void ApplyShippingRequest(const f32[3], i32) {}
+void RemoveUnitsFromShippingGroup(cUnit* const units[], i32 n) {
+  for (i32 i = 0; i < n; ++i) units[i]->m_iShippingSlot = -1;
+}
+void LeaveShippingGroup(cUnit* unit) {
+  if (unit != nullptr) unit->m_iShippingSlot = -1;
+}
