@@ -197,9 +197,9 @@ int main(int argc, char** argv) {
       if (city != nullptr) {
         JumpCameraTo(city->m_afPosition[0], city->m_afPosition[1], city->m_afPosition[2], 1);
         for (int i = 0; i < 8; ++i) {
-          g_NuclearExplosionList[0] = {{city->m_afPosition[0] * 401.0f, city->m_afPosition[1] * 401.0f,
-                                        city->m_afPosition[2] * 401.0f},
-                                       8.0f};
+          g_NuclearExplosionList[0] = {8.0f,
+                                       {city->m_afPosition[0] * 401.0f, city->m_afPosition[1] * 401.0f,
+                                        city->m_afPosition[2] * 401.0f}};
           g_nNuclearExplosions = 1;
           DXUTRender3DEnvironment10();
         }

@@ -16,7 +16,7 @@ f32 g_fTutorialMaskLevel = 0.0f;
 f32 g_fTutorialMusicScale = 1.0f;
 i32 g_nCurrentSkill = SKILL_NONE;
 u8 g_bTutorialHoldsGameTime = 0;
-u8 g_bTutorialReducedHud = 0;
+u8 g_bExampleBattlePanelHighlight = 0;
 bool g_bExampleBattleRunning = false;
 u8 g_bSkillHighlightBattles = 0;
 u8 g_bSkillHighlightUnitType = 0;
@@ -46,7 +46,7 @@ void ResetTutorialForLevel() {
   g_fTutorialMaskLevel = 0.0f;
   g_fTutorialMusicScale = 1.0f;
   g_bTutorialHoldsGameTime = 0;
-  g_bTutorialReducedHud = 0;
+  g_bExampleBattlePanelHighlight = 0;
   g_bSkillWantsCavalryCity = false;
 }
 

@@ -14,7 +14,7 @@ extern f32 g_fTutorialMaskLevel;
 extern f32 g_fTutorialMusicScale;
 extern i32 g_nCurrentSkill;
 extern u8 g_bTutorialHoldsGameTime;
-extern u8 g_bTutorialReducedHud;
+extern u8 g_bExampleBattlePanelHighlight;
 extern bool g_bExampleBattleRunning;
 extern u8 g_bSkillHighlightBattles;
 extern bool g_bSkillWantsCavalryCity;

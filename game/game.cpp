@@ -31,6 +31,7 @@
 #include "multiplayer/net_game.h"
 #include "multiplayer/net_messages.h"
 #include "navigation/ai/ai_pipeline.h"
+#include "navigation/ai/ai_snapshot.h"
 #include "navigation/ai/ai_state.h"
 #include "navigation/ai_mesh.h"
 #include "navigation/auto_shipping.h"
@@ -76,6 +77,7 @@
 #include "world/pools.h"
 #include "world/spatial_grids.h"
 #include "world/unit_types.h"
+#include "world/world_tick.h"
 
 namespace {
 
@@ -236,8 +238,7 @@ void EndLevel() {
 // === The tick =============================================================================================
 void UpdateGameFrame() {
   // --- Frame queues and clocks ---
-  GAME_STEP(RebuildUnitGrid());
-  GAME_STEP(RebuildFacilityGrid());
+  GAME_STEP(RunWorldGridSteps());
   GAME_STEP(ResetQuadQueue());
   GAME_STEP(ResetScreenTextQueues());
   GAME_STEP(ResetGroupOutlineBox());
@@ -256,11 +257,7 @@ void UpdateGameFrame() {
   GAME_STEP(UpdateDiplomacy());
   GAME_STEP(UpdateSun());
   GAME_STEP(UpdateFlickerColours());
-  GAME_STEP(BuildAirBaseLists());
-  GAME_STEP(UpdateUnitStacks(THREAD_SLOT_MAIN));
-  GAME_STEP(UpdateUnitTasks(THREAD_SLOT_MAIN));
-  GAME_STEP(UpdateFacilities(THREAD_SLOT_MAIN));
-  GAME_STEP(UpdatePlayerFunds());
+  GAME_STEP(RunWorldArmySteps(THREAD_SLOT_MAIN));
   GAME_STEP(UpdateGlobeCameraControl(THREAD_SLOT_MAIN));
   GAME_STEP(UpdateTutorial(THREAD_SLOT_MAIN));
   GAME_STEP(UpdateAirRangeDisplay(THREAD_SLOT_MAIN));
@@ -273,10 +270,7 @@ void UpdateGameFrame() {
   GAME_STEP(UpdateMatchmaker());
   GAME_STEP(UpdateFrontend(THREAD_SLOT_MAIN));
   // --- Battles, calendar, computer players, routes ---
-  GAME_STEP(UpdateBattles(THREAD_SLOT_MAIN));
-  GAME_STEP(UpdateCalendar(THREAD_SLOT_MAIN));
-  GAME_STEP(UpdateAIScheduler(THREAD_SLOT_MAIN));
-  GAME_STEP(SweepRouteRequests());
+  GAME_STEP(RunWorldBattleAndPlanningSteps(THREAD_SLOT_MAIN));
   GAME_STEP(UpdateAIMeshEditor(THREAD_SLOT_MAIN));
   GAME_STEP(ExpireReachabilityCache(THREAD_SLOT_MAIN));
   GAME_STEP(cAudioEngine::UpdateSounds(THREAD_SLOT_MAIN));

@@ -516,3 +516,5 @@ bool ProjectGlobePointWithHorizon(const f32 point[3], f32 screen[3], f32* marker
   return true;
 }
 
+
+const cBattleRowLayout g_BattleRowLayout = {0.006f, 0.02f, 0.86f, 0.012f};

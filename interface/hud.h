@@ -90,3 +90,13 @@ bool IsBlinkingUntil(u32* deadlineMs);
 void DrawHudIconBackground(f32 x, f32 y, f32 halfWidth, f32 halfHeight, f32 alpha, bool facility);
 // A globe point projected to the screen and held inside the edge limit.
 bool ProjectGlobePointWithHorizon(const f32 point[3], f32 screen[3], f32* markerWeight, f32* edgeWeight, f32 edgeLimit);
+
+// The side panel's battle rows, in screen fractions: stack spacing, gap between owners, the first
+// row's line (rows rise above it) and the margin between rows.
+struct cBattleRowLayout {
+  f32 m_fStackSpacing;
+  f32 m_fOwnerGap;
+  f32 m_fRowTop;
+  f32 m_fRowMargin;
+};
+extern const cBattleRowLayout g_BattleRowLayout;

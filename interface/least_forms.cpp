@@ -24,11 +24,3 @@ void FormatTextWithInt(char* out, u32 capacity, const char* text, i32 arg) {
   std::snprintf(number, sizeof(number), "%d", arg);
   FormatWithArg(out, capacity, text, "%d", number);
 }
-
-void ApplyShippingRequest(const f32[3], i32) {}
-void RemoveUnitsFromShippingGroup(cUnit* const units[], i32 n) {
-  for (i32 i = 0; i < n; ++i) units[i]->m_iShippingSlot = -1;
-}
-void LeaveShippingGroup(cUnit* unit) {
-  if (unit != nullptr) unit->m_iShippingSlot = -1;
-}

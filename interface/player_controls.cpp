@@ -28,7 +28,6 @@
 #include "world/units.h"
 
 u32 g_nControlLocks = 0;
-u32 g_nManualInfantryLoads = 0;
 
 cFacility* g_pHoveredFacility = nullptr;
 PoolHandle g_hHoveredFacility = 0;

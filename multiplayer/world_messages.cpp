@@ -1,6 +1,7 @@
 #include "multiplayer/world_messages.h"
 
 #include "core/byte_order.h"
+#include "world/nuclear_bases.h"
 
 u32 g_NetMatchId = 0;
 u8 g_NetLocalSlot = 0;
@@ -56,4 +57,11 @@ void cMessage_NoticeNukeResult_HostToClient::Build(i32 attacker, i32 armiesDestr
   m_aBytes[14] = 0;
   m_aBytes[15] = 0;
 }
-u32 cMessage_NoticeNukeResult_HostToClient::Process() { return kSize; }
+// Shows the host's notice; 0 refuses a message of another match or type, or nations outside the table.
+u32 cMessage_NoticeNukeResult_HostToClient::Process() {
+  if (GetU32(m_aBytes) != g_NetMatchId || m_aBytes[4] != kType) return 0;
+  cNukeResultNotice n;
+  if (!DecodeNukeResultBody(m_aBytes + NET_MESSAGE_HEADER_BYTES, kSize - NET_MESSAGE_HEADER_BYTES, &n)) return 0;
+  PostNukeResultNotice(n);
+  return kSize;
+}

@@ -1,5 +1,7 @@
 #include "navigation/distance_tables.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,9 @@
 #include "navigation/nav_local.h"
 #include "navigation/route_finder.h"
 #include "navigation/visibility.h"
+#include "core/globe_geometry.h"
+#include "world/unit_types.h"
+#include "world/units.h"
 
 cStrategicPoint g_aStrategicPoints[STRATEGIC_POINT_COUNT];
 u32 g_nStaticLandPoints = 0;
@@ -170,8 +175,7 @@ bool LoadStaticDistanceDataFrom(const char* path) {
       if (GetU16(list + 2 * (p.m_nFirstVertex + u32(k))) >= g_nMapNodes) ok = false;
   }
   if (!ok) {
-    ClearDistanceTables();
-    ReportDataFileProblem(path, "%s; every distance is unreachable", problem);
+    ReportDataFileProblem(path, "%s; the distance tables keep what they held", problem);
     return false;
   }
   GetU32Array(data + kHeaderBytes, g_anLandTable, STRATEGIC_LAND_POINTS * STRATEGIC_LAND_POINTS);
@@ -247,6 +251,21 @@ bool GetStrategicPointTravelDays(u32 a, u32 b, f32 speed, f32* days, i32 slot) {
   const u32 u = GetStrategicPointDistance(a, b, slot);
   if (u == ROUTE_COST_UNREACHABLE || !(speed > 0.0f)) return false;
   *days = f32(u) * 6366.1978f / (speed * 480000.0f);
+  return true;
+}
+
+bool GetUnitTravelDays(u32 a, u32 b, const cUnit* army, f32* days, i32 slot) {
+  if (!army || !IsValidUnitType(army->m_nType)) return false;
+  return GetStrategicPointTravelDays(a, b, g_aUnitTypes[army->m_nType].m_fSpeed, days, slot);
+}
+
+bool GetStraightTravelDays(u32 a, u32 b, const cUnit* army, f32* days, i32 slot) {
+  if (!army || !IsValidUnitType(army->m_nType)) return false;
+  const cUnitType& ty = g_aUnitTypes[army->m_nType];
+  if (ty.m_nMoveClass != MOVE_AIR) return GetStrategicPointTravelDays(a, b, ty.m_fSpeed, days, slot);
+  if (a >= STRATEGIC_POINT_COUNT || b >= STRATEGIC_POINT_COUNT || !(ty.m_fSpeed > 0.0f)) return false;
+  *days = AngleBetweenUnitVectors(g_aStrategicPoints[a].m_afPos, g_aStrategicPoints[b].m_afPos) * 6366.1978f /
+          (ty.m_fSpeed * 24.0f);
   return true;
 }
 

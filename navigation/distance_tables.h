@@ -60,7 +60,7 @@ extern u32 g_nAIMeshPointCountForTables;
 
 // Level start: marks, queue and counts cleared.
 void ResetDistanceTableCache();
-// Level start: reads the tables; any failure leaves every distance unreachable (reported once).
+// Level start: reads the tables; a missing or refused file keeps what they held (named on stderr).
 bool LoadStaticDistanceData();
 bool LoadStaticDistanceDataFrom(const char* path);
 // Writes the current tables and points in the file layout, with the header words of the loaded
@@ -74,6 +74,10 @@ u32 RouteUnitsFromAngle(const f32 a[3], const f32 b[3]);
 // tables or a land/sea pair. The first query of a pair with a clear line stores the straight units.
 u32 GetStrategicPointDistance(u32 a, u32 b, i32 iThreadSlot);
 bool GetStrategicPointTravelDays(u32 a, u32 b, f32 speedKmh, f32* days, i32 iThreadSlot);
+class cUnit;
+// Travel days at the army type's speed; aircraft fly straight between the points.
+bool GetUnitTravelDays(u32 a, u32 b, const cUnit* army, f32* days, i32 iThreadSlot);
+bool GetStraightTravelDays(u32 a, u32 b, const cUnit* army, f32* days, i32 iThreadSlot);
 // Raw table access (table writers and tools): both orders are written.
 void SetStrategicPointDistance(u32 a, u32 b, u32 units);
 u32 GetStoredStrategicPointDistance(u32 a, u32 b);

@@ -384,7 +384,9 @@ bool FindRoute(const f32 startIn[3], const f32 destIn[3], cRoute* out, bool sea,
   if (best == ROUTE_COST_UNREACHABLE) return false;
 
   // The path: the last start-side vertex that gives the best total, then down the costs to a
-  // vertex seeded from the destination.
+  // vertex seeded from the destination. Only one of several tied start-side vertices is taken: a leg
+  // between two of them is neither an edge nor a checked line of sight. The walk ends at a vertex
+  // whose cost is its own seed, so the route's legs add up to the best total the search found.
   for (u32 i = 0; i < nD; ++i) s.states[s.destList[i]].m_nFlags |= ROUTE_VERTEX_TARGET;
   i32 from = -1;
   for (u32 i = 0; i < nS; ++i) {
@@ -466,19 +468,26 @@ bool FloodRouteCosts(const f32 originIn[3], bool sea, i32 slot, const u16* sourc
   return true;
 }
 
-i32 FindMeetingVertex(const f32 transport[3], const f32 infantry[3], f32 transportSpeed, f32 infantrySpeed,
-                      bool useLater, f32* best, i32 slot) {
-  *best = 100000000.0f;
-  if (!ValidSlot(slot)) return -1;
+bool FloodRouteCostsInto(const f32 origin[3], bool sea, i32 slot, u32* out) {
+  if (!ValidSlot(slot) || !out) return false;
   cRouteSlot& s = g_aRouteSlots[slot];
-  if (!s.states || !FloodRouteCosts(transport, true, slot, nullptr, 0, true)) return -1;
-  const u32 n = g_nMapNodes;
-  for (u32 i = 0; i < n; ++i) s.floodCopy[i] = s.states[i].m_nCost;
-  if (!FloodRouteCosts(infantry, false, slot, nullptr, 0, true)) return -1;
+  if (!s.states || !FloodRouteCosts(origin, sea, slot, nullptr, 0, true)) return false;
+  for (u32 i = 0; i < g_nMapNodes; ++i) out[i] = s.states[i].m_nCost;
+  return true;
+}
+
+namespace {
+// The one scoring of meeting vertices: the earlier of the two arrivals' later one (or their sum),
+// the first vertex of equal scores.
+template <class TA, class TB, class TI>
+i32 ScoreVertices(TA costA, TB costB, f32 transportSpeed, f32 infantrySpeed, bool useLater, f32* best, u32 count,
+                  TI vertexAt) {
+  *best = 100000000.0f;
   const f32 ia = 1.0f / transportSpeed, ib = 1.0f / infantrySpeed;
   i32 result = -1;
-  for (u32 i = 0; i < n; ++i) {
-    const u32 ca = s.floodCopy[i], cb = s.states[i].m_nCost;
+  for (u32 k = 0; k < count; ++k) {
+    const u32 i = vertexAt(k);
+    const u32 ca = costA(i), cb = costB(i);
     if (ca == ROUTE_COST_UNREACHABLE || cb == ROUTE_COST_UNREACHABLE) continue;
     const f32 a = f32(ca) * ia, b = f32(cb) * ib;
     const f32 score = useLater ? (a > b ? a : b) : a + b;
@@ -488,6 +497,30 @@ i32 FindMeetingVertex(const f32 transport[3], const f32 infantry[3], f32 transpo
     }
   }
   return result;
+}
+}  // namespace
+
+i32 ScoreMeetingVertex(const u32* transportCosts, const u32* infantryCosts, f32 transportSpeed, f32 infantrySpeed,
+                       bool useLater, f32* best) {
+  return ScoreVertices([&](u32 i) { return transportCosts[i]; }, [&](u32 i) { return infantryCosts[i]; },
+                       transportSpeed, infantrySpeed, useLater, best, g_nMapNodes, [](u32 k) { return k; });
+}
+
+i32 ScoreMeetingVertexOver(const u32* transportCosts, const u32* infantryCosts, const u32* vertices, u32 count,
+                           f32 transportSpeed, f32 infantrySpeed, bool useLater, f32* best) {
+  return ScoreVertices([&](u32 i) { return transportCosts[i]; }, [&](u32 i) { return infantryCosts[i]; },
+                       transportSpeed, infantrySpeed, useLater, best, count, [&](u32 k) { return vertices[k]; });
+}
+
+i32 FindMeetingVertex(const f32 transport[3], const f32 infantry[3], f32 transportSpeed, f32 infantrySpeed,
+                      bool useLater, f32* best, i32 slot) {
+  *best = 100000000.0f;
+  if (!ValidSlot(slot)) return -1;
+  cRouteSlot& s = g_aRouteSlots[slot];
+  if (!s.states || !FloodRouteCostsInto(transport, true, slot, s.floodCopy)) return -1;
+  if (!FloodRouteCosts(infantry, false, slot, nullptr, 0, true)) return -1;
+  return ScoreVertices([&](u32 i) { return s.floodCopy[i]; }, [&](u32 i) { return s.states[i].m_nCost; },
+                       transportSpeed, infantrySpeed, useLater, best, g_nMapNodes, [](u32 k) { return k; });
 }
 
 bool FindRoutePointAtDistance(const f32 start[3], const f32 destination[3], bool sea, f32 distance, f32 out[3],

@@ -69,6 +69,15 @@ bool FindRouteCached(const f32 start[3], const f32 destination[3], cRoute* out, 
 // the seeds, else the vertices visible from the origin. False when the bucket pool overflowed.
 bool FloodRouteCosts(const f32 origin[3], bool sea, i32 iThreadSlot, const u16* sources,
                      u32 sourceCount, bool nearVertices);
+// The flood of one origin, its per-vertex costs copied out (g_nMapNodes entries).
+bool FloodRouteCostsInto(const f32 origin[3], bool sea, i32 iThreadSlot, u32* out);
+// The meeting vertex of two floods with FindMeetingVertex's arithmetic and ties; -1 when none.
+i32 ScoreMeetingVertex(const u32* transportCosts, const u32* infantryCosts, f32 transportSpeed, f32 infantrySpeed,
+                       bool useLater, f32* best);
+// The same over a list of vertices in ascending order (those one flood reached: the others never
+// score), with the same result.
+i32 ScoreMeetingVertexOver(const u32* transportCosts, const u32* infantryCosts, const u32* vertices, u32 count,
+                           f32 transportSpeed, f32 infantrySpeed, bool useLater, f32* best);
 // Vertex where a transport (sea) and an infantry (land) best meet; -1 when none.
 i32 FindMeetingVertex(const f32 transport[3], const f32 infantry[3], f32 transportSpeed,
                       f32 infantrySpeed, bool useLater, f32* best, i32 iThreadSlot);

@@ -1,5 +1,5 @@
 // The renderer's view of the rest of the game. Inputs whose owner is not built yet keep a neutral
-// value (a closed intro, no tutorial skill on the camera, no nuclear flash).
+// value (a closed intro, no tutorial skill on the camera).
 #include "render/render_inputs_local.h"
 
 #include <cmath>
@@ -27,6 +27,7 @@
 #include "view/meshes.h"
 #include "view/mini_renders.h"
 #include "world/calendar.h"
+#include "world/nuclear_bases.h"
 
 namespace render_inputs {
 
@@ -84,7 +85,7 @@ void SetGlobeCursor(const f32 in[3]) {
 }
 f32 Brightness() { return Fixed() ? s_Fixed.brightness : g_fBrightness; }
 f32 EffectsVolume() { return Fixed() ? s_Fixed.effectsVolume : g_fEffectsVolume; }
-u32 NuclearFlashTime() { return Fixed() ? s_Fixed.nuclearFlashTime : 0u; }
+u32 NuclearFlashTime() { return Fixed() ? s_Fixed.nuclearFlashTime : g_nNuclearFlashTime; }
 f32 PadLeftTrigger() { return Fixed() ? s_Fixed.leftTrigger : GetLeftTrigger(false); }
 f32 PadLeftTriggerPrevious() { return Fixed() ? s_Fixed.leftTriggerPrevious : GetLeftTrigger(true); }
 f32 PadRightTrigger() { return Fixed() ? s_Fixed.rightTrigger : GetRightTrigger(false); }

@@ -93,10 +93,10 @@ void DrawAirRangeOutline(u8 player, bool bombers, const f32 colour[4], f32 radiu
     if (g_aPlayers[q].m_nKind == PLAYER_NONE) continue;
     const u8 rel = g_aRelations[q][player];
     if (rel != RELATION_ALLIED && rel != RELATION_SELF) continue;
-    const cAirBaseList& l = g_AirBaseLists[q];
-    for (i32 i = 0; i < l.m_nAirstrips && i < i32(AIR_BASE_AIRSTRIP_CAPACITY); ++i) collect(l.m_aafAirstrips[i]);
+    const cAirBaseLists& l = g_AirBaseLists;
+    for (u32 i = 0; i < l.m_anAirstripCount[q]; ++i) collect(l.m_aafAirstrips[l.m_anFirstAirstrip[q] + i]);
     if (!bombers)
-      for (i32 i = 0; i < l.m_nCarriers && i < i32(AIR_BASE_CARRIER_CAPACITY); ++i) collect(l.m_aafCarriers[i]);
+      for (u32 i = 0; i < l.m_anCarrierCount[q]; ++i) collect(l.m_aafCarriers[l.m_anFirstCarrier[q] + i]);
   }
   const f32 S[3] = {0.1232f, -0.63872f, 0.234342f}, fallback[3] = {1, 0, 0};
   for (u32 ci = 0; ci < n; ++ci) {

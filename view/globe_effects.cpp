@@ -114,7 +114,7 @@ void DrawNuclearExplosions(i32 slot) {
   const i32 n = g_nNuclearExplosions < i32(NUCLEAR_EXPLOSION_CAPACITY) ? g_nNuclearExplosions : i32(NUCLEAR_EXPLOSION_CAPACITY);
   for (i32 i = 0; i < n; ++i) {
     const cNuclearExplosion& e = g_NuclearExplosionList[i];
-    DrawNuclearExplosion(e.m_afPosition[0], e.m_afPosition[1], e.m_afPosition[2], e.m_fSize, slot);
+    DrawNuclearExplosion(e.m_afPosition[0], e.m_afPosition[1], e.m_afPosition[2], e.m_fRadius, slot);
   }
   g_nNuclearExplosions = 0;
 }

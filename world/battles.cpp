@@ -1,3 +1,6 @@
+#include "navigation/auto_shipping.h"
+#include "world/air_bases.h"
+#include "world/battle_markers.h"
 #include "world/battles.h"
 
 #include <cmath>
@@ -20,6 +23,7 @@
 #include "world/world_links.h"
 
 cBattle g_aBattles[BATTLE_COUNT];
+cBattle g_aSnapshotBattles[BATTLE_COUNT];
 u32 g_nPlayerBattleTime = 0;
 u32 g_nPlayerFirstAirBattleTime = 0;
 i32 g_nBattlesFoughtByPlayer[64];
@@ -29,7 +33,6 @@ i32 g_nCapturesByPlayer[64];
 namespace {
 u8 g_abMayStart[UNIT_POOL_COUNT];
 cUnit* g_apGathered[BATTLE_PARTICIPANT_CAPACITY];
-i32 g_nNextMarker = 0;
 
 inline u32 Now() { return g_GameClock.timeMs; }
 inline u8 Rel(i32 a, i32 b) { return (a < 64 && b < 64) ? g_aRelations[a][b] : u8(RELATION_WAR); }
@@ -74,6 +77,7 @@ void cBattle::RemoveUnit(i32 slot, cUnit* u) {
     --m_nCount;
     if (i32(u->m_nOwner) == g_iLocalPlayer && !HasPlayerUnit(slot, g_iLocalPlayer)) PlayBattleEndSound();
     if (m_nCount == 0) UpdateEffectPeriod();
+    MarkShippingGroupDirty(u);  // an infantry out of battle may be shipped again
     return;
   }
   u->m_iBattle = -1;
@@ -85,6 +89,7 @@ void cBattle::End(i32 slot) {
     if (cUnit* u = g_UnitPool.GetByHandle(m_ahParticipants[i])) u->m_iBattle = -1;
   m_nCount = 0;
   UpdateEffectPeriod();
+  MarkShippingGroupDirty(nullptr);
 }
 
 void cBattle::UpdateEffectPeriod() {
@@ -239,8 +244,7 @@ static void WithdrawComputerPlanes(cBattle& b, cUnit* joining, i32 slot) {
       if (!u || u->m_nOwner != p) continue;
       b.RemoveUnit(slot, u);
       u->m_nFlagsC |= UNIT_C_WITHDRAWN;
-      // The return to base comes with the air rules; until then the plane holds where it is.
-      if (MoveClass(u) == MOVE_AIR) u->SetTaskWait(slot);
+      if (MoveClass(u) == MOVE_AIR) SendAircraftToNearestBase(u, 150, slot);
     }
   }
 }
@@ -336,6 +340,7 @@ void StartBattle(i32 slot, cUnit* a, cUnit* b) {
     }
   }
   if (idx < 0) return;
+  FreeBattleMarkersOf(idx);
   cBattle& n = g_aBattles[idx];
   n.m_nFlags = 0;
   n.m_nEffectPeriod = 0;
@@ -496,10 +501,8 @@ bool ResolveBattleDamage(cBattle* b, i32 slot, cUnit** units, i32 n, bool client
         u->m_fStrength > 0 && !(g_aUnitTypes[u->m_nType].m_nFlags & UNIT_TYPE_FLAG_AIR_GROUP))
       hasSurface = true;
   }
-  if ((present[g_iLocalPlayer & 63] || IsExampleBattleRunning()) && b->m_iMarkerSlot < 0) {
-    b->m_iMarkerSlot = g_nNextMarker;  // the markers' drawing owns their reuse
-    g_nNextMarker = (g_nNextMarker + 1) % 8;
-  }
+  if ((present[g_iLocalPlayer & 63] || IsExampleBattleRunning()) && b->m_iMarkerSlot < 0)
+    b->m_iMarkerSlot = AllocBattleMarker(b->Index());
   return hadSurface && !hasSurface;
 }
 
@@ -510,23 +513,32 @@ static void WithdrawLocalSideFromBattle(cBattle& b, i32 slot) {
     cUnit* t = u->GetAttackTarget();
     if (t && t->m_iBattle == b.Index() && !(g_aUnitTypes[u->m_nType].m_nFlags & UNIT_TYPE_FLAG_AIR_GROUP)) return;
   }
+  bool removed = false;
   for (i32 i = b.m_nCount - 1; i >= 0; --i) {
     cUnit* u = g_UnitPool.GetByHandle(b.m_ahParticipants[i]);
-    if (u && i32(u->m_nOwner) == l && u->m_fStrength > 0) b.RemoveUnit(slot, u);
+    if (u && i32(u->m_nOwner) == l && u->m_fStrength > 0) {
+      b.RemoveUnit(slot, u);
+      removed = true;
+    }
   }
   FOR_EACH_LIVE_UNIT(u) {
     if (i32(u->m_nOwner) != l || u->m_iBattle >= 0) continue;
     cUnit* t = u->GetAttackTarget();
     if (t && t->m_iBattle == b.Index()) GiveTaskWait(u);
   }
-  PlayBattleEndSound();
+  // The last local army leaving has already sounded the end.
+  if (!(removed && !b.HasPlayerUnit(slot, l))) PlayBattleEndSound();
 }
 
 static void ResolveAllBattles(i32 slot) {
   bool client = IsClient();
   f32 days = g_GameClock.dtSeconds * g_Calendar.m_fTimeScale * 0.0833333358f;
   for (cBattle& b : g_aBattles) {
-    if (b.m_nCount <= 0) continue;
+    if (b.m_nCount <= 0) {
+      // An ended battle keeps its row for the effect period: the damage summary.
+      if (b.m_iMarkerSlot >= 0) DrawBattlePanel(b, nullptr, 0, slot);
+      continue;
+    }
     i32 n = 0;
     bool allLive = true;
     for (i32 i = 0; i < b.m_nCount; ++i) {
@@ -551,6 +563,7 @@ static void ResolveAllBattles(i32 slot) {
       if (navalCount[u->m_nOwner] == 0) b.m_abNavalSide[u->m_nOwner] = b.m_nNavalSides++;
       u->m_nBattleSlot = navalCount[u->m_nOwner]++;
     }
+    if (b.m_iMarkerSlot >= 0) DrawBattlePanel(b, g_apGathered, n, slot);
     if (b.HasPlayerUnit(slot, g_iLocalPlayer)) {
       g_nPlayerBattleTime = Now();
       if (g_nPlayerFirstAirBattleTime == 0)
@@ -574,7 +587,10 @@ void cFacility::Capture(u8 newOwner) {
     m_nFacilityFlags |= 0x01;
     m_nFlashUntil = Now() + 10000;
   }
-  if (m_nType == FACILITY_NUCLEAR_BASE) static_cast<cNuclearBase*>(this)->m_nMissileState = 0;
+  if (m_nType == FACILITY_NUCLEAR_BASE) {
+    static_cast<cNuclearBase*>(this)->m_nMissileState = 0;
+    static_cast<cNuclearBase*>(this)->m_nStrikeMark = 0;
+  }
   if (m_nType == FACILITY_CITY) {
     const char* newName = newOwner < 64 ? g_aPlayers[newOwner].m_acName : "";
     if (i32(newOwner) != g_iLocalPlayer)
@@ -634,12 +650,7 @@ void ResetBattles() {
   std::memset(g_nBattlesFoughtByPlayer, 0, sizeof(g_nBattlesFoughtByPlayer));
   std::memset(g_nBattlesWonByPlayer, 0, sizeof(g_nBattlesWonByPlayer));
   std::memset(g_nCapturesByPlayer, 0, sizeof(g_nCapturesByPlayer));
-  g_nNextMarker = 0;
-}
-
-static void ExpireBattleMarkers() {
-  for (cBattle& b : g_aBattles)
-    if (b.m_nCount == 0 && b.m_iMarkerSlot >= 0 && b.m_nLastActive + b.m_nEffectPeriod <= Now()) b.m_iMarkerSlot = -1;
+  ResetBattleMarkers();
 }
 
 void UpdateBattles(i32 slot) {
@@ -660,4 +671,7 @@ void UpdateBattles(i32 slot) {
     CheckBattleEnds(slot);
     CaptureFacilities(slot);
   }
+  UpdateBattleMarkers();
+  DrawBattleOutlines(slot);
+  DrawBattleBadges(slot);
 }

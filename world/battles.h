@@ -24,7 +24,10 @@ struct cBattle {
   i32 m_iMarkerSlot;
   f32 m_fBlinkPhase;
   u8 m_nFlags;
-  u8 m_abAIEstimate[BATTLE_AI_ESTIMATE_BYTES];
+  // The computer players' estimate, written into the snapshot's copy: days until decided, and per
+  // player the share of its side's surface strength expected to survive.
+  f32 m_fAIDays;
+  f32 m_afAIOutlook[64];
   u8 m_abNavalSide[64];
   u8 m_nNavalSides;
   f32 m_afPanelColour[4];
@@ -42,6 +45,8 @@ struct cBattle {
 };
 
 extern cBattle g_aBattles[BATTLE_COUNT];
+// The computer players' copy, refreshed before every pass.
+extern cBattle g_aSnapshotBattles[BATTLE_COUNT];
 extern u32 g_nPlayerBattleTime;
 extern u32 g_nPlayerFirstAirBattleTime;
 extern i32 g_nBattlesFoughtByPlayer[64];  // tallies for the simulator's report

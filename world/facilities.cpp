@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/clocks.h"
+#include "navigation/distance_tables.h"
 #include "world/army_manager.h"
 #include "world/calendar.h"
 #include "world/diplomacy.h"
@@ -110,7 +111,7 @@ cUnit* cConstructionFacility::SpawnProducedUnit(i32 slot, i32 t) {
   return u;
 }
 
-void cConstructionFacility::StepProduction(i32 slot) {
+void cConstructionFacility::StepProduction(i32 slot, bool popQueue) {
   if (m_iItem >= 1 && m_iItem <= 9) {
     m_fDaysLeft -= g_GameClock.dtSeconds * g_Calendar.m_fTimeScale * 0.083333336f;
     if (m_fDaysLeft <= 0) {
@@ -121,6 +122,68 @@ void cConstructionFacility::StepProduction(i32 slot) {
         m_iItem = -1;
         g_hLastProducedUnit = g_UnitPool.GetHandle(u);
       }
+    }
+  }
+  if (popQueue && m_iItem < 1) PopProductionQueue();
+}
+
+bool cShipyard::AddDockedShip(PoolHandle h) {
+  for (PoolHandle& d : m_ahDocked)
+    if (d == 0) {
+      d = h;
+      return true;
+    }
+  return false;
+}
+
+void cShipyard::RemoveDockedShip(PoolHandle h) {
+  for (PoolHandle& d : m_ahDocked)
+    if (d == h && h != 0) {
+      d = 0;
+      return;
+    }
+}
+
+bool cShipyard::GetRepairBacklog(f32* days) const {
+  f32 sum = 0;
+  bool any = false;
+  for (PoolHandle h : m_ahDocked) {
+    const cUnit* u = h ? g_UnitPool.GetByHandle(h) : nullptr;
+    if (!u || !(u->m_fStrength < 1.0f) || !IsValidUnitType(u->m_nType)) continue;
+    sum += f32(g_aUnitTypes[u->m_nType].m_nBuildDays) * (1.0f - u->m_fStrength) * 0.5f;
+    any = true;
+  }
+  if (days) *days = sum;
+  return any;
+}
+
+void cShipyard::Update(i32 slot) {
+  StepProduction(slot, false);
+  cUnit* listed[8];
+  i32 n = 0;
+  for (PoolHandle& h : m_ahDocked) {
+    if (h == 0) continue;
+    cUnit* u = g_UnitPool.GetByHandle(h);
+    if (!u) {
+      h = 0;
+      continue;
+    }
+    if (u->m_fStrength < 1.0f && IsValidUnitType(u->m_nType)) listed[n++] = u;
+  }
+  if (n > 0) {
+    const f32 share = g_GameClock.dtSeconds * g_Calendar.m_fTimeScale * 0.16666667f / f32(n);
+    for (i32 i = 0; i < n; ++i) {
+      cUnit* u = listed[i];
+      const cUnitType& ty = g_aUnitTypes[u->m_nType];
+      if (ty.m_nBuildDays <= 0 || u->m_nOwner >= PLAYER_COUNT) continue;
+      f32 gain = share / f32(ty.m_nBuildDays);
+      // The last step pays only for the strength it brings up to full.
+      if (gain > 1.0f - u->m_fStrength) gain = 1.0f - u->m_fStrength;
+      const f32 price = f32(ty.m_nCost) * gain * 0.5f;
+      cPlayer& owner = g_aPlayers[u->m_nOwner];
+      if (!(owner.m_fFunds > price)) continue;  // an owner short of money waits in the dock
+      owner.m_fFunds -= price;
+      u->m_fStrength = u->m_fStrength + gain >= 1.0f ? 1.0f : u->m_fStrength + gain;
     }
   }
   if (m_iItem < 1) PopProductionQueue();
@@ -182,6 +245,9 @@ void LoadLevelFacilities() {
   LoadFacilityPlacementFile("world");
   if (const char* stem = GetCurrentPlacementStem()) LoadFacilityOwnerFile(stem);
   UpdateBarracksFlags();
+  // The distance tables belong to the map and its points; a failed load keeps what they held.
+  ResetDistanceTableCache();
+  LoadStaticDistanceData();
 }
 
 static bool IsNetworkClientHere() { return IsWorldNetClient(); }

@@ -75,7 +75,8 @@ class cConstructionFacility : public cFacility {
   u32 CountProductionItems() const;
   bool CancelQueueWithRefund();
   cUnit* SpawnProducedUnit(i32 iThreadSlot, i32 type);
-  void StepProduction(i32 iThreadSlot);
+  // Build days, spawn and the built counter; then, unless told otherwise, the next queued item.
+  void StepProduction(i32 iThreadSlot, bool popQueue = true);
 
   i32 m_iItem = -1;
   f32 m_fDaysLeft = 9999.9f;
@@ -95,12 +96,12 @@ class cAviationFactory : public cBarracks {
 class cShipyard : public cConstructionFacility {
  public:
   cShipyard() : cConstructionFacility(FACILITY_SHIPYARD) {}
-  void Update(i32 iThreadSlot) override { StepProduction(iThreadSlot); }
-  // Whether ships wait for repair here, and the days of work (none until repair is built).
-  bool GetRepairBacklog(f32* days) const {
-    if (days) *days = 0;
-    return false;
-  }
+  // Builds and repairs in the same tick: the docked ships below full strength share the yard's rate.
+  void Update(i32 iThreadSlot) override;
+  bool AddDockedShip(PoolHandle h);  // false when all 8 docks are taken
+  void RemoveDockedShip(PoolHandle h);
+  // Whether ships below full strength are docked, and their remaining days of repair.
+  bool GetRepairBacklog(f32* days) const;
   PoolHandle m_ahDocked[8] = {};
   u16 m_nSeaPoint = 0xFFFF;
   u32 m_anAux[2] = {};
@@ -108,10 +109,15 @@ class cShipyard : public cConstructionFacility {
 class cNuclearBase : public cConstructionFacility {
  public:
   cNuclearBase() : cConstructionFacility(FACILITY_NUCLEAR_BASE) {}
+  // Production, arrival and the strike (not on network clients).
+  void Update(i32 iThreadSlot) override;
+  // The flight and the explosion's growth (every machine).
+  void UpdateAlways(i32 iThreadSlot) override;
   void LaunchMissile(const f32 target[3]);
   f32 m_afMissileTarget[3] = {0, 0, 0};
-  f32 m_fFlightProgress = 0;
+  f32 m_fFlightProgress = 0;  // flying: game hours; exploding: half seconds of the game clock
   u8 m_nMissileState = 0;
+  u8 m_nStrikeMark = 0;  // the blast reached full size and the strike has not landed yet
 };
 
 struct cFacilityType {

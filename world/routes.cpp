@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/clocks.h"
+#include "render/globe_arcs.h"
 #include "navigation/coast_bsp.h"
 #include "navigation/map_graph.h"
 #include "navigation/regions.h"
@@ -20,6 +21,28 @@ f32 cFlightPath::GetLength(const f32 from[3]) const {
     p = m_aafWaypoints[i];
   }
   return len;
+}
+
+void cFlightPath::AppendWaypointIfNew(const f32 p[3]) {
+  if (m_nWaypoints < 0 || m_nWaypoints >= i32(FLIGHT_PATH_WAYPOINT_CAPACITY)) return;
+  if (m_nWaypoints > 0) {
+    const f32* l = m_aafWaypoints[m_nWaypoints - 1];
+    if (l[0] == p[0] && l[1] == p[1] && l[2] == p[2]) return;
+  }
+  Copy3(m_aafWaypoints[m_nWaypoints++], p);
+}
+
+void cFlightPath::GetLastWaypoint(f32 out[3]) const {
+  if (m_nWaypoints > 0 && m_nWaypoints <= i32(FLIGHT_PATH_WAYPOINT_CAPACITY)) Copy3(out, m_aafWaypoints[m_nWaypoints - 1]);
+}
+
+void cFlightPath::Draw(const f32 start[3], const f32 colour[4], i32 lineList) const {
+  const f32* a = start;
+  for (i32 i = 0; i < m_nWaypoints && i < i32(FLIGHT_PATH_WAYPOINT_CAPACITY); ++i) {
+    const f32* b = m_aafWaypoints[i];
+    DrawGreatCircleArc(a[0], a[1], a[2], b[0], b[1], b[2], lineList, false, colour, colour, 0.25f, false, false, 0);
+    a = b;
+  }
 }
 
 u32 GetRouteGraphVertexCount() { return g_nMapNodes; }
@@ -43,12 +66,6 @@ i32 RequestWorldRoute(const cUnit* unit, const f32 from[3], const f32 to[3], cRo
   if (!r.m_bFound) return 2;
   *out = r.m_Route;
   return 1;
-}
-
-bool PlanWorldFlightPath(u8, const f32[3], const f32 to[3], cFlightPath* out, bool, bool, i32) {
-  out->m_nWaypoints = 1;
-  Copy3(out->m_aafWaypoints[0], to);
-  return true;
 }
 
 bool FindWorldCoastCrossing(const f32 a[3], const f32 b[3], f32 out[3], i32 slot) {

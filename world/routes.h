@@ -1,7 +1,6 @@
 #pragma once
 // How the world reaches the navigation layer: routes, coast crossings, land masses, the
-// engagement regions and the reach queries of battles. Flight paths are planned here along a
-// great circle until the air rules plan them around the air bases.
+// engagement regions and the reach queries of battles. Flight paths are planned by the air bases.
 #include "core/types.h"
 #include "navigation/route_finder.h"
 #include "world/pools.h"
@@ -27,6 +26,10 @@ struct cFlightPath {
   i32 m_nWaypoints = 0;
   f32 m_aafWaypoints[FLIGHT_PATH_WAYPOINT_CAPACITY][3] = {};
   f32 GetLength(const f32 from[3]) const;
+  // Appends unless the point equals the last waypoint exactly (or the path is full).
+  void AppendWaypointIfNew(const f32 p[3]);
+  void GetLastWaypoint(f32 out[3]) const;
+  void Draw(const f32 start[3], const f32 colour[4], i32 lineList) const;
 };
 
 class cUnit;
@@ -37,8 +40,6 @@ u32 GetRouteGraphVertexCount();
 bool FindWorldRoute(const f32 from[3], const f32 to[3], cRoute* out, bool sea, f32 limit, i32 iThreadSlot);
 // Queued form answered by the route thread: 1 found, 2 not found, 0 not answered yet.
 i32 RequestWorldRoute(const cUnit* unit, const f32 from[3], const f32 to[3], cRoute* out, bool sea, i32 iThreadSlot);
-bool PlanWorldFlightPath(u8 owner, const f32 from[3], const f32 to[3], cFlightPath* out, bool bomber,
-                         bool direct, i32 iThreadSlot);
 bool FindWorldCoastCrossing(const f32 a[3], const f32 b[3], f32 out[3], i32 iThreadSlot);
 // 0 pending, 1 reachable, 2 not reachable.
 i32 QueryWorldUnitsCanMeet(const cUnit* a, const cUnit* b, i32 iThreadSlot);

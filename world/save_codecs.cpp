@@ -275,7 +275,8 @@ template <class V> void VisitFacility(V& v, cFacility& f) {
         v.Field(136, n.m_afMissileTarget);
         v.Field(148, n.m_fFlightProgress);
         v.Field(152, n.m_nMissileState);
-        v.Zero(153, 3);
+        v.Field(153, n.m_nStrikeMark);
+        v.Zero(154, 2);
         end = 156;
       }
       break;
@@ -324,7 +325,8 @@ template <class V> void VisitBattle(V& v, cBattle& b) {
   v.Field(8544, b.m_fBlinkPhase);
   v.Field(8548, b.m_nFlags);
   v.Zero(8549, 3);
-  v.Field(8552, b.m_abAIEstimate);
+  v.Field(8552, b.m_fAIDays);
+  v.Field(8556, b.m_afAIOutlook);
   v.Field(8812, b.m_abNavalSide);
   v.Field(8876, b.m_nNavalSides);
   v.Zero(8877, 3);

@@ -1,17 +1,25 @@
 #include "world/tasks.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "core/clocks.h"
 #include "core/globe_geometry.h"
+#include "navigation/auto_shipping.h"
+#include "navigation/route_requests.h"
 #include "navigation/map_graph.h"
+#include "world/air_bases.h"
 #include "world/battles.h"
 #include "world/calendar.h"
+#include "world/diplomacy.h"
+#include "world/facilities.h"
+#include "world/players.h"
 #include "world/save_codecs.h"
 #include "world/unit_types.h"
 #include "world/units.h"
 #include "world/vec3_local.h"
+#include "world/world_links.h"
 
 static_assert(sizeof(cTaskFollowFlightPath) <= TASK_MEMORY_SLOT_BYTES, "task slot too small");
 static_assert(sizeof(cTaskFollowPath) <= TASK_MEMORY_SLOT_BYTES, "task slot too small");
@@ -214,6 +222,11 @@ bool cTaskFollowPath::Process(i32, cUnit* u, cTask**) {
   return false;
 }
 
+void cTaskFollowFlightPath::SetLastWaypoint(const f32 p[3]) {
+  if (m_Path.m_nWaypoints > 0 && m_Path.m_nWaypoints <= i32(FLIGHT_PATH_WAYPOINT_CAPACITY))
+    Copy3(m_Path.m_aafWaypoints[m_Path.m_nWaypoints - 1], p);
+}
+
 bool cTaskFollowFlightPath::Process(i32, cUnit* u, cTask**) {
   u->m_nModelFrameFlags &= ~1;
   f32* p = u->m_afPosition;
@@ -266,7 +279,9 @@ cTask* MakePathTaskToPoint(cUnit* u, const f32 dest[3], f32 limit, bool queued, 
   f32 speed = limit < ty.m_fSpeed ? limit : ty.m_fSpeed;
   if (ty.m_nMoveClass == MOVE_AIR) {
     cFlightPath path;
-    if (!PlanWorldFlightPath(u->m_nOwner, u->m_afPosition, dest, &path, u->m_nType == UNIT_BOMBER, false, slot))
+    f32 aim[3];
+    Copy3(aim, dest);
+    if (!PlanFlightPath(u->m_nOwner, u->m_afPosition, aim, &path, u->m_nType == UNIT_BOMBER, false, slot))
       return nullptr;
     return NewFlightTask(path, speed);
   }
@@ -290,7 +305,9 @@ cTask* MakeDirectPathTask(cUnit* u, const f32 dest[3], i32 slot) {
   const cUnitType& ty = g_aUnitTypes[u->m_nType];
   if (ty.m_nMoveClass == MOVE_AIR) {
     cFlightPath path;
-    if (!PlanWorldFlightPath(u->m_nOwner, u->m_afPosition, dest, &path, u->m_nType == UNIT_BOMBER, false, slot))
+    f32 aim[3];
+    Copy3(aim, dest);
+    if (!PlanFlightPath(u->m_nOwner, u->m_afPosition, aim, &path, u->m_nType == UNIT_BOMBER, false, slot))
       return nullptr;
     return NewFlightTask(path, ty.m_fSpeed);
   }
@@ -494,32 +511,225 @@ void GiveTaskBattle(i32, cUnit* u, u16 battle, bool spareIdleFliers) {
   t->m_nBattle = battle;
 }
 
-// --- transport and repair: the least behaviour until those orders are built -----------------
+// --- transport and repair ---------------------------------------------------------------------
 
-bool cTaskPickupUnit::Process(i32, cUnit* u, cTask**) {
-  // A transport that already carries an army finishes without boarding another.
-  if (u->GetCargoUnit(THREAD_SLOT_MAIN)) return true;
+namespace {
+
+// A sea route from the route thread, keyed by the requester and this task's handle: 0 not yet
+// answered, 1 found, 2 none.
+i32 RequestTaskSeaRoute(const cTask* task, u64 tag, const f32 from[3], const f32 to[3], cRoute* out, i32 slot) {
+  cRouteRequest r;
+  std::memset(&r, 0, sizeof(r));
+  Copy3(r.m_afStart, from);
+  Copy3(r.m_afDestination, to);
+  r.m_Route.Clear();
+  r.m_fLimit = -1.0f;
+  r.m_nKey1 = tag | u64(slot);
+  r.m_nKey2 = g_TaskPool.GetHandle(task);
+  r.m_nFrame = g_GameClock.frameCount;
+  r.m_nOptions = 1;
+  if (!RequestRoute(&r)) return 0;
+  if (!r.m_bFound) return 2;
+  *out = r.m_Route;
+  return 1;
+}
+
+f32 TypeSpeed(const cUnit* u) { return IsValidUnitType(u->m_nType) ? g_aUnitTypes[u->m_nType].m_fSpeed : 0.0f; }
+
+i16 NewChildPath(const cRoute& r, f32 speed) { return GetTaskIndex(NewPathTask(r, speed)); }
+
+// Runs the child path; true once it has finished (and is deleted).
+bool RunChild(i16* child, i32 slot, cUnit* u) {
+  cTask* c = GetTaskByIndex(*child);
+  if (!c) return true;
+  cTask* unused = nullptr;
+  if (!c->Process(slot, u, &unused)) return false;
+  DeleteTaskIndex(child);
   return true;
 }
 
-bool cTaskBePickedupByUnit::Process(i32, cUnit*, cTask**) {
-  cUnit* t = g_UnitPool.GetByHandle(m_hTransport);
-  if (!t || t->GetCargoUnit(THREAD_SLOT_MAIN)) return true;  // gone or already full: no boarding
+cShipyard* ResolveShipyard(PoolHandle h) {
+  cFacility* f = ResolveFacility(h);
+  return f && f->m_nType == FACILITY_SHIPYARD ? static_cast<cShipyard*>(f) : nullptr;
+}
+
+}  // namespace
+
+bool cTaskPickupUnit::Process(i32 slot, cUnit* u, cTask**) {
+  cUnit* p = ResolveUnit(m_hPassenger);
+  if (!p || p->GetTaskType() != TASK_BE_PICKED_UP) return true;
+  if (m_nState == 0) {
+    cWorldRoute r;
+    i32 answer = RequestTaskSeaRoute(this, ROUTE_TAG_PICKUP, u->m_afPosition, m_afSeaPoint, &r, slot);
+    if (answer == 0) return false;
+    if (answer == 2) return true;
+    m_iChild = NewChildPath(r, TypeSpeed(u));
+    if (m_iChild == TASK_NONE) return false;  // no task slot: asked again next tick
+    m_nState = 1;
+    return false;
+  }
+  if (m_nState == 1) {
+    if (RunChild(&m_iChild, slot, u)) m_nState = 2;
+    return false;
+  }
+  auto* wait = static_cast<cTaskBePickedupByUnit*>(p->GetTask());
+  if (wait->m_nState != 2) return false;
+  HandOverWorldSelection(slot, p, u);
+  static_cast<cTransport*>(u)->m_hCargo = m_hPassenger;
+  static_cast<cInfantry*>(p)->m_hCarrier = GetUnitHandle(u);
+  p->SetTaskWait(slot);
+  MarkShippingGroupDirty(u);
   return true;
 }
 
-bool cTaskDropOffUnit::Process(i32, cUnit*, cTask**) { return true; }
-
-bool cTaskRepair::Process(i32, cUnit*, cTask**) {
-  // A shipyard that no longer resolves ends the order; docking comes with the repair rules.
-  return true;
+namespace {
+// Whether the transport's current task or one queued behind it comes for this passenger: an
+// appended pick-up starts once the transport's earlier orders are done.
+bool TransportComesFor(const cUnit* transport, PoolHandle passenger) {
+  for (cTask* t = transport->GetTask(); t; t = GetTaskByIndex(t->m_iNext))
+    if (t->m_nType == TASK_PICKUP_UNIT && static_cast<cTaskPickupUnit*>(t)->m_hPassenger == passenger) return true;
+  return false;
 }
+}  // namespace
 
-bool GiveTasksPickupUnit(cUnit*, cUnit*, i32, bool, i32) { return false; }
-
-bool GiveTaskDropOffUnit(cUnit*, const f32 dest[3], f32 landingPoint[3], bool, i32) {
-  if (landingPoint && dest) Copy3(landingPoint, dest);
+bool cTaskBePickedupByUnit::Process(i32 slot, cUnit* u, cTask**) {
+  // A transport that is gone leaves the infantry waiting where it stands.
+  if (cUnit* t = ResolveUnit(m_hTransport); t && !TransportComesFor(t, GetUnitHandle(u))) return true;
+  if (u->IsCarried()) return true;
+  if (m_nState == 0) {
+    cWorldRoute r;
+    if (!FindWorldRoute(u->m_afPosition, m_afLandPoint, &r, false, -1.0f, slot)) return true;
+    m_iChild = NewChildPath(r, TypeSpeed(u));
+    if (m_iChild == TASK_NONE) return false;
+    m_nState = 1;
+    return false;
+  }
+  if (m_nState == 1) {
+    if (RunChild(&m_iChild, slot, u)) m_nState = 2;
+    return false;
+  }
   return false;
 }
 
-void GiveTaskRepair(i32, cUnit*, cFacility*) {}
+bool cTaskDropOffUnit::Process(i32 slot, cUnit* u, cTask**) {
+  if (m_nState == 0) {
+    cWorldRoute r;
+    if (!FindWorldRoute(u->m_afPosition, m_afSeaPoint, &r, true, -1.0f, slot)) return true;
+    m_iChild = NewChildPath(r, TypeSpeed(u));
+    if (m_iChild == TASK_NONE) return false;
+    m_nState = 1;
+    return false;
+  }
+  if (!RunChild(&m_iChild, slot, u)) return false;
+  cTransport* tr = static_cast<cTransport*>(u);
+  cUnit* cargo = u->GetCargoUnit(slot);
+  if (!cargo) {
+    tr->m_hCargo = 0;
+    return true;
+  }
+  Copy3(cargo->m_afPosition, m_afLandPoint);
+  cargo->m_nModelFrameFlags &= ~1;
+  cWorldRoute r;
+  bool found = FindWorldRoute(m_afLandPoint, m_afFinal, &r, false, -1.0f, slot);
+  cTask* next = found ? NewPathTask(r, TypeSpeed(cargo)) : nullptr;
+  if (!next) next = CreateTask(TASK_WAIT);
+  if (next) {
+    i16 old = cargo->m_iTask;
+    u32 oldType = cargo->GetTaskType();
+    cargo->m_iTask = GetTaskIndex(next);
+    DeleteTaskIndex(&old);
+    cargo->NoteTaskStarted(oldType, next->m_nType);
+  }
+  HandOverWorldSelection(slot, u, cargo);
+  OnShippedInfantryDroppedOff(cargo);
+  tr->m_hCargo = 0;
+  static_cast<cInfantry*>(cargo)->m_hCarrier = 0;
+  cargo->m_nLandMassId = 0;
+  return true;
+}
+
+cTaskRepair::~cTaskRepair() {
+  if (m_nState == 2)
+    if (cShipyard* y = ResolveShipyard(m_hShipyard)) y->RemoveDockedShip(m_hRepaired);
+}
+
+bool cTaskRepair::Process(i32 slot, cUnit* u, cTask**) {
+  // Only a shipyard of a nation in play repairs: anything else the handle names ends the order.
+  cShipyard* y = ResolveShipyard(m_hShipyard);
+  if (!y || y->m_nOwner >= PLAYER_COUNT || u->m_nOwner >= PLAYER_COUNT) return true;
+  if (m_nState == 0) {
+    cWorldRoute r;
+    i32 answer = RequestTaskSeaRoute(this, ROUTE_TAG_REPAIR, u->m_afPosition, y->m_afSpawnPoint, &r, slot);
+    if (answer == 0) return false;
+    if (answer == 2) return true;
+    m_iChild = NewChildPath(r, TypeSpeed(u));
+    if (m_iChild == TASK_NONE) return false;
+    m_nState = 1;
+    return false;
+  }
+  if (m_nState == 1) {
+    if (g_aRelations[y->m_nOwner][u->m_nOwner] < RELATION_ALLIED) return true;  // the yard changed hands
+    if (!RunChild(&m_iChild, slot, u)) return false;
+    if (!y->AddDockedShip(m_hRepaired)) return true;
+    m_nState = 2;
+    return false;
+  }
+  return u->m_fStrength >= 1.0f;
+}
+
+void cTaskRepair::SetFacilityAndUnit(PoolHandle shipyard, PoolHandle ship) {
+  m_hShipyard = shipyard;
+  m_hRepaired = ship;
+}
+
+bool GiveTasksPickupUnit(cUnit* transport, cUnit* passenger, i32 vertex, bool append, i32 slot) {
+  // Only infantry has a carrier field, and only a transport carries.
+  if (!transport || !passenger || transport->m_nType != UNIT_TRANSPORT || passenger->m_nType != UNIT_INFANTRY)
+    return false;
+  if (vertex < 0) {
+    f32 cost = 0;
+    vertex = FindMeetingVertex(transport->m_afPosition, passenger->m_afPosition, g_aUnitTypes[UNIT_TRANSPORT].m_fSpeed,
+                               g_aUnitTypes[UNIT_INFANTRY].m_fSpeed, true, &cost, slot);
+    if (vertex < 0) return false;
+  }
+  if (u32(vertex) >= GetRouteGraphVertexCount()) return false;
+  auto* pick = static_cast<cTaskPickupUnit*>(CreateTask(TASK_PICKUP_UNIT));
+  auto* wait = static_cast<cTaskBePickedupByUnit*>(CreateTask(TASK_BE_PICKED_UP));
+  if (!pick || !wait) {
+    if (pick) delete pick;
+    if (wait) delete wait;
+    return false;
+  }
+  pick->m_hPassenger = GetUnitHandle(passenger);
+  GetCoastVertexSeaPoint(u32(vertex), pick->m_afSeaPoint);
+  Copy3(pick->m_afOrderedFrom, transport->m_afPosition);
+  wait->m_hTransport = GetUnitHandle(transport);
+  GetCoastVertexLandPoint(u32(vertex), wait->m_afLandPoint);
+  SetOrAppendUnitTask(transport, pick, append);
+  SetOrAppendUnitTask(passenger, wait, false);
+  return true;
+}
+
+bool GiveTaskDropOffUnit(cUnit* transport, const f32 dest[3], f32 landingPoint[3], bool append, i32 slot) {
+  if (!transport || !dest || !IsFinite3(dest)) return false;
+  f32 cost = 0;
+  i32 v = FindMeetingVertex(transport->m_afPosition, dest, g_aUnitTypes[UNIT_TRANSPORT].m_fSpeed,
+                            g_aUnitTypes[UNIT_INFANTRY].m_fSpeed, false, &cost, slot);
+  if (v < 0 || u32(v) >= GetRouteGraphVertexCount()) return false;
+  auto* t = static_cast<cTaskDropOffUnit*>(CreateTask(TASK_DROP_OFF_UNIT));
+  if (!t) return false;
+  GetCoastVertexSeaPoint(u32(v), t->m_afSeaPoint);
+  GetCoastVertexLandPoint(u32(v), t->m_afLandPoint);
+  Copy3(t->m_afFinal, dest);
+  if (landingPoint) Copy3(landingPoint, t->m_afSeaPoint);
+  SetOrAppendUnitTask(transport, t, append);
+  return true;
+}
+
+void GiveTaskRepair(i32, cUnit* ship, cFacility* shipyard) {
+  if (!ship) return;
+  auto* t = static_cast<cTaskRepair*>(CreateTaskCopy(TASK_REPAIR, nullptr));
+  if (!t) return;
+  t->SetFacilityAndUnit(shipyard ? g_FacilityPool.GetHandle(shipyard) : 0, GetUnitHandle(ship));
+  SetOrAppendUnitTask(ship, t, false);
+}

@@ -18,6 +18,9 @@ constexpr u32 TASK_IMAGE_BYTES = 412;
 class cUnit;
 class cFacility;
 
+#define TELVARO_TASK_CLONE(C) \
+  cTask* CloneInto(void* m) const override { return ::new (m) C(*this); }
+
 class cTask {
  public:
   explicit cTask(u32 type) : m_nType(type), m_nFlags(TASK_FLAG_REPLACEABLE), m_iNext(TASK_NONE) {}
@@ -25,6 +28,8 @@ class cTask {
   virtual bool Process(i32 iThreadSlot, cUnit* unit, cTask** replacement) = 0;
   virtual const char* GetName() const { return "cTask"; }
   virtual cTask* GetPathTask() { return nullptr; }
+  // A copy of this task, of its own class, built into slot memory of another pool (the snapshot).
+  virtual cTask* CloneInto(void* memory) const = 0;
 
   static void* operator new(std::size_t) noexcept;
   static void* operator new(std::size_t, PoolHandle h) noexcept;
@@ -45,6 +50,7 @@ class cTaskWait : public cTask {
   cTaskWait() : cTask(TASK_WAIT) {}
   bool Process(i32, cUnit*, cTask**) override { return false; }
   const char* GetName() const override { return "cTaskWait"; }
+  TELVARO_TASK_CLONE(cTaskWait)
 };
 
 class cTaskFollowPath : public cTask {
@@ -52,6 +58,7 @@ class cTaskFollowPath : public cTask {
   cTaskFollowPath() : cTask(TASK_FOLLOW_PATH) {}
   bool Process(i32 iThreadSlot, cUnit* unit, cTask** replacement) override;
   const char* GetName() const override { return "cTaskFollowPath"; }
+  TELVARO_TASK_CLONE(cTaskFollowPath)
   cTask* GetPathTask() override { return this; }
   cWorldRoute m_Route;
   f32 m_fSpeed = 1000.0f;
@@ -64,7 +71,9 @@ class cTaskFollowFlightPath : public cTask {
   cTaskFollowFlightPath() : cTask(TASK_FOLLOW_FLIGHT_PATH) {}
   bool Process(i32 iThreadSlot, cUnit* unit, cTask** replacement) override;
   const char* GetName() const override { return "cTaskFollowFlightPath"; }
+  TELVARO_TASK_CLONE(cTaskFollowFlightPath)
   cTask* GetPathTask() override { return this; }
+  void SetLastWaypoint(const f32 p[3]);
   cFlightPath m_Path;
   f32 m_fSpeed = 1000.0f;
   u16 m_nPathFlags = 0;
@@ -85,6 +94,7 @@ class cTaskPickupUnit : public cTaskCompound {
   cTaskPickupUnit() : cTaskCompound(TASK_PICKUP_UNIT) {}
   bool Process(i32 iThreadSlot, cUnit* unit, cTask** replacement) override;
   const char* GetName() const override { return "cTaskPickupUnit"; }
+  TELVARO_TASK_CLONE(cTaskPickupUnit)
   PoolHandle m_hPassenger = 0;
   f32 m_afSeaPoint[3] = {0, 0, 0};
   f32 m_afOrderedFrom[3] = {0, 0, 0};
@@ -96,6 +106,7 @@ class cTaskBePickedupByUnit : public cTaskCompound {
   cTaskBePickedupByUnit() : cTaskCompound(TASK_BE_PICKED_UP) {}
   bool Process(i32 iThreadSlot, cUnit* unit, cTask** replacement) override;
   const char* GetName() const override { return "cTaskBePickedupByUnit"; }
+  TELVARO_TASK_CLONE(cTaskBePickedupByUnit)
   PoolHandle m_hTransport = 0;
   f32 m_afLandPoint[3] = {0, 0, 0};
   u32 m_nState = 0;
@@ -106,6 +117,7 @@ class cTaskDropOffUnit : public cTaskCompound {
   cTaskDropOffUnit() : cTaskCompound(TASK_DROP_OFF_UNIT) {}
   bool Process(i32 iThreadSlot, cUnit* unit, cTask** replacement) override;
   const char* GetName() const override { return "cTaskDropOffUnit"; }
+  TELVARO_TASK_CLONE(cTaskDropOffUnit)
   f32 m_afSeaPoint[3] = {0, 0, 0};
   f32 m_afLandPoint[3] = {0, 0, 0};
   f32 m_afFinal[3] = {0, 0, 0};
@@ -117,6 +129,7 @@ class cTaskAttack : public cTaskCompound {
   cTaskAttack() : cTaskCompound(TASK_ATTACK) {}
   bool Process(i32 iThreadSlot, cUnit* unit, cTask** replacement) override;
   const char* GetName() const override { return "cTaskAttack"; }
+  TELVARO_TASK_CLONE(cTaskAttack)
   void SetTargetFromPosition(const cUnit* attacker, const cUnit* target, PoolHandle h, f32 speed, f32 standOff,
                              f32 extra);
   void SetTargetWithDirection(const f32 dir[3], PoolHandle h, f32 speed, f32 standOff, f32 extra);
@@ -136,6 +149,7 @@ class cTaskBattle : public cTask {
   ~cTaskBattle() override { DeleteTaskIndex(&m_iChild); }
   bool Process(i32 iThreadSlot, cUnit* unit, cTask** replacement) override;
   const char* GetName() const override { return "cTaskBattle"; }
+  TELVARO_TASK_CLONE(cTaskBattle)
   cTask* GetPathTask() override { return GetTaskByIndex(m_iChild); }
   u16 m_nBattle = 0;
   u8 m_nBattleFlags = 0;
@@ -149,6 +163,7 @@ class cTaskFollow : public cTask {
   ~cTaskFollow() override { DeleteTaskIndex(&m_iChild); }
   bool Process(i32 iThreadSlot, cUnit* unit, cTask** replacement) override;
   const char* GetName() const override { return "cTaskFollow"; }
+  TELVARO_TASK_CLONE(cTaskFollow)
   void SetTarget(PoolHandle h) { m_hTarget = h; }
   i16 m_iChild = TASK_NONE;
   PoolHandle m_hTarget = 0;
@@ -159,8 +174,11 @@ class cTaskFollow : public cTask {
 class cTaskRepair : public cTaskCompound {
  public:
   cTaskRepair() : cTaskCompound(TASK_REPAIR) {}
+  ~cTaskRepair() override;  // a docked ship leaves its dock
+  void SetFacilityAndUnit(PoolHandle shipyard, PoolHandle ship);
   bool Process(i32 iThreadSlot, cUnit* unit, cTask** replacement) override;
   const char* GetName() const override { return "cTaskRepair"; }
+  TELVARO_TASK_CLONE(cTaskRepair)
   PoolHandle m_hShipyard = 0;
   PoolHandle m_hRepaired = 0;
   u32 m_nState = 0;
@@ -171,6 +189,7 @@ class cTaskFollowClosely : public cTask {
   cTaskFollowClosely() : cTask(TASK_FOLLOW_CLOSELY) {}
   bool Process(i32 iThreadSlot, cUnit* unit, cTask** replacement) override;
   const char* GetName() const override { return "cTaskFollowClosely"; }
+  TELVARO_TASK_CLONE(cTaskFollowClosely)
   void SetTarget(PoolHandle h) { m_hTarget = h; }
   PoolHandle m_hTarget = 0;
 };
@@ -198,8 +217,8 @@ cTask* MakeDirectPathTask(cUnit* unit, const f32 dest[3], i32 iThreadSlot);
 void GiveUnitMoveTaskOrWait(i32 iThreadSlot, cUnit* unit, const f32 dest[3], bool append);
 void GiveTaskBattle(i32 iThreadSlot, cUnit* unit, u16 battle, bool spareIdleFliers);
 
-// Loading, landing and repair orders. Until sea transport and shipyard repair are built they
-// refuse every order (false) and give no task.
+// Loading, landing and repair orders. A pick-up pairs a transport (type 6) with an infantry at a
+// coast vertex (-1: the best meeting vertex); a drop-off lands the cargo nearest the destination.
 bool GiveTasksPickupUnit(cUnit* transport, cUnit* passenger, i32 meetingVertex, bool append, i32 iThreadSlot);
 bool GiveTaskDropOffUnit(cUnit* transport, const f32 dest[3], f32 landingPoint[3], bool append, i32 iThreadSlot);
 void GiveTaskRepair(i32 iThreadSlot, cUnit* ship, cFacility* shipyard);

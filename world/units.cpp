@@ -6,6 +6,7 @@
 
 #include "core/clocks.h"
 #include "core/math_random.h"
+#include "navigation/auto_shipping.h"
 #include "world/army_manager.h"
 #include "world/battles.h"
 #include "world/routes.h"
@@ -17,6 +18,8 @@
 cUnitPool g_UnitPool;
 cTaskPool g_TaskPool;
 cFacilityPool g_FacilityPool;
+cUnitPool g_SnapshotUnitPool;
+cTaskPool g_SnapshotTaskPool;
 
 static_assert(sizeof(cInfantry) <= UNIT_MEMORY_SLOT_BYTES, "army slot too small");
 static_assert(sizeof(cPlane) <= UNIT_MEMORY_SLOT_BYTES, "army slot too small");
@@ -104,7 +107,7 @@ cUnit::~cUnit() {
   DeleteTaskIndex(&m_iTask);
   FreeArmyCloseUp(m_pPanelMiniRender);
   m_pPanelMiniRender = nullptr;
-  // The shipping group drops members whose handles stop resolving.
+  if (m_iShippingSlot >= 0) g_ShippingGroup.RemoveUnit(g_UnitPool.GetHandle(this));
   m_iShippingSlot = -1;
 }
 
@@ -128,6 +131,29 @@ cUnit* cUnit::GetCargoUnit(i32) const {
   if (m_nType != UNIT_TRANSPORT) return nullptr;
   PoolHandle h = static_cast<const cTransport*>(this)->m_hCargo;
   return h ? g_UnitPool.GetByHandle(h) : nullptr;
+}
+
+cUnit* cUnit::GetCargoUnitInSnapshot(i32) const {
+  if (m_nType != UNIT_TRANSPORT) return nullptr;
+  PoolHandle h = static_cast<const cTransport*>(this)->m_hCargo;
+  return h ? g_SnapshotUnitPool.GetByHandle(h) : nullptr;
+}
+
+bool cUnit::IsAwaitingPickupInSnapshot(i32) const {
+  const cTask* t = g_SnapshotTaskPool.GetByIndex(m_iTask);
+  return t && t->m_nType == TASK_BE_PICKED_UP;
+}
+
+bool cUnit::IsUnderRepairInSnapshot(i32) const {
+  const cTask* t = g_SnapshotTaskPool.GetByIndex(m_iTask);
+  return t && t->m_nType == TASK_REPAIR && static_cast<const cTaskRepair*>(t)->m_nState == 2;
+}
+
+void cUnit::GetRaisedTilePosition(f32 position[3], f32 right[3], f32 up[3], u32 timeMs) {
+  Copy3(position, m_afPosition);
+  f32 scale = 1.0f;
+  ComputeWorldTileAxes(timeMs, this, true, position, right, up, &scale);
+  for (i32 i = 0; i < 3; ++i) position[i] *= scale;
 }
 
 cTask* cUnit::GetTask() const { return GetTaskByIndex(m_iTask); }
@@ -298,6 +324,26 @@ void cUnitPool::Clear() {
     if (cUnit* u = GetByIndex(i)) u->~cUnit();
   }
   ClearSlotWords();
+}
+
+void CopyUnitsAndTasksToSnapshot() {
+  g_SnapshotUnitPool.ClearSlotWords();
+  g_SnapshotTaskPool.ClearSlotWords();
+  for (i32 i = 0; i <= g_UnitPool.m_iHighestIndex; ++i)
+    if (const cUnit* u = g_UnitPool.GetByIndex(i)) u->CloneInto(g_SnapshotUnitPool.SlotMemory(u32(i)));
+  for (i32 i = 0; i <= g_TaskPool.m_iHighestIndex; ++i)
+    if (const cTask* t = g_TaskPool.GetByIndex(i)) t->CloneInto(g_SnapshotTaskPool.SlotMemory(u32(i)));
+  for (u32 i = 0; i < UNIT_POOL_COUNT; ++i) g_SnapshotUnitPool.m_anSlotWords[i] = g_UnitPool.m_anSlotWords[i];
+  for (u32 i = 0; i < TASK_POOL_COUNT; ++i) g_SnapshotTaskPool.m_anSlotWords[i] = g_TaskPool.m_anSlotWords[i];
+  g_SnapshotUnitPool.m_nLiveCount = g_UnitPool.m_nLiveCount;
+  g_SnapshotUnitPool.m_iHighestIndex = g_UnitPool.m_iHighestIndex;
+  g_SnapshotTaskPool.m_nLiveCount = g_TaskPool.m_nLiveCount;
+  g_SnapshotTaskPool.m_iHighestIndex = g_TaskPool.m_iHighestIndex;
+}
+
+void ClearUnitAndTaskSnapshot() {
+  g_SnapshotUnitPool.ClearSlotWords();
+  g_SnapshotTaskPool.ClearSlotWords();
 }
 
 void ClearTaskPool() { g_TaskPool.Clear(); }

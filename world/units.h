@@ -29,6 +29,9 @@ constexpr u8 UNIT_E_REFUSES_GROUP_MOVE = 0x04, UNIT_E_SPEED_SCALED = 0x08, UNIT_
 
 class cTask;
 
+#define TELVARO_UNIT_CLONE(C) \
+  cUnit* CloneInto(void* m) const override { return ::new (m) C(*this); }
+
 class cEntity {
  public:
   cEntity();
@@ -59,6 +62,8 @@ class cUnit : public cEntity {
   ~cUnit() override;
   bool IsUnit() const override { return true; }
   virtual void Update(i32 iThreadSlot) { (void)iThreadSlot; }
+  // A copy of this army, of its own class, built into slot memory of another pool (the snapshot).
+  virtual cUnit* CloneInto(void* memory) const = 0;
 
   static void* operator new(std::size_t) noexcept;
   static void* operator new(std::size_t, PoolHandle h) noexcept;
@@ -70,6 +75,11 @@ class cUnit : public cEntity {
   bool IsPlane() const { return m_nType == UNIT_FIGHTER || m_nType == UNIT_BOMBER; }
   bool IsCarried() const;
   cUnit* GetCargoUnit(i32 iThreadSlot) const;
+  // The snapshot forms read an army of the computer players' copy.
+  cUnit* GetCargoUnitInSnapshot(i32 iThreadSlot) const;
+  bool IsAwaitingPickupInSnapshot(i32 iThreadSlot) const;
+  bool IsUnderRepairInSnapshot(i32 iThreadSlot) const;
+  void GetRaisedTilePosition(f32 position[3], f32 right[3], f32 up[3], u32 timeMs);
   cUnit* GetAttackTarget() const;
   bool IsIdle(i32 iThreadSlot) const;
   bool IsUnderRepair(i32 iThreadSlot) const;
@@ -133,19 +143,21 @@ class cInfantry : public cUnit {
  public:
   cInfantry() : cUnit(UNIT_INFANTRY) {}
   void Update(i32 iThreadSlot) override;
+  TELVARO_UNIT_CLONE(cInfantry)
   PoolHandle m_hCarrier = 0;
   f32 m_afShippingDestination[3] = {0, 0, 0};
 };
-class cCavalry : public cUnit { public: cCavalry() : cUnit(UNIT_CAVALRY) {} };
-class cFrigate : public cUnit { public: cFrigate() : cUnit(UNIT_FRIGATE) {} u32 m_nSpare = 0; };
-class cCarrier : public cUnit { public: cCarrier() : cUnit(UNIT_CARRIER) {} u32 m_nSpare = 0; };
-class cBattleship : public cUnit { public: cBattleship() : cUnit(UNIT_BATTLESHIP) {} };
+class cCavalry : public cUnit { public: cCavalry() : cUnit(UNIT_CAVALRY) {} TELVARO_UNIT_CLONE(cCavalry) };
+class cFrigate : public cUnit { public: cFrigate() : cUnit(UNIT_FRIGATE) {} TELVARO_UNIT_CLONE(cFrigate) u32 m_nSpare = 0; };
+class cCarrier : public cUnit { public: cCarrier() : cUnit(UNIT_CARRIER) {} TELVARO_UNIT_CLONE(cCarrier) u32 m_nSpare = 0; };
+class cBattleship : public cUnit { public: cBattleship() : cUnit(UNIT_BATTLESHIP) {} TELVARO_UNIT_CLONE(cBattleship) };
 class cTransport : public cUnit {
  public:
   cTransport() : cUnit(UNIT_TRANSPORT) {}
+  TELVARO_UNIT_CLONE(cTransport)
   PoolHandle m_hCargo = 0;
 };
-class cNukeLauncher : public cUnit { public: cNukeLauncher() : cUnit(UNIT_NUKE_LAUNCHER) {} };
+class cNukeLauncher : public cUnit { public: cNukeLauncher() : cUnit(UNIT_NUKE_LAUNCHER) {} TELVARO_UNIT_CLONE(cNukeLauncher) };
 class cPlane : public cUnit {
  public:
   explicit cPlane(u8 type) : cUnit(type) {}
@@ -153,14 +165,31 @@ class cPlane : public cUnit {
   u8 m_nPlaneFlags = 0;  // bit 0 unlimited range
   u16 m_nSpare = 0;
 };
-class cFighter : public cPlane { public: cFighter() : cPlane(UNIT_FIGHTER) {} };
-class cBomber : public cPlane { public: cBomber() : cPlane(UNIT_BOMBER) {} };
+class cFighter : public cPlane {
+ public:
+  cFighter() : cPlane(UNIT_FIGHTER) {}
+  void Update(i32 iThreadSlot) override;
+  TELVARO_UNIT_CLONE(cFighter)
+};
+class cBomber : public cPlane {
+ public:
+  cBomber() : cPlane(UNIT_BOMBER) {}
+  void Update(i32 iThreadSlot) override;
+  TELVARO_UNIT_CLONE(cBomber)
+};
 
 // Builds the class of an army type into memory; null for a type outside 1-9.
 cUnit* ConstructUnitOfType(void* memory, u8 type);
 cUnit* GetUnitPrototype(i32 type);
 void GiveUnitPrototypesBackdrops(i32 iThreadSlot);
 void DestroyUnit(cUnit* u);
+
+// The computer players' copies of the army and task pools, refreshed before every pass; their
+// elements are never destroyed (a refresh overwrites them).
+extern cUnitPool g_SnapshotUnitPool;
+extern cTaskPool g_SnapshotTaskPool;
+void CopyUnitsAndTasksToSnapshot();
+void ClearUnitAndTaskSnapshot();
 
 inline PoolHandle GetUnitHandle(const cUnit* u) { return g_UnitPool.GetHandle(u); }
 inline cUnit* ResolveUnit(PoolHandle h) { return g_UnitPool.GetByHandle(h); }

@@ -36,9 +36,14 @@ void PostWorldNotice(i32 textId, u32 durationMs, u32 mode, A... args) {
   const cTextArg list[sizeof...(A) + 1] = {cTextArg(args)..., cTextArg(0)};
   PostWorldNoticeArgs(textId, durationMs, mode, list, i32(sizeof...(A)));
 }
+// A host tells its clients the result of a nuclear strike.
+void BroadcastWorldNukeResult(u16 attacker, u16 destroyed, u16 victim);
 bool WasNoticePosted(i32 textId);
 void ClearWorldNotices();
 void PlayWorldSound(i32 soundId, f32 ratio, f32 volumeFactor, u32 delayMs = 0);
+// How often each sound was asked for, also while sounds are off (tests and the simulator read it).
+constexpr u32 WORLD_SOUND_ID_COUNT = 64;
+extern u32 g_anWorldSoundRequests[WORLD_SOUND_ID_COUNT];
 f32 GetWorldEffectsVolume();
 bool IsGameFrontendPausing();
 bool AreWorldSoundsOn();
@@ -49,9 +54,13 @@ void SetWorldSoundsOn(bool on);
 const char* GetCurrentOperationFileStem();
 // The career day of the running operation (0 outside one).
 i32 GetCurrentOperationCareerDay();
+// Raised at every operation start and game load: the computer players drop orders planned before.
+u32 GetWorldOperationStartCount();
 void NotifyArmyDestroyed(cUnit* army);
 void NotifyArmyQueued(cFacility* facility, i32 armyType);
 void AddBattleValues(i32 loser, i32 winner, f32 value);
+// Every player's total power from the player statistics.
+void ComputeWorldTotalPower(f32 totalPower[64]);
 
 // --- The tutorial ----------------------------------------------------------------------------------
 bool IsTutorialHoldingGameTime();
@@ -80,3 +89,37 @@ void SpawnArmyDamageParticles(cUnit* army, f32 damage, i32 iThreadSlot);
 // Frees an army's close-up view (null does nothing).
 void FreeArmyCloseUp(void* closeUp);
 void RequestFacilitiesSend();
+
+// --- Services of the view, the player interface and the renderer ------------------------------
+// The local player's selected armies (at most cap); 0 without a player interface.
+i32 GetWorldSelectedUnits(cUnit** out, i32 cap);
+// A selection moves with an army that takes another's place (a transport boarding or landing).
+void HandOverWorldSelection(i32 iThreadSlot, cUnit* leaving, cUnit* joining);
+// The tile axes of an army's raised icon and its scale.
+void ComputeWorldTileAxes(u32 timeMs, cUnit* army, bool raised, f32 position[3], f32 right[3], f32 up[3],
+                          f32* scale);
+f32 GetWorldFlicker();
+void DrawWorldGlobeMarker(const f32 position[3], i32 kind, const f32 colour[4]);
+void DrawWorldArc(const f32 a[3], const f32 b[3], const f32 colour[4], f32 width);
+
+// --- The battle markers' services -----------------------------------------------------------------
+// W, T (the close-up tag's half-size), S, G, Y, M of the side panel's battle rows.
+void GetBattleRowMetrics(f32 out[6]);
+bool IsWorldBlinkingUntil(u32& deadlineMs);
+bool IsSkillHighlightingBattles();
+bool IsBattleDetailsShown();
+bool IsExampleBattlePanelHighlighted();
+void ForceBattlesTutorialSkill(i32 iThreadSlot);
+void AddWorldTutorialSpotlight(f32 x, f32 y, f32 radius, f32 alpha);
+void AddWorldTutorialSpotlightLine(f32 x0, f32 y0, f32 x1, f32 y1, f32 radius);
+bool IsWorldOperationSelectionOpen();
+void AccumulateWorldOutlineBox(const f32 position[3], const f32 right[3], const f32 up[3]);
+// Draws the accumulated box; corner receives its top corner (an empty box writes none).
+void DrawWorldOutlineBox(const f32 colour[4], f32 margin, f32 corner[3], bool onScreen, i32 iThreadSlot);
+// An army's info tag in a battle row: the pile's strength, the owner's cargo and the fighters' supported
+// strength (-1: the army's own).
+void DrawWorldInfoTag(i32 iThreadSlot, cUnit* army, f32 x, f32 y, f32 halfW, f32 halfH, f32 strength, f32 cargo,
+                      f32 supplied, u32 flags);
+void DrawWorldHudIconBackground(f32 x, f32 y, f32 halfW, f32 halfH, f32 alpha);
+// A HUD-font text on a battle row ending at x (right-aligned); returns its width.
+f32 QueueWorldRowText(const char* text, f32 x, f32 y, const f32 colour[4], bool rightAligned);

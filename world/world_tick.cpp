@@ -1,6 +1,9 @@
 #include "world/world_tick.h"
 
 #include "core/math_random.h"
+#include "navigation/ai/ai_pipeline.h"
+#include "navigation/auto_shipping.h"
+#include "navigation/route_requests.h"
 #include "world/air_bases.h"
 #include "world/army_manager.h"
 #include "world/battles.h"
@@ -31,18 +34,35 @@ void StartWorldLevel() {
   ResetCalendar();
   ResetBattles();
   ResetNuclearExplosions();
+  ResetAirBases();
   StartLevelUnits(THREAD_SLOT_MAIN);
 }
 
-void RunWorldTick(i32 slot) {
+void RunWorldGridSteps() {
   RebuildUnitGrid();
   RebuildFacilityGrid();
-  UpdateDiplomacy();
+}
+
+void RunWorldArmySteps(i32 slot) {
   BuildAirBaseLists();
   UpdateUnitStacks(slot);
   UpdateUnitTasks(slot);
   UpdateFacilities(slot);
   UpdatePlayerFunds();
+}
+
+void RunWorldBattleAndPlanningSteps(i32 slot) {
   UpdateBattles(slot);
   UpdateCalendar(slot);
+  UpdateAIScheduler(slot);
+  SweepRouteRequests();
+}
+
+void RunWorldTick(i32 slot) {
+  RunWorldGridSteps();
+  UpdateDiplomacy();
+  RunWorldArmySteps(slot);
+  UpdateAutoShipping(slot);
+  RunWorldBattleAndPlanningSteps(slot);
+  ExpireReachabilityCache(slot);
 }

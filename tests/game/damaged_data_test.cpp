@@ -41,6 +41,7 @@ const sDataFile kDataFiles[] = {
     {"data/cloudfield", nullptr},
     {"data/cloudplacement", nullptr},
     {"data/placement/world.fac", nullptr},
+    {"data/staticdistancedata", nullptr},  // read at every level start
     {"textures/stars.dds", nullptr},
     {"Sfx/beep_click.wav", "Sfx/beep_click.vaw"},
     {"Music/a.xwma", "Music/a.amwx"},

@@ -104,18 +104,16 @@ TEST_F(GameOrders, LevelStartAndEndTwice) {
 TEST_F(GameOrders, TickCallList) {
   UpdateGameFrame();
   const Steps expect = {
-      "RebuildUnitGrid()", "RebuildFacilityGrid()", "ResetQuadQueue()", "ResetScreenTextQueues()",
+      "RunWorldGridSteps()", "ResetQuadQueue()", "ResetScreenTextQueues()",
       "ResetGroupOutlineBox()", "TickClocks()", "cAudioEngine::UpdateMusic()", "UpdateClouds()",
       "ResetHudLineStack()", "UpdateGamepad(IsFrontendPausingGame())", "UpdateMouse(IsFrontendPausingGame())", "UpdateInputMode()",
       "UpdateLocationObjectives()", "UpdateOperationRunner(THREAD_SLOT_MAIN)", "UpdateOperationIdleHints()",
-      "UpdateDiplomacy()", "UpdateSun()", "UpdateFlickerColours()", "BuildAirBaseLists()",
-      "UpdateUnitStacks(THREAD_SLOT_MAIN)", "UpdateUnitTasks(THREAD_SLOT_MAIN)",
-      "UpdateFacilities(THREAD_SLOT_MAIN)", "UpdatePlayerFunds()", "UpdateGlobeCameraControl(THREAD_SLOT_MAIN)",
+      "UpdateDiplomacy()", "UpdateSun()", "UpdateFlickerColours()", "RunWorldArmySteps(THREAD_SLOT_MAIN)",
+      "UpdateGlobeCameraControl(THREAD_SLOT_MAIN)",
       "UpdateTutorial(THREAD_SLOT_MAIN)", "UpdateAirRangeDisplay(THREAD_SLOT_MAIN)",
       "UpdatePlayerControls(THREAD_SLOT_MAIN)", "UpdateAutoShipping(THREAD_SLOT_MAIN)", "PostFeedbackReminder()",
       "UpdateNetChat()", "UpdateMessageLine()", "UpdateMatchmaker()", "UpdateFrontend(THREAD_SLOT_MAIN)",
-      "UpdateBattles(THREAD_SLOT_MAIN)", "UpdateCalendar(THREAD_SLOT_MAIN)", "UpdateAIScheduler(THREAD_SLOT_MAIN)",
-      "SweepRouteRequests()", "UpdateAIMeshEditor(THREAD_SLOT_MAIN)", "ExpireReachabilityCache(THREAD_SLOT_MAIN)",
+      "RunWorldBattleAndPlanningSteps(THREAD_SLOT_MAIN)", "UpdateAIMeshEditor(THREAD_SLOT_MAIN)", "ExpireReachabilityCache(THREAD_SLOT_MAIN)",
       "cAudioEngine::UpdateSounds(THREAD_SLOT_MAIN)", "SamplePowerHistory(THREAD_SLOT_MAIN)",
       "UpdateAirRangeRings(THREAD_SLOT_MAIN)", "UpdateScreenFades()",
       "UpdateUnitsOnScreenState(THREAD_SLOT_MAIN, g_pGlobeCam)",

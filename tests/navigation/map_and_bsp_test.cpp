@@ -245,13 +245,16 @@ TEST(WorldFiles, DamagedFilesAreRefused) {
   };
   for (u32 w = 0; w < 7; ++w)
     distCases.push_back({"header word", [w](auto& d) { Put32(d, 4 * w, u32(d[4 * w] + 1)); }});
+  // A refused file keeps the tables that were loaded before it.
+  const u32 landBefore = g_nStaticLandPoints;
+  const u32 stored = GetStoredStrategicPointDistance(0, 1);
   for (const cCase& c : distCases) {
     std::vector<unsigned char> d = dist;
     c.damage(d);
     WriteAll(f + "/bad", d);
     ExpectRefusedAndNamed(f + "/bad", c.what, LoadStaticDistanceDataFrom);
-    EXPECT_EQ(g_nStaticLandPoints, 0u) << c.what;
-    EXPECT_EQ(GetStrategicPointDistance(0, 1, 0), ROUTE_COST_UNREACHABLE) << c.what;
+    EXPECT_EQ(g_nStaticLandPoints, landBefore) << c.what;
+    EXPECT_EQ(GetStoredStrategicPointDistance(0, 1), stored) << c.what;
   }
   std::remove((f + "/bad").c_str());
 }

@@ -6,6 +6,9 @@
 #include "navigation/map_graph.h"
 #include "navigation/nav_local.h"
 #include "navigation/route_finder.h"
+#include "core/globe_geometry.h"
+#include "world/unit_types.h"
+#include "world/units.h"
 #include "tests/navigation/nav_world_fixture.h"
 
 namespace {
@@ -55,13 +58,49 @@ TEST(DistanceTables, StaticRowsAndQueries) {
   EXPECT_FALSE(GetStrategicPointTravelDays(0, 800, 10.0f, &days, 0));
   ASSERT_TRUE(GetStrategicPointTravelDays(0, 1, 10.0f, &days, 0));
   EXPECT_FLOAT_EQ(days, f32(round) * 6366.1978f / (10.0f * 480000.0f));
-  // A header word one off leaves the tables refused and every distance unreachable.
+  // A header word one off refuses the file and leaves the tables as they were.
   const u32 aimesh = g_nAIMeshPointCountForTables;
+  const u32 before = GetStoredStrategicPointDistance(0, 1);
   g_nAIMeshPointCountForTables = aimesh + 1;
   EXPECT_FALSE(LoadStaticDistanceDataFrom((NavTestFolder("bay") + "/staticdistancedata").c_str()));
-  EXPECT_EQ(GetStrategicPointDistance(0, 1, 0), ROUTE_COST_UNREACHABLE);
+  EXPECT_EQ(GetStoredStrategicPointDistance(0, 1), before);
+  EXPECT_NE(before, ROUTE_COST_UNREACHABLE);
   g_nAIMeshPointCountForTables = aimesh;
   EXPECT_TRUE(LoadStaticDistanceDataFrom((NavTestFolder("bay") + "/staticdistancedata").c_str()));
+}
+
+TEST(DistanceTables, TravelDaysByArmyType) {
+  UseWorld("bay", MakeBayWorld);
+  ResetDistanceTableCache();
+  InitUnitTypes();
+  const u32 round = GetStrategicPointDistance(0, 1, 0);
+  const f32 angle = AngleBetweenUnitVectors(g_aStrategicPoints[0].m_afPos, g_aStrategicPoints[800].m_afPos);
+  struct {
+    i32 type;
+    bool straight;
+    u32 a, b;
+    bool ok;
+    f32 days;
+  } cases[] = {
+      // Surface armies go by the table at their type's speed, both ways of asking.
+      {1, false, 0, 1, true, f32(round) * 6366.1978f / (g_aUnitTypes[1].m_fSpeed * 480000.0f)},
+      {1, true, 0, 1, true, f32(round) * 6366.1978f / (g_aUnitTypes[1].m_fSpeed * 480000.0f)},
+      {2, false, 0, 1, true, f32(round) * 6366.1978f / (g_aUnitTypes[2].m_fSpeed * 480000.0f)},
+      {1, true, 0, 800, false, 0},
+      // Aircraft fly straight, also between a land and a sea point the tables do not join.
+      {9, true, 0, 800, true, angle * 6366.1978f / (g_aUnitTypes[9].m_fSpeed * 24.0f)},
+      {8, true, 0, 800, true, angle * 6366.1978f / (g_aUnitTypes[8].m_fSpeed * 24.0f)},
+      {9, false, 0, 800, false, 0},
+  };
+  for (const auto& c : cases) {
+    f32 days = -1;
+    const cUnit* army = GetUnitPrototype(c.type);
+    bool ok = c.straight ? GetStraightTravelDays(c.a, c.b, army, &days, 0) : GetUnitTravelDays(c.a, c.b, army, &days, 0);
+    EXPECT_EQ(ok, c.ok) << c.type << " " << c.a << "-" << c.b;
+    if (ok) EXPECT_FLOAT_EQ(days, c.days) << c.type;
+  }
+  f32 days = 0;
+  EXPECT_FALSE(GetUnitTravelDays(0, 1, nullptr, &days, 0));
 }
 
 TEST(DistanceTables, RebuildKeepsAndSharesPoints) {

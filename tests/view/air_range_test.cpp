@@ -12,7 +12,7 @@ class AirRangeTest : public ViewTest {
  protected:
   void SetUp() override {
     ViewTest::SetUp();
-    for (auto& l : g_AirBaseLists) l.m_nAirstrips = l.m_nCarriers = 0;
+    ResetAirBases();
     m_World.Army(UNIT_INFANTRY, 1, 0, 0);  // player 1 in use
     m_World.Army(UNIT_INFANTRY, 2, 0, 0);
     g_aRelations[1][1] = RELATION_SELF;
@@ -32,24 +32,25 @@ class AirRangeTest : public ViewTest {
 };
 
 TEST_F(AirRangeTest, OneBaseWholeCircleTwoBasesLessThanTwoCircles) {
-  PointAtKm(0, 0, g_AirBaseLists[1].m_aafAirstrips[0]);
-  g_AirBaseLists[1].m_nAirstrips = 1;
+  // Player 1's airstrips are the list's first entries.
+  PointAtKm(0, 0, g_AirBaseLists.m_aafAirstrips[0]);
+  g_AirBaseLists.m_anAirstripCount[1] = 1;
   const u32 one = Lines(false);
   EXPECT_EQ(one, 70u);
-  PointAtKm(0, 800, g_AirBaseLists[1].m_aafAirstrips[1]);  // within 2 x 1500 km
-  g_AirBaseLists[1].m_nAirstrips = 2;
+  PointAtKm(0, 800, g_AirBaseLists.m_aafAirstrips[1]);  // within 2 x 1500 km
+  g_AirBaseLists.m_anAirstripCount[1] = 2;
   const u32 two = Lines(false);
   EXPECT_GT(two, one);
   EXPECT_LT(two, 2 * one);
   // The same point twice adds nothing.
-  PointAtKm(0, 0, g_AirBaseLists[1].m_aafAirstrips[1]);
+  PointAtKm(0, 0, g_AirBaseLists.m_aafAirstrips[1]);
   EXPECT_EQ(Lines(false), one);
 }
 
 TEST_F(AirRangeTest, AlliedCarrierCountsForFightersOnly) {
   g_aRelations[2][1] = RELATION_ALLIED;
-  PointAtKm(0, 0, g_AirBaseLists[2].m_aafCarriers[0]);
-  g_AirBaseLists[2].m_nCarriers = 1;
+  PointAtKm(0, 0, g_AirBaseLists.m_aafCarriers[0]);
+  g_AirBaseLists.m_anCarrierCount[2] = 1;
   EXPECT_EQ(Lines(false), 70u);
   EXPECT_EQ(Lines(true), 0u);
   g_aRelations[2][1] = RELATION_WAR;

@@ -43,8 +43,8 @@ TEST_F(ViewTest, NuclearExplosionsDrawTheirSpheresAndEmptyTheList) {
   m_pDevice->ClearRecordedCalls();
   DrawNuclearExplosions(0);
   EXPECT_EQ(Draws().size(), 0u);
-  g_NuclearExplosionList[0] = {{400, 0, 0}, 5.0f};
-  g_NuclearExplosionList[1] = {{0, 400, 0}, 3.0f};
+  g_NuclearExplosionList[0] = {5.0f, {400, 0, 0}};
+  g_NuclearExplosionList[1] = {3.0f, {0, 400, 0}};
   g_nNuclearExplosions = 2;
   DrawNuclearExplosions(0);
   EXPECT_EQ(Draws().size(), 2u);

@@ -273,3 +273,28 @@ TEST_F(WorldTest, BattleTaskNearPositionBuildsNoChild) {
   GiveTaskBattle(0, f, 2, true);
   EXPECT_TRUE(f->IsIdle(0));  // an idle flier is spared
 }
+
+TEST_F(WorldTest, LocalWithdrawalSoundsTheEndOnce) {
+  // The local player's fighter fights beside an ally's infantry; when the infantry falls the local
+  // side has no surface army left, and the fighter leaves the battle.
+  g_iLocalPlayer = 1;
+  for (u8 p : {2, 3}) g_aPlayers[p].m_nKind = PLAYER_COMPUTER;
+  g_aPlayers[1].m_nKind = PLAYER_LOCAL_HUMAN;  // computer planes would withdraw on their own
+  SetRelation(1, 3, RELATION_ALLIED);
+  cUnit* ally = Army(UNIT_INFANTRY, 3, 0, 0);
+  cUnit* fighter = Army(UNIT_FIGHTER, 1, 0, 0);
+  static_cast<cPlane*>(fighter)->m_nPlaneFlags |= 1;  // no bases needed
+  cUnit* foe = Army(UNIT_CAVALRY, 2, 0, 0);
+  ally->m_fStrength = 0.001f;
+  cBattle& b = g_aBattles[0];
+  b.m_nCount = 0;
+  Copy3(b.m_afPosition, ally->m_afPosition);
+  b.m_nLastActive = g_GameClock.timeMs;
+  b.AddUnit(0, ally);
+  b.AddUnit(0, foe);
+  b.AddUnit(0, fighter);
+  std::memset(g_anWorldSoundRequests, 0, sizeof(g_anWorldSoundRequests));
+  for (i32 i = 0; i < 20 && fighter->m_iBattle >= 0; ++i) RunBattles(200);
+  ASSERT_EQ(fighter->m_iBattle, -1);
+  EXPECT_EQ(g_anWorldSoundRequests[0], 1u);  // the end sound's last note, once
+}

@@ -106,7 +106,8 @@ TEST_F(WorldTest, GoldenBytesOfArmyTaskFacilityPlayerBattle) {
   b.m_nCount = 1;
   b.m_iMarkerSlot = -1;
   b.m_nFlags = 1;
-  b.m_abAIEstimate[259] = 0xAB;
+  b.m_fAIDays = 2.5f;
+  b.m_afAIOutlook[63] = 0.75f;
   b.m_nNavalSides = 2;
   b.m_afOutlineCorner[2] = 4.0f;
   static u8 br[BATTLE_SAVE_RECORD_BYTES];
@@ -114,7 +115,8 @@ TEST_F(WorldTest, GoldenBytesOfArmyTaskFacilityPlayerBattle) {
   EXPECT_EQ(U32At(br + 0), 0x1001u);
   EXPECT_EQ(U32At(br + 8524), 1u);
   EXPECT_EQ(br[8548], 1);
-  EXPECT_EQ(br[8552 + 259], 0xAB);
+  EXPECT_EQ(F32At(br + 8552), 2.5f);
+  EXPECT_EQ(F32At(br + 8556 + 4 * 63), 0.75f);
   EXPECT_EQ(br[8876], 2);
   EXPECT_EQ(F32At(br + 8904), 4.0f);
 }

@@ -1,4 +1,5 @@
 #include "navigation/group_orders.h"
+#include "world/air_bases.h"
 #include "world_fixture.h"
 
 namespace {
@@ -72,6 +73,8 @@ TEST_F(WorldTest, GroupAttackSharesStraightLineTime) {
 TEST_F(WorldTest, PlanesLeaveBattlesForGroupOrders) {
   cUnit* plane = Army(UNIT_FIGHTER, 1, 0, 0);
   cUnit* tank = Army(UNIT_CAVALRY, 1, 0, 0);
+  Facility(FACILITY_AIRBASE, 5, 1, 100, 0);  // the fighter's home within range of the destination
+  BuildAirBaseLists();
   g_aBattles[1].m_nCount = 0;
   g_aBattles[1].AddUnit(0, plane);
   g_aBattles[1].AddUnit(0, tank);

@@ -50,6 +50,7 @@ TEST_F(WorldTest, ReplacementInheritsQueueAndDeleteCascades) {
   // A task that finishes with a replacement passes its queue on.
   struct cReplacing : cTask {
     cReplacing() : cTask(TASK_WAIT) {}
+    TELVARO_TASK_CLONE(cReplacing)
     bool Process(i32, cUnit*, cTask** r) override {
       *r = CreateTask(TASK_WAIT);
       return true;

@@ -79,6 +79,19 @@ void Report(const char* what, const f32 start[3], const f32 dest[3], bool sea) {
   }
 }
 
+// Which side of the game's coastline a point lies on: 1 land, 2 sea, 0 unknown (no coast).
+int CoastSide(const f32 p[3]) {
+  f32 copy[3] = {p[0], p[1], p[2]};
+  u16 vertex = MAP_NO_VERTEX;
+  // The test moves a point of the wrong side near the coast onto the sea side: a moved point was on land.
+  const bool sea = CheckCoastSide(copy, true, &vertex, nullptr, THREAD_SLOT_MAIN);
+  if (vertex == MAP_NO_VERTEX) return 0;
+  const bool moved = copy[0] != p[0] || copy[1] != p[1] || copy[2] != p[2];
+  return sea && !moved ? 2 : 1;
+}
+
+const char* SideName(int side) { return side == 1 ? "on land" : side == 2 ? "at sea" : "of unknown side (no coast)"; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,7 +125,20 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("straight: %.0f km\n", Angle(p[0], p[1]) * kKmPerRadian);
-  Report("land", p[0], p[1], false);
-  Report("sea", p[0], p[1], true);
+  // The route finder answers routes from or to the wrong side on purpose (a land army aims at a ship,
+  // armies join coastal battles); the tool says where each end lies and refuses such routes itself.
+  const int side[2] = {CoastSide(p[0]), CoastSide(p[1])};
+  const char* names[2] = {"start", "end"};
+  for (int i = 0; i < 2; ++i) std::printf("%s \"%s\": %s\n", names[i], argv[a + i], SideName(side[i]));
+  auto refuse = [&](const char* what, int wrong, const char* where) {
+    for (int i = 0; i < 2; ++i)
+      if (side[i] == wrong) {
+        std::printf("%s route: refused, the %s lies %s\n", what, names[i], where);
+        return true;
+      }
+    return false;
+  };
+  if (!refuse("land", 2, "at sea")) Report("land", p[0], p[1], false);
+  if (!refuse("sea", 1, "on land")) Report("sea", p[0], p[1], true);
   return 0;
 }

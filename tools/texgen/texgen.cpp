@@ -410,6 +410,14 @@ int main(int argc, char** argv) {
       o[0] = o[1] = o[2] = o[3] = v;
     };
   };
+  // battleshieldglow.dds: the soft halo around a battle's badge, brightest just outside its ring.
+  EmitRadial("battleshieldglow.dds", 128, [](float x, float y, float* o) {
+    const float r = std::sqrt(x * x + y * y);
+    const float ring = std::exp(-(r - 0.85f) * (r - 0.85f) * 120.0f);
+    const float halo = std::clamp(1.0f - r, 0.0f, 1.0f) * 0.3f;
+    const float v = std::clamp(ring + halo, 0.0f, 1.0f);
+    o[0] = o[1] = o[2] = o[3] = v;  // premultiplied, for the additive layers
+  });
   EmitRadial("cursorglow.dds", 64, glow(4.0f));
   EmitRadial("fontglow.dds", 64, glow(6.0f));
   EmitRadial("fontglow2.dds", 64, glow(3.0f));
