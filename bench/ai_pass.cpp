@@ -94,7 +94,7 @@ int main() {
   SetAISyncMode(true);
   g_GameClock = cClock{};
   g_GameClock.timeMs = 1000;
-  std::vector<f64> pass, snapshot, replay;
+  std::vector<f64> pass, points, snapshot, replay;
   f64 first = 0;
   u32 seen = 0, replays = 0;
   for (i32 frame = 0; frame < 1200 && pass.size() < 60; ++frame) {
@@ -104,7 +104,10 @@ int main() {
     if (g_AIPassReport.m_nPasses != seen) {
       seen = g_AIPassReport.m_nPasses;
       if (seen == 1) first = g_AIPassReport.m_fLastPassMs;
-      else pass.push_back(g_AIPassReport.m_fLastPassMs);
+      else {
+        pass.push_back(g_AIPassReport.m_fLastPassMs);
+        points.push_back(g_AIPassReport.m_fLastPointsMs);
+      }
       snapshot.push_back(g_AIPassReport.m_fLastSnapshotMs);
     }
     if (g_AIPassReport.m_nReplays != replays) {
@@ -123,6 +126,10 @@ int main() {
   std::printf("first pass %.1f ms (every army a new strategic point)\n", first);
   std::printf("pass: p50 %.1f ms, p95 %.1f ms, max %.1f ms over %zu passes (period 500 ms)\n", Percentile(pass, 0.5),
               Percentile(pass, 0.95), pass.empty() ? 0.0 : *std::max_element(pass.begin(), pass.end()), pass.size());
+  f64 passSum = 0, pointsSum = 0;
+  for (size_t i = 0; i < pass.size(); ++i) passSum += pass[i], pointsSum += points[i];
+  std::printf("strategic points rebuild: p50 %.1f ms, p95 %.1f ms, %.0f%% of the pass time\n", Percentile(points, 0.5),
+              Percentile(points, 0.95), passSum > 0 ? 100.0 * pointsSum / passSum : 0.0);
   std::printf("main thread: snapshot p50 %.2f ms, max %.2f ms; replay p50 %.2f ms, max %.2f ms (all frames of a replay)\n",
               Percentile(snapshot, 0.5), snapshot.empty() ? 0.0 : *std::max_element(snapshot.begin(), snapshot.end()),
               Percentile(replay, 0.5), replay.empty() ? 0.0 : *std::max_element(replay.begin(), replay.end()));

@@ -104,6 +104,7 @@ u16 GetAIPublishedFleet(u32 slot) { return slot < UNIT_POOL_COUNT ? g_anPublishe
 
 // The thread's own figure, taken over by the main thread when it sees the pass done.
 static f64 g_fThreadPassMs = 0;
+static f64 g_fThreadPointsMs = 0;
 
 static void RunTimedPass() {
   const u64 t0 = SysReadCounter();
@@ -114,6 +115,7 @@ static void RunTimedPass() {
 void UpdateAIScheduler(i32 slot) {
   if (g_bAIDone.load(std::memory_order_acquire)) {
     g_AIPassReport.m_fLastPassMs = g_fThreadPassMs;
+    g_AIPassReport.m_fLastPointsMs = g_fThreadPointsMs;
     ++g_AIPassReport.m_nPasses;
     g_AIOrderStatsSeen = g_AIOrderStats;
     g_bAIReplayPending = true;
@@ -214,7 +216,9 @@ void RunAIPass(bool firstPass) {
     p.m_nPoint = STRATEGIC_NO_POINT;
     userSlot[nUsers++] = i;
   }
+  const u64 pointsStart = SysReadCounter();
   RebuildStrategicPoints(g_aPointUsers, nUsers, THREAD_SLOT_AI);
+  g_fThreadPointsMs = MsSince(pointsStart);
   for (u32 k = 0; k < nUsers; ++k)
     AIUnitByIndex(userSlot[k])->m_iRoutePoint = i16(g_aPointUsers[k].m_nPoint == STRATEGIC_NO_POINT ? -1 : g_aPointUsers[k].m_nPoint);
   EvaluateShippingRequest(THREAD_SLOT_AI);

@@ -23,6 +23,7 @@ struct cAIPassReport {
   u32 m_nReplayFrames;    // frames spent replaying, all replays
   u32 m_nDroppedReplays;  // replays dropped because an operation started or a game was loaded
   f64 m_fLastPassMs;
+  f64 m_fLastPointsMs;    // of the last pass: the rebuild of the strategic points
   f64 m_fLastSnapshotMs;
   f64 m_fLastReplayMs;    // main-thread time of the last replay, all its frames
   f64 m_fReplayMsRunning;
