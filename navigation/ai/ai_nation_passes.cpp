@@ -4,7 +4,9 @@
 #include "core/globe_geometry.h"
 #include "core/vec3.h"
 #include "navigation/map_graph.h"
+#include "navigation/ai/ai_air.h"
 #include "navigation/ai/ai_candidates.h"
+#include "navigation/ai/ai_nuclear.h"
 #include "navigation/ai/ai_orders.h"
 #include "navigation/ai/ai_passes.h"
 #include "navigation/ai/ai_pipeline.h"
@@ -537,8 +539,6 @@ void AINoteEnemyNuclearBuilds(i32) {
   }
 }
 
-void AIBuildAirHopGraph(i32) {}
-
 void AIBuildCityRegions(i32) {
   // Cities of one owner joined through their neighbour lists form a region; a neighbour entry naming
   // no city in use ends the list. Regions 0-254; cities beyond get none.
@@ -662,15 +662,19 @@ void RunAINationPasses(i32 nation, i32 slot) {
   AIFindAllianceBlocs(nation);
   GatherOwn(nation);
   AIAssignCityDefenders(nation, slot);
+  AIFindBattlesBeyondAirbaseRange(slot, nation);
   AIAttackEnemyInfantry(nation, slot);
+  AIPlanAirMissions(slot, nation);
   AIPlanCityAttacks(nation, slot);
   AIWithdrawThreatenedUnits(nation, slot);
+  AIPairIdleLandUnits(slot, nation);
+  AIMergeWeakUnits(slot, nation);
+  AIRebaseIdlePlanes(slot, nation);
   AIHoldUnorderedUnits(nation, slot);
   AIPlanProduction(nation, 0.0f, slot);
   AIDonateToAlly(nation, slot);
+  AIPlanNuclearStrike(nation, slot);
 }
-
-void AIGarrisonCities(i32, i32) {}
 
 f32 AIDaysToPoint(const cUnit* army, u32 point, i32 slot) {
   if (!army || army->m_iRoutePoint < 0 || point >= STRATEGIC_POINT_COUNT) return kUnreachable;
