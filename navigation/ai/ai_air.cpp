@@ -344,3 +344,18 @@ void AIRebaseIdlePlanes(i32 slot, i32 nation) {
     if (AIOrderFlyTo(u, base, slot)) u->m_nAIActivity = AI_ACT_RETURN_TO_BASE;
   }
 }
+
+f32 AirStrengthNear(const f32 pos[3], i32 nation, f32 inBattleFactor, i32) {
+  const u16 fc = NearestBaseComponent(nation, pos, UNIT_FIGHTER, true);
+  const u16 bc = NearestBaseComponent(nation, pos, UNIT_BOMBER, true);
+  if (fc == 0 && bc == 0) return 0.0f;
+  f32 s = 0;
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    const cUnit* u = AIUnitByIndex(i);
+    if (!IsOwnPlane(u, nation)) continue;
+    const u16 c = g_anAIAirComponent[i];
+    if (c == 0 || c != (u->m_nType == UNIT_FIGHTER ? fc : bc)) continue;
+    s += u->m_iBattle >= 0 ? u->m_fStrength * inBattleFactor : u->m_fStrength;
+  }
+  return s;
+}

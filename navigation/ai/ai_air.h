@@ -51,3 +51,8 @@ void AIFindBattlesBeyondAirbaseRange(i32 iThreadSlot, i32 nation);
 void AIPlanAirMissions(i32 iThreadSlot, i32 nation);
 void AIRebaseIdlePlanes(i32 iThreadSlot, i32 nation);
 bool FindSafeBaseForPlane(i32 iThreadSlot, const cUnit* plane, f32 out[3]);
+
+// The nation's aircraft that can reach the position: its fighters of the component of its nearest
+// fighter base within fighter range, and its bombers of that of its nearest airbase within bomber
+// range; armies in a battle count with the factor.
+f32 AirStrengthNear(const f32 position[3], i32 nation, f32 inBattleFactor, i32 iThreadSlot);

@@ -2,11 +2,13 @@
 
 #include "core/vec3.h"
 #include "navigation/ai/ai_air.h"
+#include "navigation/ai/ai_candidates.h"
 #include "navigation/ai/ai_orders.h"
 #include "navigation/ai/ai_passes.h"
 #include "navigation/ai/ai_snapshot.h"
 #include "navigation/ai/ai_state.h"
 #include "navigation/distance_tables.h"
+#include "navigation/route_finder.h"
 #include "world/battles.h"
 #include "world/diplomacy.h"
 #include "world/facilities.h"
@@ -172,4 +174,62 @@ bool IsNeighbourCity(i32 citySlot, i32 facilitySlot) {
     if (n == facilitySlot) return true;
   }
   return false;
+}
+
+bool ChooseOffensiveTarget(i32 nation, i32 region, f32 extra, i32* outCity, f32 outStaging[3], i32 slot) {
+  constexpr u32 kFarthest = 9424;
+  const f32 infantrySpeed = g_aUnitTypes[UNIT_INFANTRY].m_fSpeed;
+  static cAICandidateList list;
+  f32 bestScore = 0.0f;
+  i32 best = -1, bestFrom = -1;
+  u32 bestRoute = 0;
+  for (i32 t = 0; t <= AIFacilityHighestIndex(); ++t) {
+    if (!AIIsCityInPlay(t) || !MayAttackFacility(nation, t)) continue;
+    const cFacility* target = AIFacilityRecord(t);
+    if (target->m_iRoutePoint < 0) continue;
+    i32 from = -1;
+    u32 route = kFarthest;
+    for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+      if (!AIIsCityInPlay(c) || AIFacility(c)->m_nOwner != nation || g_anAICityRegion[c] != u8(region)) continue;
+      const cFacility* city = AIFacilityRecord(c);
+      if (city->m_iRoutePoint < 0) continue;
+      const u32 d = GetStrategicPointDistance(u32(city->m_iRoutePoint), u32(target->m_iRoutePoint), slot);
+      if (d < route) {
+        route = d;
+        from = c;
+      }
+    }
+    if (from < 0) continue;
+    const i32 owner = AIFacility(t)->m_nOwner;
+    const f32 ours = AirStrengthNear(target->m_afPosition, nation, 0.0f, slot) + extra;
+    const f32 theirsAir = AirStrengthNear(target->m_afPosition, owner, 0.0f, slot);
+    f32 window = 1.0f;
+    if (AIPlayerKind(owner) != PLAYER_OUT_OF_PLAY) {
+      window = infantrySpeed > 0.0f ? Dist3(AIFacilityRecord(from)->m_afPosition, target->m_afPosition) * 6366.1978f /
+                                          (infantrySpeed * 24.0f) * 0.35f
+                                    : 2.8f;
+      if (window < 2.8f) window = 2.8f;
+    }
+    list.Clear();
+    GatherUnitsNear(&list, slot, nullptr, u32(target->m_iRoutePoint), false, owner, -1, -1, -1, window, g_UnitTypeMask_Land);
+    f32 tally[3];
+    TallyStrengths(list, tally, -1, owner, 0, -1);
+    const f32 score = (ours / (tally[0] + tally[1] + theirsAir + ours + 0.05f) - 0.5f) * (1.0f - f32(route) * 0.00010610329f);
+    if (score > bestScore) {
+      bestScore = score;
+      best = t;
+      bestFrom = from;
+      bestRoute = route;
+    }
+  }
+  if (best < 0) return false;
+  f32 staging = f32(bestRoute) * 0.000022499999f;
+  const f32 most = infantrySpeed * 24.0f * 0.0005277876f;
+  if (staging < 0.04712389f) staging = 0.04712389f;
+  if (staging > most) staging = most;
+  if (!FindRoutePointAtDistance(AIFacilityRecord(bestFrom)->m_afPosition, AIFacilityRecord(best)->m_afPosition, false,
+                                staging, outStaging, slot))
+    return false;
+  *outCity = best;
+  return true;
 }

@@ -16,3 +16,6 @@ i32 ChooseUnitRecipientNation(const cUnit* army);
 bool AnyCarrierWithin(cUnit* const* armies, i32 count, const f32 position[3], f32 chord);
 // The facility slot stands among the city's neighbour entries before the first -1.
 bool IsNeighbourCity(i32 citySlot, i32 facilitySlot);
+// The best city to attack from a region of the nation, with the staging point on the land route
+// from the region's nearest city; extra strength joins the nation's aircraft. False when none.
+bool ChooseOffensiveTarget(i32 nation, i32 region, f32 extra, i32* outCity, f32 outStaging[3], i32 iThreadSlot);

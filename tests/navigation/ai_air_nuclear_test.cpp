@@ -5,6 +5,7 @@
 #include "navigation/ai/ai_air.h"
 #include "navigation/ai/ai_minor.h"
 #include "navigation/ai/ai_nuclear.h"
+#include "navigation/distance_tables.h"
 #include "tests/navigation/ai_fixture.h"
 #include "world/battles.h"
 
@@ -344,4 +345,53 @@ TEST_F(AIWorldTest, DonationsGoToAlliesBeforeNationsAtPeace) {
   SetRelation(1, 4, RELATION_WAR);
   TakeAISnapshot();
   EXPECT_EQ(ChooseDonationRecipientNation(1), 2);
+}
+
+TEST_F(AIWorldTest, AirStrengthNearCountsAircraftOfTheReachingComponent) {
+  Computer(1);
+  FacilityAt(FACILITY_AIRBASE, 10, 1, 0, 0);
+  ArmyAt(UNIT_FIGHTER, 1, 0, 0.1);
+  cUnit* fighting = ArmyAt(UNIT_FIGHTER, 1, 0, 0.2);
+  fighting->m_iBattle = 3;
+  ArmyAt(UNIT_BOMBER, 1, 0, 0.1);
+  TakeAISnapshot();
+  AIBuildAirHopGraph(AI);
+  f32 near[3], beyondFighters[3], beyondAll[3];
+  LatLon(0, 1, near);
+  LatLon(0, FighterRangeDegrees(1.1), beyondFighters);
+  LatLon(0, DegreesForChord(1.1 * g_aUnitTypes[UNIT_BOMBER].m_fAirRange), beyondAll);
+  EXPECT_FLOAT_EQ(AirStrengthNear(near, 1, 0.5f, AI), 2.5f);
+  EXPECT_FLOAT_EQ(AirStrengthNear(beyondFighters, 1, 0.0f, AI), 1.0f);  // the bomber only
+  EXPECT_FLOAT_EQ(AirStrengthNear(beyondAll, 1, 1.0f, AI), 0.0f);
+}
+
+TEST_F(AIWorldTest, OffensiveTargetsMustOutweighTheirDefence) {
+  // Nation 1's city by land point 2, nation 2's by land point 0 on the same island, one infantry
+  // of nation 2 defending (doubled: 2.0). An attack of exactly the defence scores 0.
+  struct Case {
+    f32 extra;
+    bool chosen;
+  } cases[] = {{0.0f, false}, {2.05f, false}, {3.0f, true}};
+  Computer(1);
+  Computer(2);
+  SetRelation(1, 2, RELATION_WAR);
+  g_aWarTargetFlags[1][2] = 1;
+  FacilityAt(FACILITY_CITY, 40, 1, 2, -5)->m_iRoutePoint = 2;
+  FacilityAt(FACILITY_CITY, 41, 2, 0, -3)->m_iRoutePoint = 0;
+  ArmyAt(UNIT_INFANTRY, 2, 0, -3);
+  SetAINationPassesEnabled(false);
+  TakeAISnapshot();
+  RunAIPass(false);  // the armies' points and the region table
+  SetAINationPassesEnabled(true);
+  ASSERT_LT(GetStrategicPointDistance(2, 0, AI), 9424u);
+  const i32 region = g_anAICityRegion[40];
+  ASSERT_NE(region, AI_REGION_NONE);
+  for (const Case& c : cases) {
+    i32 city = -1;
+    f32 staging[3];
+    EXPECT_EQ(ChooseOffensiveTarget(1, region, c.extra, &city, staging, AI), c.chosen) << c.extra;
+    if (c.chosen) {
+      EXPECT_EQ(city, 41);
+    }
+  }
 }
