@@ -264,6 +264,7 @@ void AIPlanAirMissions(i32 slot, i32 nation) {
 
   // Escorts: at most two fighters on each sound carrier of their component, nearest pairs first.
   static i32 carriers[UNIT_POOL_COUNT];
+  static u16 carrierComponent[UNIT_POOL_COUNT];
   static u8 escorts[UNIT_POOL_COUNT];
   static u8 escorting[UNIT_POOL_COUNT];
   i32 nCarriers = 0;
@@ -272,6 +273,7 @@ void AIPlanAirMissions(i32 slot, i32 nation) {
     if (AIIsLive(u) && u->m_nOwner == nation && u->m_nType == UNIT_CARRIER && u->m_fStrength > 0.3f &&
         !u->IsUnderRepairInSnapshot(slot)) {
       escorts[nCarriers] = 0;
+      carrierComponent[nCarriers] = NearestBaseComponent(nation, u->m_afPosition, UNIT_FIGHTER, false);  // its own
       carriers[nCarriers++] = i;
     }
   }
@@ -284,9 +286,7 @@ void AIPlanAirMissions(i32 slot, i32 nation) {
       if (escorting[k] || f->m_nType != UNIT_FIGHTER) continue;
       for (i32 c = 0; c < nCarriers; ++c) {
         const cUnit* carrier = AIUnitByIndex(carriers[c]);
-        if (escorts[c] >= 2) continue;
-        if (NearestBaseComponent(nation, carrier->m_afPosition, UNIT_FIGHTER, false) != g_anAIAirComponent[planes[k]])
-          continue;
+        if (escorts[c] >= 2 || carrierComponent[c] != g_anAIAirComponent[planes[k]]) continue;
         const f32 d = Dist3(f->m_afPosition, carrier->m_afPosition);
         if (d < bestD) {
           bestD = d;

@@ -65,16 +65,23 @@ template <class F> i32 ChooseRecipient(i32 giver, F admits) {
 }  // namespace
 
 void AIGarrisonCities(i32 nation, i32 slot) {
+  static cUnit* own[UNIT_POOL_COUNT];
   static cUnit* near[UNIT_POOL_COUNT];
+  i32 nOwn = 0;
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    cUnit* u = AIUnitByIndex(i);
+    if (AIIsLive(u) && u->m_nOwner == nation && !u->IsCarried() &&
+        (u->m_nType == UNIT_INFANTRY || u->m_nType == UNIT_CAVALRY))
+      own[nOwn++] = u;
+  }
+  if (nOwn == 0) return;
   for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
     if (!AIIsCityInPlay(c) || AIFacility(c)->m_nOwner != nation) continue;
     const f32* city = AIFacilityRecord(c)->m_afPosition;
     i32 n = 0;
     bool fighting = false;
-    for (i32 i = 0; i <= AIUnitHighestIndex() && !fighting; ++i) {
-      cUnit* u = AIUnitByIndex(i);
-      if (!AIIsLive(u) || u->m_nOwner != nation || u->IsCarried()) continue;
-      if (u->m_nType != UNIT_INFANTRY && u->m_nType != UNIT_CAVALRY) continue;
+    for (i32 k = 0; k < nOwn && !fighting; ++k) {
+      cUnit* u = own[k];
       if (!(Dist3(u->m_afPosition, city) < kGarrisonReach)) continue;
       fighting = u->m_iBattle >= 0;
       near[n++] = u;
@@ -86,13 +93,18 @@ void AIGarrisonCities(i32 nation, i32 slot) {
 }
 
 void AIMergeWeakUnits(i32, i32 nation) {
+  static cUnit* own[UNIT_POOL_COUNT];
+  i32 n = 0;
   for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    cUnit* a = AIUnitByIndex(i);
-    if (!AIIsLive(a) || a->m_nOwner != nation || !IsLandMover(a) || a->IsCarried() || !(a->m_fStrength < 0.999f))
-      continue;
-    for (i32 j = i + 1; j <= AIUnitHighestIndex(); ++j) {
-      cUnit* b = AIUnitByIndex(j);
-      if (!AIIsLive(b) || b->m_nOwner != nation || b->m_nType != a->m_nType || b->IsCarried()) continue;
+    cUnit* u = AIUnitByIndex(i);
+    if (AIIsLive(u) && u->m_nOwner == nation && IsLandMover(u) && !u->IsCarried()) own[n++] = u;
+  }
+  for (i32 i = 0; i < n; ++i) {
+    cUnit* a = own[i];
+    if (!(a->m_fStrength < 0.999f)) continue;
+    for (i32 j = i + 1; j < n; ++j) {
+      cUnit* b = own[j];
+      if (b->m_nType != a->m_nType) continue;
       if (a->m_fStrength + b->m_fStrength > 1.0f || !(Dist3(a->m_afPosition, b->m_afPosition) < kMergeReach)) continue;
       const bool aReceives = a->m_fStrength >= b->m_fStrength;
       QueueAIMerge(AIUnitHandle(aReceives ? a : b), AIUnitHandle(aReceives ? b : a));
@@ -121,6 +133,9 @@ void AIPairIdleLandUnits(i32 slot, i32 nation) {
     for (i32 b = 0; b < n; ++b) {
       if (b == a || !freePartner[b]) continue;
       const cUnit* v = AIUnitByIndex(listed[b]);
+      // The straight line is never longer than the way: partners beyond it are not looked up.
+      const f32 speed = g_aUnitTypes[u->m_nType].m_fSpeed;
+      if (!(speed > 0.0f) || Dist3(u->m_afPosition, v->m_afPosition) * 6366.1978f / (speed * 24.0f) >= bestDays) continue;
       f32 days = 0;
       if (v->m_iRoutePoint < 0 || !GetUnitTravelDays(u32(u->m_iRoutePoint), u32(v->m_iRoutePoint), u, &days, slot)) continue;
       if (days < bestDays) {
