@@ -395,3 +395,20 @@ TEST_F(AIWorldTest, OffensiveTargetsMustOutweighTheirDefence) {
     }
   }
 }
+
+TEST_F(AIWorldTest, IdleLandArmiesCloseRanksOnce) {
+  Computer(1);
+  cUnit* a = ArmyAt(UNIT_INFANTRY, 1, 0, -3.3);
+  cUnit* b = ArmyAt(UNIT_INFANTRY, 1, 0, -3);
+  cUnit* c = ArmyAt(UNIT_INFANTRY, 1, 0, -3);  // on b's spot: b and c are already together
+  TakeAISnapshot();
+  SetAINationPassesEnabled(false);
+  RunAIPass(false);  // the armies' points
+  SetAINationPassesEnabled(true);
+  AIClearPassMarks(AI);
+  AIPairIdleLandUnits(AI, 1);
+  EXPECT_EQ(Snap(a)->m_nAIActivity, AI_ACT_REGROUP);
+  EXPECT_NE(Snap(a)->m_pAIOrderRecord, nullptr);
+  EXPECT_EQ(Snap(b)->m_pAIOrderRecord, nullptr);  // the partner stays
+  EXPECT_EQ(Snap(c)->m_pAIOrderRecord, nullptr);
+}
