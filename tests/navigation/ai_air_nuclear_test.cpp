@@ -145,22 +145,38 @@ TEST_F(AIWorldTest, AirMissionsGoOnlyWhereFriendsFight) {
 }
 
 TEST_F(AIWorldTest, SoundCarriersTakeAtMostTwoEscorts) {
-  Computer(1);
-  cUnit* sound = ArmyAt(UNIT_CARRIER, 1, 0, 3);
-  cUnit* weak = ArmyAt(UNIT_CARRIER, 1, 0, 3.5);
-  weak->m_fStrength = 0.3f;
-  cUnit* fighters[5];
-  for (i32 i = 0; i < 5; ++i) fighters[i] = ArmyAt(UNIT_FIGHTER, 1, 0, i < 3 ? 3.1 : 3.45);
+  struct Case {
+    f32 strength;
+    bool underRepair;
+    i32 escorts;
+  } cases[] = {{1.0f, false, 2}, {0.3f, false, 0}, {1.0f, true, 0}};
+  u8 nation = 1;
+  std::vector<cUnit*> fighters[3];
+  for (const Case& c : cases) {  // a nation of its own per case, all in one snapshot
+    Computer(nation);
+    cUnit* carrier = ArmyAt(UNIT_CARRIER, nation, 0, 3 + nation);
+    carrier->m_fStrength = c.strength;
+    if (c.underRepair) {
+      auto* repair = static_cast<cTaskRepair*>(CreateTask(TASK_REPAIR));
+      repair->m_nState = 2;
+      carrier->m_iTask = GetTaskIndex(repair);
+    }
+    for (i32 i = 0; i < 3; ++i) fighters[nation - 1].push_back(ArmyAt(UNIT_FIGHTER, nation, 0.1 * i, 3 + nation));
+    ++nation;
+  }
   TakeAISnapshot();
   ResetAIOrderQueues();
   AIClearPassMarks(AI);
   AIBuildAirHopGraph(AI);
-  AIPlanAirMissions(AI, 1);
-  i32 escorting = 0;
-  for (cUnit* f : fighters) escorting += Snap(f)->m_pAIOrderRecord != nullptr;
-  EXPECT_EQ(escorting, 2);
-  EXPECT_NE(Snap(fighters[0])->m_pAIOrderRecord, nullptr);  // the nearest pairs first
-  (void)sound;
+  for (i32 k = 0; k < 3; ++k) {
+    AIPlanAirMissions(AI, k + 1);
+    i32 escorting = 0;
+    for (cUnit* f : fighters[k]) escorting += Snap(f)->m_pAIOrderRecord != nullptr;
+    EXPECT_EQ(escorting, cases[k].escorts) << k;
+    if (cases[k].escorts) {
+      EXPECT_NE(Snap(fighters[k][0])->m_pAIOrderRecord, nullptr);  // nearest pairs first
+    }
+  }
 }
 
 TEST_F(AIWorldTest, PlanesComeHomeOnlyWhenThreatened) {
