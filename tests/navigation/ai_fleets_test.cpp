@@ -1,0 +1,155 @@
+// Fleets of the computer players on the two-island world: forming at the first pass, the rebuild of
+// the groups, joining, merging and air cover.
+#include "navigation/ai/ai_fleets.h"
+#include "tests/navigation/ai_fixture.h"
+
+namespace {
+constexpr i32 AI = THREAD_SLOT_AI;
+constexpr f64 kKmPerDegree = 6366.1978 * 3.14159265358979 / 180.0;
+
+class AIFleetTest : public AIWorldTest {
+ protected:
+  void SetUp() override {
+    AIWorldTest::SetUp();
+    SetAINationPassesEnabled(false);  // the world passes only: the groups are what is looked at
+  }
+  void TearDown() override {
+    SetAINationPassesEnabled(true);
+    AIWorldTest::TearDown();
+  }
+  // Open sea south of both islands, along the meridian between them.
+  cUnit* ShipSouth(i32 type, u8 owner, f64 kmSouth) { return ArmyAt(type, owner, -3.5 - kmSouth / kKmPerDegree, 0); }
+  void Fresh() {
+    ClearUnitPoolAtLevelEnd();
+    ResetAIForLevel();
+  }
+  void Pass(bool first) {
+    TakeAISnapshot();
+    RunAIPass(first);
+    ASSERT_TRUE(Replay());  // the fleet ids reach the live armies
+  }
+};
+}  // namespace
+
+TEST_F(AIFleetTest, FirstPassSharesFleetIdsWithinFourHundredKm) {
+  struct Case { f64 km; bool shared; } cases[] = {{50, true}, {399, true}, {401, false}, {900, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.km);
+    Fresh();
+    cUnit* a = ShipSouth(UNIT_FRIGATE, 1, 0);
+    cUnit* b = ShipSouth(UNIT_BATTLESHIP, 1, c.km);
+    Pass(true);
+    ASSERT_GE(Snap(a)->m_iFleet, 0);
+    ASSERT_GE(Snap(b)->m_iFleet, 0);
+    EXPECT_EQ(Snap(a)->m_iFleet == Snap(b)->m_iFleet, c.shared);
+    // The groups follow the ids at once, one owner each.
+    const cAIGroup& g = g_aAIGroups[Snap(a)->m_iFleet];
+    EXPECT_EQ(g.m_nMembers, c.shared ? 2 : 1);
+    EXPECT_TRUE(g.Contains(Snap(a)));
+    EXPECT_TRUE(g.HasType(UNIT_FRIGATE));
+    EXPECT_NE(g.m_pLead, nullptr);
+  }
+}
+
+TEST_F(AIFleetTest, FirstPassJoinsTwoNumberedFleetsThroughAnUnnumberedShip) {
+  cUnit* west = ShipSouth(UNIT_FRIGATE, 1, 0);
+  cUnit* mid = ShipSouth(UNIT_FRIGATE, 1, 300);
+  cUnit* east = ShipSouth(UNIT_FRIGATE, 1, 600);
+  west->m_iFleet = 4;
+  east->m_iFleet = 9;
+  Pass(true);
+  EXPECT_EQ(Snap(mid)->m_iFleet, 4);
+  EXPECT_EQ(Snap(west)->m_iFleet, 4);
+  EXPECT_EQ(Snap(east)->m_iFleet, 4);
+  EXPECT_EQ(g_aAIGroups[4].m_nMembers, 3);
+  EXPECT_EQ(g_aAIGroups[9].m_nMembers, 0);
+}
+
+TEST_F(AIFleetTest, NewWarshipsJoinTheirNationsFleetOrFoundOneButTheLocalHumansStayAlone) {
+  struct Case { u8 kind; f64 km; bool joins; bool fleet; } cases[] = {
+      {PLAYER_COMPUTER, 450, true, true},
+      {PLAYER_COMPUTER, 600, false, true},
+      {PLAYER_LOCAL_HUMAN, 100, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.km);
+    Fresh();
+    g_aPlayers[1].m_nKind = c.kind;
+    cUnit* old = ShipSouth(UNIT_FRIGATE, 1, 0);
+    old->m_iFleet = 7;
+    Pass(false);
+    cUnit* fresh = ShipSouth(UNIT_FRIGATE, 1, c.km);
+    Pass(false);
+    const i32 id = Snap(fresh)->m_iFleet;
+    EXPECT_EQ(id >= 0, c.fleet);
+    EXPECT_EQ(id == 7, c.joins);
+    if (c.fleet && !c.joins) {
+      EXPECT_EQ(id, 0);  // the lowest id nobody carries
+      EXPECT_EQ(g_aAIGroups[id].m_pLead, Snap(fresh));
+    }
+    if (c.joins) {
+      Pass(false);  // counted from the next pass
+      EXPECT_EQ(g_aAIGroups[7].m_nMembers, 2);
+    }
+  }
+}
+
+TEST_F(AIFleetTest, AStrangerInAnotherOwnersFleetLosesTheIdAtTheRebuild) {
+  struct Case { u8 kind; i32 expected; } cases[] = {{PLAYER_COMPUTER, 0}, {PLAYER_LOCAL_HUMAN, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Fresh();
+    g_aPlayers[2].m_nKind = c.kind;
+    cUnit* own = ShipSouth(UNIT_FRIGATE, 1, 0);
+    cUnit* stranger = ShipSouth(UNIT_FRIGATE, 2, 50);
+    own->m_iFleet = 5;
+    stranger->m_iFleet = 5;
+    Pass(false);
+    EXPECT_EQ(Snap(own)->m_iFleet, 5);
+    EXPECT_EQ(g_aAIGroups[5].m_nMembers, 1);
+    EXPECT_EQ(Snap(stranger)->m_iFleet, c.expected);
+  }
+}
+
+TEST_F(AIFleetTest, MergingPastTheMemberPoolLeavesBothGroups) {
+  cUnit* a = ShipSouth(UNIT_FRIGATE, 1, 0);
+  cUnit* b = ShipSouth(UNIT_FRIGATE, 1, 1000);
+  a->m_iFleet = 1;
+  b->m_iFleet = 2;
+  Pass(false);
+  ASSERT_EQ(g_aAIGroups[1].m_nMembers, 1);
+  ASSERT_EQ(g_aAIGroups[2].m_nMembers, 1);
+  const i32 used = g_nAIGroupMembersUsed;
+  g_nAIGroupMembersUsed = AI_FLEET_MEMBER_CAPACITY - 2;  // used + both counts reach the pool
+  EXPECT_FALSE(MergeGroups(&g_aAIGroups[1], &g_aAIGroups[2], AI));
+  EXPECT_EQ(g_aAIGroups[1].m_nMembers, 1);
+  EXPECT_EQ(g_aAIGroups[2].m_nId, 2);
+  EXPECT_EQ(Snap(b)->m_iFleet, 2);
+  g_nAIGroupMembersUsed = used;
+  EXPECT_TRUE(MergeGroups(&g_aAIGroups[1], &g_aAIGroups[2], AI));
+  EXPECT_EQ(g_aAIGroups[1].m_nMembers, 2);
+  EXPECT_TRUE(g_aAIGroups[1].Contains(Snap(b)));
+  EXPECT_EQ(g_aAIGroups[2].m_nId, -1);
+  EXPECT_EQ(Snap(b)->m_iFleet, 1);
+}
+
+TEST_F(AIFleetTest, ACarrierLoadedToTheLimitTakesNoFurtherCover) {
+  struct Case { f32 first; bool secondCarrierNeeded; } cases[] = {{1.98f, true}, {1.97f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    Fresh();
+    cUnit* a = ShipSouth(UNIT_CARRIER, 1, 0);
+    cUnit* b = ShipSouth(UNIT_CARRIER, 1, 20);
+    a->m_iFleet = 0;
+    b->m_iFleet = 1;
+    Pass(false);
+    f32 points[2][3];
+    Copy3(points[0], Snap(a)->m_afPosition);
+    Copy3(points[1], Snap(a)->m_afPosition);
+    const f32 needs[2] = {c.first, 0.02f};
+    g_aAIGroups[1].m_nFlags = AI_GROUP_AIR_COVER;  // cleared by the call
+    MarkCarrierGroupsForAirCover(1, points, needs, 2, AI);
+    EXPECT_TRUE(g_aAIGroups[0].m_nFlags & AI_GROUP_AIR_COVER);
+    EXPECT_EQ((g_aAIGroups[1].m_nFlags & AI_GROUP_AIR_COVER) != 0, c.secondCarrierNeeded);
+  }
+}
