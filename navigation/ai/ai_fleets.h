@@ -52,3 +52,21 @@ void MarkCarrierGroupsForAirCover(i32 nation, const f32 (*points)[3], const f32*
 // sum is what the route met (0 when nothing).
 bool AIIsSeaRouteSafe(i32 nation, const cAIGroup* group, const f32 destination[3], f32 ownFactor, f32* threatSum,
                       i32 iThreadSlot);
+
+// --- Fleet command: one mission a pass for every group of a computer nation ---------------------
+// The repair cost grows by what the damaged fleets need ($M), kept in reserve by production.
+void AIDirectFleets(i32 iThreadSlot, i32 nation, f32* repairCost);
+void AssessFleetDamage(cUnit* const* members, i32 count, bool* badly, bool* damaged, f32* repairCost);
+bool HoldUnderAirCover(i32 iThreadSlot, cAIGroup* group);
+bool StrikeSeaTarget(i32 iThreadSlot, cAIGroup* group, bool closeOnly, i32 nation);
+bool RepairFleet(cAIGroup* group, i32 nation, bool badly, bool damaged, i32 iThreadSlot);
+bool PatrolHomeWaters(cAIGroup* group, i32 nation, i32 iThreadSlot);
+void MoveGroupToStaging(i32 iThreadSlot, cAIGroup* group, const f32 position[3]);
+bool Regroup(cAIGroup* group, f32 km, i32 iThreadSlot);
+bool ReturnToHomePort(cAIGroup* group, i32 nation, i32 iThreadSlot);
+bool CheckFleetPosition(i32 iThreadSlot, cAIGroup* group, i32 nation, f32 staging[3], bool* stagingFound,
+                        bool* ownSuffices);
+bool ChooseStagingSeaPoint(cAIGroup* group, u32 targetPoint, i32 nation, f32 position[3], bool* safe, i32 iThreadSlot);
+bool HasOpenSeaBeyond(u32 a, u32 b, f32 days, i32 iThreadSlot);
+// Stage d of the cascade: true when the group got its orders.
+bool SeaTransportMission(i32 iThreadSlot, cAIGroup* group, i32 nation);

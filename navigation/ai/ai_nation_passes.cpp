@@ -643,11 +643,13 @@ void RunAINationPasses(i32 nation, i32 slot) {
   AIFindAllianceBlocs(nation);
   GatherOwn(nation);
   AIAssignCityDefenders(nation, slot);
+  f32 repairCost = 0.0f;
+  AIDirectFleets(slot, nation, &repairCost);
   AIAttackEnemyInfantry(nation, slot);
   AIPlanCityAttacks(nation, slot);
   AIWithdrawThreatenedUnits(nation, slot);
   AIHoldUnorderedUnits(nation, slot);
-  AIPlanProduction(nation, 0.0f, slot);
+  AIPlanProduction(nation, repairCost, slot);
   AIDonateToAlly(nation, slot);
 }
 

@@ -153,3 +153,71 @@ TEST_F(AIFleetTest, ACarrierLoadedToTheLimitTakesNoFurtherCover) {
     EXPECT_EQ((g_aAIGroups[1].m_nFlags & AI_GROUP_AIR_COVER) != 0, c.secondCarrierNeeded);
   }
 }
+
+TEST_F(AIFleetTest, FleetDamageGrades) {
+  struct Case { f32 a, b; bool damaged, badly; } cases[] = {
+      {1.0f, 1.0f, false, false}, {0.85f, 0.85f, true, false}, {0.81f, 1.0f, false, false}, {0.81f, 0.95f, true, false},
+      {0.79f, 1.0f, true, false}, {0.44f, 1.0f, true, true},   {0.69f, 0.69f, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a);
+    Fresh();
+    cUnit* a = ShipSouth(UNIT_FRIGATE, 1, 0);
+    cUnit* b = ShipSouth(UNIT_FRIGATE, 1, 10);
+    a->m_fStrength = c.a;
+    b->m_fStrength = c.b;
+    TakeAISnapshot();
+    cUnit* members[2] = {Snap(a), Snap(b)};
+    bool badly = false, damaged = false;
+    f32 cost = 0;
+    AssessFleetDamage(members, 2, &badly, &damaged, &cost);
+    EXPECT_EQ(damaged, c.damaged);
+    EXPECT_EQ(badly, c.badly);
+    const f32 frigate = f32(g_aUnitTypes[UNIT_FRIGATE].m_nCost);
+    EXPECT_FLOAT_EQ(cost, c.damaged ? 0.5f * frigate * ((1 - c.a) + (1 - c.b)) : 0.0f);
+  }
+}
+
+TEST_F(AIFleetTest, OnlyAGroupWithAFrigateStrikesAnEnemyShip) {
+  struct Case { i32 type; bool strikes; } cases[] = {{UNIT_BATTLESHIP, false}, {UNIT_FRIGATE, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Fresh();
+    SetRelation(1, 2, RELATION_WAR);
+    g_aWarTargetFlags[1][2] = 0x2;
+    cUnit* own = ShipSouth(c.type, 1, 0);
+    ShipSouth(UNIT_BATTLESHIP, 1, 5);
+    cUnit* enemy = ShipSouth(UNIT_TRANSPORT, 2, 100);
+    own->m_iFleet = 3;
+    Pass(false);
+    Pass(false);  // the group's lead and tallies of a pass the test can look at
+    cAIGroup& g = g_aAIGroups[3];
+    ASSERT_EQ(g.m_nMembers, 2);
+    ResetAIOrderQueues();
+    AIClearPassMarks(AI);
+    EXPECT_EQ(StrikeSeaTarget(AI, &g, true, 1), c.strikes);
+    if (c.strikes) {
+      // 100 km off: every member attacks at once.
+      EXPECT_EQ(Snap(own)->m_nAIActivity, AI_ACT_STRIKE_AT_SEA);
+      EXPECT_GT(g_nAIOrderBytes, 0u);
+    }
+    (void)enemy;
+  }
+}
+
+TEST_F(AIFleetTest, RegroupCallsStragglersBeyondTheDistance) {
+  struct Case { f32 km; bool acts; } cases[] = {{50, true}, {0, true}, {150, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.km);
+    Fresh();
+    cUnit* a = ShipSouth(UNIT_FRIGATE, 1, 0);
+    cUnit* b = ShipSouth(UNIT_FRIGATE, 1, 100);
+    a->m_iFleet = b->m_iFleet = 0;
+    Pass(false);
+    Pass(false);
+    ResetAIOrderQueues();
+    AIClearPassMarks(AI);
+    EXPECT_EQ(Regroup(&g_aAIGroups[0], c.km, AI), c.acts);
+    EXPECT_EQ(g_nAIOrderBytes > 0, c.acts);
+  }
+}
