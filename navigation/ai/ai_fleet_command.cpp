@@ -402,6 +402,7 @@ bool ReturnToHomePort(cAIGroup* g, i32 nation, i32 slot) {
 }
 
 void AIDirectFleets(i32 slot, i32 nation, f32* repairCost) {
+  g_iAIInvasionInfantryRequest = -1;
   static bool safe[AI_FLEET_CAPACITY], stagingFound[AI_FLEET_CAPACITY], own[AI_FLEET_CAPACITY], home[AI_FLEET_CAPACITY];
   static f32 staging[AI_FLEET_CAPACITY][3];
   auto ours = [&](const cAIGroup& g) { return g.m_nMembers > 0 && g.m_pLead && g.m_pLead->m_nOwner == nation; };
@@ -438,6 +439,3 @@ void AIDirectFleets(i32 slot, i32 nation, f32* repairCost) {
   }
   JoinSupportGroups(nation, slot);
 }
-
-// Sea transport is not planned yet: no group loads or lands.
-bool SeaTransportMission(i32, cAIGroup*, i32) { return false; }

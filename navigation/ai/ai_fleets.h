@@ -70,3 +70,19 @@ bool ChooseStagingSeaPoint(cAIGroup* group, u32 targetPoint, i32 nation, f32 pos
 bool HasOpenSeaBeyond(u32 a, u32 b, f32 days, i32 iThreadSlot);
 // Stage d of the cascade: true when the group got its orders.
 bool SeaTransportMission(i32 iThreadSlot, cAIGroup* group, i32 nation);
+
+// --- Sea transport and landings --------------------------------------------------------------------
+// The barracks that should build infantry for a sea invasion (-1 none), for the nation planned now.
+extern i32 g_iAIInvasionInfantryRequest;
+bool HasPendingPickup(i32 iThreadSlot, cUnit* transport);
+i32 CountBarracksMakingInfantry(u32 point, i32 nation, f32 days, i32* idleBarracks, i32 iThreadSlot);
+// The embarking city's strategic point, 65535 none.
+u32 ChooseEmbarkationHarbour(cAIGroup* group, f32 position[3], u32* harbourPoint, f32* surplus, i32 nation,
+                             i32 iThreadSlot);
+// City slot or -1; the chosen harbour (0 or 1) of that city.
+i32 ChooseLandingTarget(i32 iThreadSlot, cAIGroup* group, i32* harbour, bool countEmpties, bool* anyReachable,
+                        f32 capacityFactor);
+i32 SearchLandingTargetByCapacity(i32 iThreadSlot, cAIGroup* group, i32* harbour);
+i32 ChooseLandingTargetForGroup(i32 iThreadSlot, cAIGroup* group, u32* point);
+cUnit* CallInfantryToHarbour(i32 iThreadSlot, u32 point, i32 nation, cUnit* transport);
+void LandCargo(cAIGroup* group, u32 harbourPoint, const f32 position[3], u8 activity, bool wide, i32 iThreadSlot);

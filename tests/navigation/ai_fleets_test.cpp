@@ -1,6 +1,7 @@
 // Fleets of the computer players on the two-island world: forming at the first pass, the rebuild of
 // the groups, joining, merging and air cover.
 #include "navigation/ai/ai_fleets.h"
+#include "navigation/distance_tables.h"
 #include "tests/navigation/ai_fixture.h"
 
 namespace {
@@ -219,5 +220,101 @@ TEST_F(AIFleetTest, RegroupCallsStragglersBeyondTheDistance) {
     AIClearPassMarks(AI);
     EXPECT_EQ(Regroup(&g_aAIGroups[0], c.km, AI), c.acts);
     EXPECT_EQ(g_nAIOrderBytes > 0, c.acts);
+  }
+}
+
+namespace {
+// The static sea point nearest a place (the two-island world has three).
+u32 SeaPointNear(f64 lat, f64 lon) {
+  f32 p[3];
+  LatLon(lat, lon, p);
+  u32 best = 0xFFFF;
+  f32 bestD = 1e9f;
+  for (u32 i = STRATEGIC_SEA_FIRST; i < STRATEGIC_AIR_FIRST; ++i) {
+    if (g_aStrategicPoints[i].m_nFlags & STRATEGIC_FLAG_FREE) continue;
+    const f32 d = Dist3(g_aStrategicPoints[i].m_afPos, p);
+    if (d < bestD) {
+      bestD = d;
+      best = i;
+    }
+  }
+  return best;
+}
+}  // namespace
+
+class AISeaTransportTest : public AIFleetTest {
+ protected:
+  // An enemy city of nation 2 on the east island with its harbour at the sea point between the
+  // islands; nation 1 is at war with it.
+  cCity* EnemyHarbourCity(i32 defenders) {
+    SetRelation(1, 2, RELATION_WAR);
+    g_aWarTargetFlags[1][2] = 0x3;
+    cCity* c = static_cast<cCity*>(FacilityAt(FACILITY_CITY, 10, 2, 0, 2.3, 1000));
+    c->m_nHarbours = 1;
+    c->m_anHarbourPoints[0] = u16(SeaPointNear(0, 0));
+    Copy3(c->m_aafHarbours[0], g_aStrategicPoints[c->m_anHarbourPoints[0]].m_afPos);
+    for (i32 i = 0; i < defenders; ++i) ArmyAt(UNIT_INFANTRY, 2, 0, 2.3);
+    return c;
+  }
+  cUnit* LoadedTransport(f64 lat, f64 lon) {
+    cUnit* t = ArmyAt(UNIT_TRANSPORT, 1, lat, lon);
+    cUnit* inf = ArmyAt(UNIT_INFANTRY, 1, lat, lon);
+    static_cast<cTransport*>(t)->m_hCargo = GetUnitHandle(inf);
+    static_cast<cInfantry*>(inf)->m_hCarrier = GetUnitHandle(t);
+    return t;
+  }
+  cAIGroup* GroupOf(cUnit* live) {
+    live->m_iFleet = 0;
+    Pass(false);
+    Pass(false);
+    ResetAIOrderQueues();
+    AIClearPassMarks(AI);
+    return g_aAIGroups[0].m_nMembers > 0 ? &g_aAIGroups[0] : nullptr;
+  }
+};
+
+TEST_F(AISeaTransportTest, EmptyTransportsWithoutASurplusAnywhereDoNotLoad) {
+  EnemyHarbourCity(0);
+  cAIGroup* g = GroupOf(ArmyAt(UNIT_TRANSPORT, 1, 0, -1));
+  ASSERT_NE(g, nullptr);
+  bool reachable = false;
+  i32 harbour = -1;
+  ChooseLandingTarget(AI, g, &harbour, true, &reachable, 1.0f);
+  ASSERT_TRUE(reachable);  // a landing harbour lies in reach: the missing surplus is what stops it
+  EXPECT_FALSE(SeaTransportMission(AI, g, 1));
+  EXPECT_EQ(g_nAIOrderBytes, 0u);
+}
+
+TEST_F(AISeaTransportTest, ALoadedGroupSailsForATargetItCanTakeElseWaitsForSupport) {
+  struct Case { i32 defenders; bool ordered; } cases[] = {{0, true}, {6, false}};  // 6: too strong for one infantry
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defenders);
+    Fresh();
+    ClearFacilityPool();
+    EnemyHarbourCity(c.defenders);
+    cUnit* t = LoadedTransport(0, -1);
+    cAIGroup* g = GroupOf(t);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(SeaTransportMission(AI, g, 1), c.ordered);
+    EXPECT_EQ((g->m_nFlags & AI_GROUP_WAITS_FOR_SUPPORT) != 0, !c.ordered);
+    EXPECT_TRUE(g->m_nFlags & AI_GROUP_DELIVERING);
+    if (c.ordered) EXPECT_EQ(Snap(t)->m_nAIActivity, AI_ACT_SAIL_TO_LANDING_CITY);  // 110 km off: sails first
+  }
+}
+
+TEST_F(AISeaTransportTest, ALandingStartsOnlyWithEveryLoadedTransportAtTheHarbour) {
+  // Kilometres from the harbour point, along the meridian.
+  struct Case { f64 km; bool dropsOff; } cases[] = {{10, true}, {30, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.km);
+    Fresh();
+    ClearFacilityPool();
+    cCity* city = EnemyHarbourCity(0);
+    const u32 hp = city->m_anHarbourPoints[0];
+    cAIGroup* g = GroupOf(LoadedTransport(-c.km / kKmPerDegree, 0));
+    ASSERT_NE(g, nullptr);
+    LandCargo(g, hp, city->m_afPosition, AI_ACT_SAIL_TO_LANDING_CITY, false, AI);
+    cUnit* t = g->m_ppMembers[0];
+    EXPECT_EQ(t->m_nAIActivity, c.dropsOff ? AI_ACT_DROP_CARGO : AI_ACT_SAIL_TO_LANDING_CITY);
   }
 }
