@@ -235,7 +235,8 @@ bool StrikeSeaTarget(i32 slot, cAIGroup* g, bool closeOnly, i32 nation) {
     cUnit* e = AIUnitByIndex(i);
     if (!AIIsLive(e) || !IsSeaUnitType(e->m_nType) || e->m_nOwner == nation) continue;
     if (AIRelation(nation, e->m_nOwner) != RELATION_WAR || !(AIWarTargetFlags(nation, e->m_nOwner) & 0x2)) continue;
-    const i32 odds = EvaluateUnitBattleOdds(e, e->m_nOwner);
+    // Battles the nation's friends already win clearly are left to them.
+    const i32 odds = EvaluateUnitBattleOdds(e, nation);
     if (odds == 2) continue;
     f32 days = 0;
     if (!GetStrategicPointTravelDays(PointOf(e), PointOf(lead), kmh, &days, slot) || PointOf(e) == kNoPoint) continue;

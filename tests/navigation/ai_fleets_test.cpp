@@ -8,6 +8,23 @@ namespace {
 constexpr i32 AI = THREAD_SLOT_AI;
 constexpr f64 kKmPerDegree = 6366.1978 * 3.14159265358979 / 180.0;
 
+// The static sea point nearest a place (the two-island world has three).
+u32 SeaPointNear(f64 lat, f64 lon) {
+  f32 p[3];
+  LatLon(lat, lon, p);
+  u32 best = 0xFFFF;
+  f32 bestD = 1e9f;
+  for (u32 i = STRATEGIC_SEA_FIRST; i < STRATEGIC_AIR_FIRST; ++i) {
+    if (g_aStrategicPoints[i].m_nFlags & STRATEGIC_FLAG_FREE) continue;
+    const f32 d = Dist3(g_aStrategicPoints[i].m_afPos, p);
+    if (d < bestD) {
+      bestD = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
 class AIFleetTest : public AIWorldTest {
  protected:
   void SetUp() override {
@@ -223,24 +240,6 @@ TEST_F(AIFleetTest, RegroupCallsStragglersBeyondTheDistance) {
   }
 }
 
-namespace {
-// The static sea point nearest a place (the two-island world has three).
-u32 SeaPointNear(f64 lat, f64 lon) {
-  f32 p[3];
-  LatLon(lat, lon, p);
-  u32 best = 0xFFFF;
-  f32 bestD = 1e9f;
-  for (u32 i = STRATEGIC_SEA_FIRST; i < STRATEGIC_AIR_FIRST; ++i) {
-    if (g_aStrategicPoints[i].m_nFlags & STRATEGIC_FLAG_FREE) continue;
-    const f32 d = Dist3(g_aStrategicPoints[i].m_afPos, p);
-    if (d < bestD) {
-      bestD = d;
-      best = i;
-    }
-  }
-  return best;
-}
-}  // namespace
 
 class AISeaTransportTest : public AIFleetTest {
  protected:
@@ -316,5 +315,35 @@ TEST_F(AISeaTransportTest, ALandingStartsOnlyWithEveryLoadedTransportAtTheHarbou
     LandCargo(g, hp, city->m_afPosition, AI_ACT_SAIL_TO_LANDING_CITY, false, AI);
     cUnit* t = g->m_ppMembers[0];
     EXPECT_EQ(t->m_nAIActivity, c.dropsOff ? AI_ACT_DROP_CARGO : AI_ACT_SAIL_TO_LANDING_CITY);
+  }
+}
+
+TEST_F(AIFleetTest, ADamagedFleetRepairsOnlyNearAShipyardABadlyDamagedOneAnywhere) {
+  // The fleet lies at 4 degrees south: the southern sea point is a quarter day off, the northern two.
+  struct Case { f32 strength; f64 yardLat; bool repairs; } cases[] = {
+      {0.85f, -5, true}, {0.85f, 5, false}, {0.40f, 5, true}, {1.0f, -5, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.strength << " " << c.yardLat);
+    Fresh();
+    ClearFacilityPool();
+    auto* yard = static_cast<cShipyard*>(FacilityAt(FACILITY_SHIPYARD, 20, 1, c.yardLat, 0));
+    yard->m_nSeaPoint = u16(SeaPointNear(c.yardLat, 0));
+    cUnit* a = ArmyAt(UNIT_FRIGATE, 1, -4, 0);
+    cUnit* b = ArmyAt(UNIT_FRIGATE, 1, -4.1, 0);
+    a->m_fStrength = b->m_fStrength = c.strength;
+    a->m_iFleet = b->m_iFleet = 0;
+    Pass(false);
+    Pass(false);
+    ResetAIOrderQueues();
+    AIClearPassMarks(AI);
+    cAIGroup& g = g_aAIGroups[0];
+    bool badly = false, damaged = false;
+    f32 cost = 0;
+    AssessFleetDamage(g.m_ppMembers, g.m_nMembers, &badly, &damaged, &cost);
+    EXPECT_EQ(RepairFleet(&g, 1, badly, damaged, AI), c.repairs);
+    if (c.repairs) {
+      EXPECT_EQ(Snap(a)->m_nAIActivity, AI_ACT_REPAIR);
+      EXPECT_EQ(Snap(b)->m_nAIActivity, AI_ACT_REPAIR);
+    }
   }
 }
