@@ -297,7 +297,9 @@ TEST_F(AISeaTransportTest, ALoadedGroupSailsForATargetItCanTakeElseWaitsForSuppo
     EXPECT_EQ(SeaTransportMission(AI, g, 1), c.ordered);
     EXPECT_EQ((g->m_nFlags & AI_GROUP_WAITS_FOR_SUPPORT) != 0, !c.ordered);
     EXPECT_TRUE(g->m_nFlags & AI_GROUP_DELIVERING);
-    if (c.ordered) EXPECT_EQ(Snap(t)->m_nAIActivity, AI_ACT_SAIL_TO_LANDING_CITY);  // 110 km off: sails first
+    if (c.ordered) {
+      EXPECT_EQ(Snap(t)->m_nAIActivity, AI_ACT_SAIL_TO_LANDING_CITY);  // 110 km off: sails first
+    }
   }
 }
 
