@@ -349,3 +349,30 @@ TEST_F(AIFleetTest, ADamagedFleetRepairsOnlyNearAShipyardABadlyDamagedOneAnywher
     }
   }
 }
+
+TEST_F(AIFleetTest, AnEnemyAboveTheGroupsStrengthMakesEveryHomePatrolPointWorthless) {
+  // enemy: strength of an enemy frigate near home against the group's 1.0 (0: none).
+  struct Case { f32 enemy; bool patrols; } cases[] = {{0.0f, true}, {0.5f, true}, {1.1f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.enemy);
+    Fresh();
+    ClearFacilityPool();
+    SetRelation(1, 2, RELATION_WAR);
+    cCity* home = static_cast<cCity*>(FacilityAt(FACILITY_CITY, 10, 1, -2.5, -3, 1000));
+    home->m_nHarbours = 1;
+    home->m_anHarbourPoints[0] = u16(SeaPointNear(-5, 0));
+    Copy3(home->m_aafHarbours[0], g_aStrategicPoints[home->m_anHarbourPoints[0]].m_afPos);
+    cUnit* own = ArmyAt(UNIT_FRIGATE, 1, -4, 0);
+    own->m_iFleet = 0;
+    if (c.enemy > 0) ArmyAt(UNIT_FRIGATE, 2, -5.5, 0)->m_fStrength = c.enemy;
+    Pass(false);
+    Pass(false);
+    ResetAIOrderQueues();
+    AIClearPassMarks(AI);
+    cAIGroup& g = g_aAIGroups[0];
+    ASSERT_FLOAT_EQ(g.Strength(), 1.0f);
+    EXPECT_EQ(PatrolHomeWaters(&g, 1, AI), c.patrols);
+    if (!c.patrols) continue;
+    EXPECT_EQ(Snap(own)->m_nAIActivity, AI_ACT_PATROL);
+  }
+}
