@@ -27,7 +27,7 @@
 #include "view/markers.h"
 #include "view/mini_renders.h"
 #include "view/tiles.h"
-#include "view/view_services.h"
+#include "view/info_tags.h"
 #include "world/nuclear_bases.h"
 #include "world/units.h"
 
