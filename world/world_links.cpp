@@ -91,6 +91,7 @@ i32 GetCurrentOperationCareerDay() {
   if (g_nCurrentOperation < 0 || g_nCurrentOperation >= OPERATION_COUNT) return 0;
   return g_aOperationProgress[g_nCurrentOperation].careerDay;
 }
+u32 GetWorldOperationStartCount() { return g_nOperationStartCount; }
 void NotifyArmyDestroyed(cUnit* army) { OnArmyDestroyed_IslandHopping(army); }
 void NotifyArmyQueued(cFacility* facility, i32 armyType) { OnArmyQueued_TheNorth(facility, armyType); }
 void AddBattleValues(i32 loser, i32 winner, f32 value) {

@@ -54,6 +54,8 @@ void SetWorldSoundsOn(bool on);
 const char* GetCurrentOperationFileStem();
 // The career day of the running operation (0 outside one).
 i32 GetCurrentOperationCareerDay();
+// Raised at every operation start and game load: the computer players drop orders planned before.
+u32 GetWorldOperationStartCount();
 void NotifyArmyDestroyed(cUnit* army);
 void NotifyArmyQueued(cFacility* facility, i32 armyType);
 void AddBattleValues(i32 loser, i32 winner, f32 value);
