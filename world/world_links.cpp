@@ -27,7 +27,7 @@
 #include "view/markers.h"
 #include "view/mini_renders.h"
 #include "view/tiles.h"
-#include "view/view_services.h"
+#include "view/info_tags.h"
 #include "world/nuclear_bases.h"
 #include "world/units.h"
 
@@ -128,7 +128,7 @@ void QueueDebugText(const char* text, f32 x, f32 y, const f32 colour[4]) {
 const char* FormatWorldMoney(f32 millions) { return FormatMoney(millions); }
 
 void SpawnArmyDamageParticles(cUnit* army, f32 damage, i32 iThreadSlot) { SpawnDamageParticles(army, damage, iThreadSlot); }
-void FreeArmyCloseUp(void* closeUp) {
+void ReleaseEntityCloseUp(void* closeUp) {
   cMiniRender* view = static_cast<cMiniRender*>(closeUp);
   ReleaseMiniRender(&view);
 }

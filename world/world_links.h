@@ -86,8 +86,9 @@ const char* FormatWorldMoney(f32 millions);
 
 // --- The view and multiplayer -----------------------------------------------------------------------
 void SpawnArmyDamageParticles(cUnit* army, f32 damage, i32 iThreadSlot);
-// Frees an army's close-up view (null does nothing).
-void FreeArmyCloseUp(void* closeUp);
+// Gives an army's or a facility's close-up back through the view's one release: camera, particles and
+// slot (null does nothing).
+void ReleaseEntityCloseUp(void* closeUp);
 void RequestFacilitiesSend();
 
 // --- Services of the view, the player interface and the renderer ------------------------------
