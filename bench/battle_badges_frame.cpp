@@ -1,6 +1,7 @@
 // The globe frame with running battles on the real map: land, sea and mixed battles in the Caribbean,
 // their badges on the globe and the side panel's rows (one of an ended battle's damage summary). Prints
-// the cost of the world's battle drawing per frame; with "--screenshot <file.png>" writes the view.
+// the cost of the world's battle drawing per frame; with "--screenshot <file.png>" writes the view
+// with its screen layers (the outline boxes around the battles, the rows' tags, flags and texts).
 #include <SDL.h>
 
 #include <algorithm>
@@ -12,11 +13,16 @@
 #include <vector>
 
 #include "core/clocks.h"
+#include "interface/fonts.h"
+#include "interface/hud_lines.h"
+#include "interface/texts.h"
 #include "navigation/ai_mesh.h"
 #include "navigation/map_graph.h"
 #include "navigation/route_requests.h"
 #include "render/camera_control.h"
+#include "render/cameras.h"
 #include "render/globe_harness_local.h"
+#include "render/line_batches.h"
 #include "render/quad_queue.h"
 #include "world/army_manager.h"
 #include "world/battle_markers.h"
@@ -29,6 +35,8 @@
 #include "world/vec3_local.h"
 #include "world/world_links.h"
 #include "world/world_tick.h"
+#include "view/entity_drawing.h"
+#include "view/markers.h"
 
 namespace {
 
@@ -56,6 +64,15 @@ cUnit* Spawn(i32 type, u8 owner, f64 lat, f64 lon) {
   return SpawnUnit(THREAD_SLOT_MAIN, type, owner, p, h);
 }
 
+// The frame's screen layers as the game draws them: the outline boxes' lines, then the texts.
+void ScreenLayers(i32 stage) {
+  if (stage == 1) {
+    RenderOutlinedLines2D();
+    RenderThickLines2D();
+  }
+  RenderScreenTexts(stage, THREAD_SLOT_MAIN);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +90,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "battle_badges_frame: %s\n", err.c_str());
     return 1;
   }
+  harness.SetScreenLayers(ScreenLayers);
+  ChooseHudFont();
+  ResetTextSystem();
   SetWorldSoundsOn(false);
   InitWorldOnce();
   LoadWorldMapFrom((run + "/data").c_str());
@@ -80,7 +100,11 @@ int main(int argc, char** argv) {
   SetPlacementFolder((run + "/data/placement/").c_str());
   StartWorldLevel();
   LoadLevelFacilities();
-  for (u8 p : {1, 2, 3, 4, 5}) g_aPlayers[p].m_nKind = PLAYER_COMPUTER;
+  // Nations give the sides their colours and the damage summary its flags.
+  for (u8 p : {1, 2, 3, 4, 5}) {
+    g_aPlayers[p].SetNation(1 + 11 * (p - 1));
+    g_aPlayers[p].m_nKind = PLAYER_COMPUTER;
+  }
   g_iLocalPlayer = 1;
   SetRelation(1, 2, RELATION_WAR);
   SetRelation(1, 3, RELATION_ALLIED);
@@ -97,19 +121,28 @@ int main(int argc, char** argv) {
   Spawn(UNIT_FIGHTER, 1, 24.0, -80.45);
   Spawn(UNIT_CAVALRY, 4, 21.2, -86.9);
   Spawn(UNIT_FRIGATE, 5, 21.25, -86.75);
-  Spawn(UNIT_INFANTRY, 1, 18.5, -72.3)->m_fStrength = 0.05f;
-  Spawn(UNIT_CAVALRY, 2, 18.52, -72.3);
   g_GameClock = cClock{};
   f32 view[3];
   PointOf(22.0, -80.0, view);
   harness.SetView(view, 1.0f, 0.3f);
   std::vector<f64> ms;
   for (int i = 0; i < 400; ++i) {
+    // The short battle starts late, so that its damage summary is still showing in the last frame.
+    if (i == 300) {
+      Spawn(UNIT_INFANTRY, 1, 18.5, -72.3)->m_fStrength = 0.05f;
+      Spawn(UNIT_CAVALRY, 2, 18.52, -72.3);
+    }
     g_GameClock.Advance(16);
+    ResetScreenTextQueues();
+    ResetGroupOutlineBox();
+    ResetHudLineStack();
     const auto a = std::chrono::steady_clock::now();
     RunWorldTick(THREAD_SLOT_MAIN);
     ms.push_back(std::chrono::duration<f64, std::milli>(std::chrono::steady_clock::now() - a).count());
     AnswerRouteRequests();
+    // Which battles and armies are on screen, as the game's tick marks them for the next frame.
+    UpdateUnitsOnScreenState(THREAD_SLOT_MAIN, g_pGlobeCam);
+    UpdateBattlesOnScreenState(THREAD_SLOT_MAIN, g_pGlobeCam);
     if (i == 399) {
       i32 running = 0, rows = 0;
       for (const cBattle& b : g_aBattles) running += b.m_nCount > 0;

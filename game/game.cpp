@@ -184,6 +184,8 @@ void StartLevel(i32 level) {
   GAME_STEP(ResetDiplomacy());
   GAME_STEP(ResetDistanceTableCache());
   GAME_STEP(ClearRouteCache());
+  // The air-base lists drop the previous level's carriers and airstrips; the first tick rebuilds them.
+  GAME_STEP(ResetAirBases());
   GAME_STEP(ClearTaskPool());
   GAME_STEP(ResetPlayers());
   GAME_STEP(ResetMiniRenderPool());

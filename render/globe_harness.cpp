@@ -239,13 +239,20 @@ void cGlobeHarness::RenderFrame() {
   RenderThinLines();
   RenderSunGlareDim();
   RenderSunSprite();
+  if (m_pScreenLayers != nullptr) m_pScreenLayers(1);
   FlushQuadQueue(0, 1);
   RenderSceneFade();
   RenderScreenDim();
   FlushQuadQueue(0, 2);
+  if (m_pScreenLayers != nullptr) m_pScreenLayers(0);
   RenderGlowSprites();
   FlushQuadQueue(0, 3);
   ResetQuadQueue();
+  if (m_pScreenLayers != nullptr) {
+    m_pScreenLayers(2);
+    FlushQuadQueue(0, 3);
+    RenderGlowSprites();
+  }
   RenderScreenFade();
   RenderGammaCorrection();
 }

@@ -21,6 +21,10 @@ class cGlobeHarness {
   void SetView(const f32 globePoint[3], f32 zoom, f32 sunAngle);
   // Ticks the clouds and the camera once (frame counter, cloud targets) and draws a frame.
   void RenderFrame();
+  // Called with the frame's screen layers where the game draws them: 1 before the screen sprites are
+  // flushed (the 2D lines and the first texts), 0 after the dim, 2 last (the texts on top). Callers
+  // from the floors above draw their lines and texts here.
+  void SetScreenLayers(void (*layers)(i32 stage)) { m_pScreenLayers = layers; }
   // RGBA rows of the back buffer, top row first.
   bool ReadBackBuffer(std::vector<u8>* rgba);
   bool WritePng(const std::string& path);
@@ -34,6 +38,7 @@ class cGlobeHarness {
   i32 m_nWidth = 0, m_nHeight = 0;
   u32 m_nFrame = 0;
   bool m_bCreated = false;
+  void (*m_pScreenLayers)(i32 stage) = nullptr;
 };
 
 // Writes RGBA rows (top first) as an 8-bit RGB PNG.

@@ -229,31 +229,45 @@ void cTaskFollowFlightPath::SetLastWaypoint(const f32 p[3]) {
 
 bool cTaskFollowFlightPath::Process(i32, cUnit* u, cTask**) {
   u->m_nModelFrameFlags &= ~1;
-  f32* p = u->m_afPosition;
-  f32 s = ComputeUnitStep(m_fSpeed);
   i32 n = m_Path.m_nWaypoints;
   if (n <= 0 || n > i32(FLIGHT_PATH_WAYPOINT_CAPACITY)) return true;
-  if (!(s > 0)) return false;
-  while (m_Path.m_nWaypoints > 0) {
-    f32* w = m_Path.m_aafWaypoints[0];
-    f32 d[3];
-    Sub3(w, p, d);
-    f32 l = Length3(d);
-    if (s >= l) {
-      Copy3(p, w);
+  f32 p0[3];
+  Copy3(p0, u->m_afPosition);
+  f32* p = u->m_afPosition;
+  f32 s = ComputeUnitStep(m_fSpeed);
+  f32 d[3];
+  Sub3(m_Path.m_aafWaypoints[0], p, d);
+  RemoveRadial(d, p);
+  f32 l = Length3(d);
+  if (s > 0) {
+    bool stopped = false;
+    while (l <= s) {
+      Copy3(p, m_Path.m_aafWaypoints[0]);
       s -= l;
       for (i32 i = 0; i + 1 < m_Path.m_nWaypoints; ++i) Copy3(m_Path.m_aafWaypoints[i], m_Path.m_aafWaypoints[i + 1]);
-      --m_Path.m_nWaypoints;
-      if (s <= 0) break;
-      continue;
+      if (--m_Path.m_nWaypoints < 1) {
+        Normalise3(p);
+        return true;
+      }
+      Sub3(m_Path.m_aafWaypoints[0], p, d);
+      l = Length3(d);
+      if (s <= 0) {
+        stopped = true;
+        break;
+      }
     }
-    for (i32 i = 0; i < 3; ++i) p[i] += s * d[i] / l;
-    RemoveRadial(d, p);
-    if (Normalise3(d)) Copy3(u->m_afTargetHeading, d);
-    break;
+    if (!stopped && l > 0) {
+      for (i32 i = 0; i < 3; ++i) p[i] += s * d[i] / l;
+    }
   }
   Normalise3(p);
-  return m_Path.m_nWaypoints == 0;
+  // The heading is aimed from where the aircraft stood at the start of the tick.
+  f32 h[3];
+  Sub3(m_Path.m_aafWaypoints[0], p0, h);
+  RemoveRadial(h, p);
+  // A zero-length heading keeps the old one.
+  if (Normalise3(h)) Copy3(u->m_afTargetHeading, h);
+  return false;
 }
 
 static cTask* NewPathTask(const cRoute& r, f32 speed) {

@@ -4,7 +4,10 @@
 #include "core/globe_geometry.h"
 #include "core/vec3.h"
 #include "navigation/map_graph.h"
+#include "navigation/ai/ai_air.h"
 #include "navigation/ai/ai_candidates.h"
+#include "navigation/ai/ai_fleets.h"
+#include "navigation/ai/ai_nuclear.h"
 #include "navigation/ai/ai_orders.h"
 #include "navigation/ai/ai_passes.h"
 #include "navigation/ai/ai_pipeline.h"
@@ -504,25 +507,7 @@ void ResetAIGroups() {
   g_nAICitiesWithoutRegion = 0;
   std::memset(g_anAIDefenceState, 0, sizeof(g_anAIDefenceState));
   std::memset(g_anAICityRegion, AI_REGION_NONE, sizeof(g_anAICityRegion));
-}
-
-i32 FindFreeFleetId() {
-  bool taken[200] = {};
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
-    if (u && u->m_iFleet >= 0 && u->m_iFleet < 200) taken[u->m_iFleet] = true;
-  }
-  for (i32 id = 0; id < 200; ++id)
-    if (!taken[id]) return id;
-  return -1;
-}
-
-void AIFormInitialFleets(i32) {
-  // Fleet ids outside 0-199 (a damaged or foreign save) are none.
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    cUnit* u = AIUnitByIndex(i);
-    if (u && (u->m_iFleet < -1 || u->m_iFleet >= 200)) u->m_iFleet = -1;
-  }
+  ResetAIFleetGroups();
 }
 
 void AINoteEnemyNuclearBuilds(i32) {
@@ -536,8 +521,6 @@ void AINoteEnemyNuclearBuilds(i32) {
         AISetNuclearAlert(p, true);
   }
 }
-
-void AIBuildAirHopGraph(i32) {}
 
 void AIBuildCityRegions(i32) {
   // Cities of one owner joined through their neighbour lists form a region; a neighbour entry naming
@@ -656,21 +639,25 @@ void AIClearPassMarks(i32) {
   std::memset(g_anAIDefenceState, 0, sizeof(g_anAIDefenceState));
 }
 
-void AIBuildFleetGroups(i32) {}
-
 void RunAINationPasses(i32 nation, i32 slot) {
   AIFindAllianceBlocs(nation);
   GatherOwn(nation);
   AIAssignCityDefenders(nation, slot);
+  AIFindBattlesBeyondAirbaseRange(slot, nation);
+  f32 repairCost = 0.0f;
+  AIDirectFleets(slot, nation, &repairCost);
   AIAttackEnemyInfantry(nation, slot);
+  AIPlanAirMissions(slot, nation);
   AIPlanCityAttacks(nation, slot);
   AIWithdrawThreatenedUnits(nation, slot);
+  AIPairIdleLandUnits(slot, nation);
+  AIMergeWeakUnits(slot, nation);
+  AIRebaseIdlePlanes(slot, nation);
   AIHoldUnorderedUnits(nation, slot);
-  AIPlanProduction(nation, 0.0f, slot);
+  AIPlanProduction(nation, repairCost, slot);
   AIDonateToAlly(nation, slot);
+  AIPlanNuclearStrike(nation, slot);
 }
-
-void AIGarrisonCities(i32, i32) {}
 
 f32 AIDaysToPoint(const cUnit* army, u32 point, i32 slot) {
   if (!army || army->m_iRoutePoint < 0 || point >= STRATEGIC_POINT_COUNT) return kUnreachable;

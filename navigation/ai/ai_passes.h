@@ -21,6 +21,10 @@ void AIBuildFleetGroups(i32 iThreadSlot);
 void RunAINationPasses(i32 nation, i32 iThreadSlot);
 // Nations held out of play (kind 3) keep their armies by their cities.
 void AIGarrisonCities(i32 nation, i32 iThreadSlot);
+// Idle land armies close ranks with their nearest fellow within two days; one merge of two weakened
+// armies on one spot per nation and pass.
+void AIPairIdleLandUnits(i32 iThreadSlot, i32 nation);
+void AIMergeWeakUnits(i32 iThreadSlot, i32 nation);
 
 // Fleet ids run 0-199; anything else is none. The lowest id no army of the snapshot carries, -1
 // when all are taken.

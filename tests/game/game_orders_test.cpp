@@ -81,7 +81,7 @@ TEST_F(GameOrders, LevelStartAndEndTwice) {
       "ReloadWorldTextureIfScorched()", "ResetNetPeersForLevel()", "ClearTutorialCameraFlag()",
       "ResetOperationIdleState()", "WaitForCloudFieldStep()", "PlaceClouds()", "cAudioEngine::OnLevelStart()",
       "ResetWindEvents()", "LoadCloudField()", "ResetTextSystem()", "ResetDiplomacy()",
-      "ResetDistanceTableCache()", "ClearRouteCache()", "ClearTaskPool()", "ResetPlayers()",
+      "ResetDistanceTableCache()", "ClearRouteCache()", "ResetAirBases()", "ClearTaskPool()", "ResetPlayers()",
       "ResetMiniRenderPool()", "LoadLevelFacilities()", "StartLevelUnits(THREAD_SLOT_MAIN)",
       "ResetControlRecordList()", "ResetNuclearExplosions()", "ResetPlayerControls()", "ResetCalendar()",
       "ResetSunAngles()", "ResetBattles()", "ResetFrontend()", "ResetAIThreadState()", "ClearRouteRequests()",

@@ -87,8 +87,9 @@ TEST_F(AIWorldTest, FleetIdsOutsideTheRangeAreNoneAndNewIdsSkipCarriedOnes) {
   loaded->m_iFleet = 250;  // as a damaged save may hold
   other->m_iFleet = 0;
   TakeAISnapshot();
-  AIFormInitialFleets(AI);
-  EXPECT_EQ(Snap(loaded)->m_iFleet, -1);
+  RunAIPass(true);
+  // Id 250 is none: the army joins its neighbour's fleet 0 rather than keeping a stranger's id.
+  EXPECT_EQ(Snap(loaded)->m_iFleet, 0);
   EXPECT_EQ(FindFreeFleetId(), 1);
   // Published after the pass, applied by the replay.
   Computer(1);
@@ -96,7 +97,7 @@ TEST_F(AIWorldTest, FleetIdsOutsideTheRangeAreNoneAndNewIdsSkipCarriedOnes) {
   UpdateAIScheduler(MAIN);
   UpdateAIScheduler(MAIN);
   ASSERT_FALSE(IsAIReplayPending());
-  EXPECT_EQ(loaded->m_iFleet, -1);
+  EXPECT_EQ(loaded->m_iFleet, 0);
   EXPECT_EQ(other->m_iFleet, 0);
 }
 

@@ -1,4 +1,7 @@
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "world_fixture.h"
 
@@ -29,6 +32,47 @@ TEST_F(WorldTest, PathStepMovesExactlyAndFinishesOnArrival) {
   StepUnitTask(0, u);
   EXPECT_TRUE(u->IsIdle(0));
   EXPECT_LT(Dist3(dest, u->m_afPosition), 1e-5f);
+}
+
+TEST_F(WorldTest, FlightStepTurnsAtWaypointsAimingFromTheTickStart) {
+  cUnit* u = Army(UNIT_FIGHTER, 1, 0, 0);
+  auto fly = [&](std::initializer_list<std::pair<f32, f32>> kms, f32 speed) {
+    auto* t = static_cast<cTaskFollowFlightPath*>(CreateTask(TASK_FOLLOW_FLIGHT_PATH));
+    for (auto [x, y] : kms) {
+      f32 w[3];
+      PointAtKm(x, y, w);
+      t->m_Path.AppendWaypointIfNew(w);
+    }
+    t->m_fSpeed = speed;
+    SetOrAppendUnitTask(u, t, false);
+    return t;
+  };
+  // With the clock standing it stays put and faces its first waypoint, north.
+  f32 start[3];
+  std::memcpy(start, u->m_afPosition, 12);
+  g_GameClock.dtSeconds = 0;
+  fly({{0, 40}}, 75);
+  StepUnitTask(0, u);
+  EXPECT_EQ(Dist3(start, u->m_afPosition), 0.0f);
+  EXPECT_GT(u->m_afTargetHeading[2], 0.99f);
+  // 150 km in one tick: 100 east to the turn, then 50 of the 100 north. The heading is aimed at the
+  // next waypoint from where the tick began, half east and half north.
+  cTaskFollowFlightPath* t = fly({{100, 0}, {100, 100}}, 75);
+  Step(1000);
+  StepUnitTask(0, u);
+  f32 mid[3];
+  PointAtKm(100, 50, mid);
+  EXPECT_LT(Dist3(u->m_afPosition, mid) / kKm, 0.5f);
+  EXPECT_EQ(t->m_Path.m_nWaypoints, 1);
+  EXPECT_NEAR(u->m_afTargetHeading[1], std::sqrt(0.5f), 0.02f);
+  EXPECT_NEAR(u->m_afTargetHeading[2], std::sqrt(0.5f), 0.02f);
+  EXPECT_NEAR(Length3(u->m_afTargetHeading), 1.0f, 1e-5f);
+  // The rest arrives and finishes the flight on the last waypoint.
+  StepUnitTask(0, u);
+  f32 end[3];
+  PointAtKm(100, 100, end);
+  EXPECT_LT(Dist3(u->m_afPosition, end), 1e-5f);
+  EXPECT_NE(u->GetTaskType(), u32(TASK_FOLLOW_FLIGHT_PATH));
 }
 
 TEST_F(WorldTest, PathBudgetEndsTheMoveEarly) {

@@ -495,6 +495,13 @@ struct cBattleRun {
   bool predictedA, actualA;
   f32 predictedDays, actualDays;
   f32 predictedStrength, actualStrength;
+  bool captured;  // a city passed to one side before the fight ended
+  bool cityBonus;  // a fighting infantry stood by a city of its own side
+  bool halved;  // a fighting ship fought at half strength in a region of the sea
+  bool Missed() const {
+    return predictedA != actualA || std::fabs(predictedDays - actualDays) > 0.1f * actualDays + 0.1f ||
+           std::fabs(predictedStrength - actualStrength) > 0.05f;
+  }
 };
 
 i32 Battles(i32 count, u32 seed) {
@@ -558,13 +565,29 @@ i32 Battles(i32 count, u32 seed) {
     cBattleOutcome o{};
     SimulateBattleOutcome(A.data(), daysA.data(), 0.0f, i32(A.size()), &ua, B.data(), daysB.data(), i32(B.size()), &ub,
                           false, false, &o);
-    cBattleRun r{kinds[k], o.m_afSurface[0] > 0, false, o.m_fDay, 0, o.m_afSurface[0] > 0 ? o.m_afSurface[0] : o.m_afSurface[1], 0};
+    cBattleRun r{kinds[k], o.m_afSurface[0] > 0, false, o.m_fDay, 0, o.m_afSurface[0] > 0 ? o.m_afSurface[0] : o.m_afSurface[1], 0,
+                 false, false, false};
     const i32 day0 = g_Calendar.m_nDay;
     const f32 hour0 = g_Calendar.m_fHour;
     bool started = false;
+    auto CityOwners = [&] {
+      std::vector<u8> owners;
+      FOR_EACH_FACILITY(f) {
+        if (f->m_nType == FACILITY_CITY) owners.push_back(f->m_nOwner);
+      }
+      return owners;
+    };
+    const std::vector<u8> owners0 = CityOwners();
+    std::vector<u8> facilityOwners0;
+    FOR_EACH_FACILITY(f) { facilityOwners0.push_back(f->m_nOwner); }
     TickUntil([&] {
       bool inBattle = false;
-      FOR_EACH_LIVE_UNIT(u) { inBattle |= u->m_iBattle >= 0; }
+      FOR_EACH_LIVE_UNIT(u) {
+        inBattle |= u->m_iBattle >= 0;
+        r.cityBonus |= u->m_iBattle >= 0 && (u->m_nFlagsC & UNIT_C_NEAR_FRIENDLY_CITY);
+        r.halved |= u->m_iBattle >= 0 && u->m_fCombatFactor == 0.5f;
+      }
+      if (!started || inBattle) r.captured |= CityOwners() != owners0;
       started |= inBattle;
       return started && !inBattle;
     }, 400000);
@@ -576,9 +599,16 @@ i32 Battles(i32 count, u32 seed) {
     r.actualA = sa > 0;
     r.actualDays = f32(g_Calendar.m_nDay - day0) + (g_Calendar.m_fHour - hour0) / 24.0f;
     r.actualStrength = sa > 0 ? sa : sb;
-    Event("battle %d (%s) at %s: %d against %d; predicted %s in %.1f days with %.2f left; fought: %s in %.1f days with %.2f left",
+    // Facilities taken during the run go back, so the next run finds the world as it was and its
+    // two sides still find unused slots.
+    {
+      size_t i = 0;
+      FOR_EACH_FACILITY(f) { f->m_nOwner = i < facilityOwners0.size() ? facilityOwners0[i++] : f->m_nOwner; }
+    }
+    Event("battle %d (%s) at %s: %d against %d; predicted %s in %.1f days with %.2f left; fought: %s in %.1f days with %.2f left%s%s%s%s",
           n, r.kind, Where(at), na, nb, r.predictedA ? "A" : "B", f64(r.predictedDays), f64(r.predictedStrength),
-          r.actualA ? "A" : "B", f64(r.actualDays), f64(r.actualStrength));
+          r.actualA ? "A" : "B", f64(r.actualDays), f64(r.actualStrength), r.captured ? "; a city was taken" : "",
+          r.cityBonus ? "; city bonus" : "", r.halved ? "; ships at half strength" : "", r.Missed() ? "; MISSED" : "");
     runs.push_back(r);
   }
   std::printf("\n%-14s %7s %10s %16s %16s\n", "kind", "battles", "winner ok", "days pred/real", "strength pred/real");
@@ -598,6 +628,19 @@ i32 Battles(i32 count, u32 seed) {
     std::printf("%-14s %7d %7d/%-3d %7.2f / %-6.2f %7.2f / %-6.2f\n", kind, nRuns, ok, nRuns, pd / nRuns, ad / nRuns,
                 ps / nRuns, as / nRuns);
   }
+  // The estimate is made before the first tick, from the factors the armies have then: a city
+  // taken on the way (its bonus to the infantry by it) or ships in an engagement region (at half
+  // strength) change them afterwards. The misses split by these causes.
+  i32 missed[4] = {}, total[4] = {};
+  for (const cBattleRun& r : runs) {
+    const i32 c = r.captured ? 0 : r.cityBonus ? 1 : r.halved ? 2 : 3;
+    ++total[c];
+    missed[c] += r.Missed();
+  }
+  std::printf("\nmissed (winner, days off by over a tenth, or strength off by over 0.05):\n"
+              "  a city taken               %d of %d\n  the city bonus, none taken  %d of %d\n"
+              "  ships at half strength     %d of %d\n  none of these              %d of %d\n",
+              missed[0], total[0], missed[1], total[1], missed[2], total[2], missed[3], total[3]);
   return 0;
 }
 
