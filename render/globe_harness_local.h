@@ -36,5 +36,3 @@ class cGlobeHarness {
   bool m_bCreated = false;
 };
 
-// Writes RGBA rows (top first) as an 8-bit RGB PNG.
-bool WriteRgbaPng(const std::string& path, i32 width, i32 height, const std::vector<u8>& rgba);
