@@ -34,6 +34,7 @@
 #include "world/tasks.h"
 #include "world/unit_types.h"
 #include "world/units.h"
+#include "world/world_tick.h"
 
 namespace {
 
@@ -183,27 +184,38 @@ class Playthrough : public ::testing::Test {
   }
 };
 
-// After a battle the local infantry marches on an undefended enemy city nearby, never an ally's.
-// (First in the file: the spatial grids keep stale entries across a level change, see the note.)
+// After a battle the local infantry marches on an undefended enemy city nearby, never an ally's
+// and never one an army of its owner's side stands by.
 TEST_F(Playthrough, CaptureAfterABattleTakesOnlyWhatCaptureCanTake) {
-  for (bool allied : {true, false}) {
-    SetRelation(1, 2, allied ? RELATION_ALLIED : RELATION_WAR);
-    SetRelation(2, 1, allied ? RELATION_ALLIED : RELATION_WAR);
+  struct {
+    bool allied, defended, marches;
+  } const cases[] = {{true, false, false}, {false, true, false}, {false, false, true}};
+  u32 slot = 20;
+  for (const auto& c : cases) {
+    SetRelation(1, 2, c.allied ? RELATION_ALLIED : RELATION_WAR);
+    SetRelation(2, 1, c.allied ? RELATION_ALLIED : RELATION_WAR);
     RebuildAllyMasks();
-    cUnit* inf = Spawn(UNIT_INFANTRY, 1, 49.60f, 3.20f);
-    cCity* target = static_cast<cCity*>(Place(FACILITY_CITY, 20 + (allied ? 0 : 1), 2, 49.85f, 3.30f, 0));
+    // Far from the scenario's enemy army, which would defend a city near Brussels.
+    cUnit* inf = Spawn(UNIT_INFANTRY, 1, 47.30f, 1.00f);
+    cCity* target = static_cast<cCity*>(Place(FACILITY_CITY, slot++, 2, 47.55f, 1.10f, 0));
+    cUnit* guard = c.defended ? Spawn(UNIT_INFANTRY, 2, 47.60f, 1.15f) : nullptr;
+    RunWorldGridSteps();  // the tick's first step: the grids hold what the battles see
     static cBattle battle;
     battle = cBattle{};
     battle.m_nCount = 1;
     battle.m_ahParticipants[0] = GetUnitHandle(inf);
     OrderCaptureAfterBattle(&battle, THREAD_SLOT_MAIN);
-    if (allied) {
-      EXPECT_NE(inf->GetTaskType(), TASK_FOLLOW_PATH) << "an ally's city is not captured";
+    if (!c.marches) {
+      EXPECT_NE(inf->GetTaskType(), TASK_FOLLOW_PATH) << "allied " << c.allied << " defended " << c.defended;
     } else {
       ASSERT_EQ(inf->GetTaskType(), TASK_FOLLOW_PATH);
       const f32* d = static_cast<cTaskFollowPath*>(inf->GetTask())->m_Route.m_afDestination;
       EXPECT_NEAR(d[0], target->m_afPosition[0], 1e-4f);
     }
+    // The next case starts without this one's armies and city.
+    target->m_nOwner = OWNER_OUT_OF_PLAY;
+    inf->m_fStrength = 0.0f;
+    if (guard != nullptr) guard->m_fStrength = 0.0f;
   }
 }
 
