@@ -2,8 +2,10 @@
 // world's facilities from its placement file, 2000 armies of every class spread over the world, and
 // frames ticked and rendered as the main loop does. Prints the median and 95th percentile frame times
 // and the world view's share (the same frames with the armies and facilities taken away). With
-// "--screenshots <folder>" it writes the scene of a few views as PNG. Runs from the run folder (it
-// reads the game's data beside itself).
+// "--screenshots <folder>" it writes the scene of a few views as PNG: views of the world, air ranges, a
+// nuclear fireball, a bridge, a battle with its badge, box and rows, every army class through each close-up
+// camera as info tags, and the first close-up atlas. Runs from the run folder (it reads the game's data
+// beside itself).
 #include <SDL.h>
 
 #include <algorithm>
@@ -22,19 +24,31 @@
 #include "core/png_writer.h"
 #include "game/game.h"
 #include "game/shell.h"
+#include "interface/texts.h"
+#include "navigation/bridges.h"
 #include "render/camera_control.h"
 #include "render/globe_harness_local.h"
+#include "render/quad_queue.h"
 #include "render/render_states.h"
+#include "render/screen_passes.h"
+#include "render/sky.h"
+#include "view/damage_particles.h"
+#include "view/info_tags.h"
 #include "view/mini_renders.h"
 #include "world/army_manager.h"
+#include "world/battle_markers.h"
+#include "world/battles.h"
+#include "world/diplomacy.h"
 #include "world/nuclear_bases.h"
 #include "world/facilities.h"
 #include "world/players.h"
+#include "world/unit_types.h"
 #include "world/units.h"
 
 namespace {
 
 constexpr i32 kWidth = 1024, kHeight = 768;
+constexpr u32 kBridgeShown = 0;
 
 void PointOf(f64 latDeg, f64 lonDeg, f32 out[3]) {
   const f64 lat = latDeg * 3.14159265358979 / 180.0, lon = lonDeg * 3.14159265358979 / 180.0;
@@ -105,6 +119,183 @@ bool Shot(const std::string& folder, const char* name) {
   const bool ok = WriteRgbaPng(path, kWidth, kHeight, rgba);
   std::printf("game_frame: %s %s\n", path.c_str(), ok ? "written" : "FAILED");
   return ok;
+}
+
+
+void LatLonOf(const f32 p[3], f64* lat, f64* lon) {
+  *lat = std::asin(std::max(-1.0f, std::min(1.0f, p[2]))) * 180.0 / 3.14159265358979;
+  *lon = -std::atan2(p[1], p[0]) * 180.0 / 3.14159265358979;
+}
+
+// A player in play with a nation of its own (for the armies the pictures set up).
+void EnsurePlayer(u8 p, i32 nation) {
+  if (g_aPlayers[p].m_nKind == PLAYER_NONE) {
+    g_aPlayers[p].SetNation(nation);
+    g_aPlayers[p].m_nKind = PLAYER_COMPUTER;
+  }
+}
+
+cUnit* SpawnAt(i32 type, u8 owner, f64 lat, f64 lon) {
+  f32 p[3];
+  PointOf(lat, lon, p);
+  const f32 heading[3] = {0, 0, 1};
+  return SpawnUnit(THREAD_SLOT_MAIN, type, owner, p, heading);
+}
+
+// A land battle in northern France between two sides at war, seen close: its badge, the outline box
+// around its armies and, once they take damage, the smoke and sparks in their close-ups.
+void ShootBattle(const std::string& folder) {
+  const u8 a = 1, b = 2;
+  EnsurePlayer(a, 3);
+  EnsurePlayer(b, 9);
+  SetRelation(a, b, RELATION_WAR);
+  SetRelation(b, a, RELATION_WAR);
+  const f64 lat = 49.6, lon = 2.9;
+  cUnit* first[2] = {};
+  std::vector<cUnit*> all;
+  for (int k = 0; k < 6; ++k) {
+    const u8 owner = k % 2 == 0 ? a : b;
+    const i32 type = k < 4 ? UNIT_CAVALRY : UNIT_INFANTRY;
+    cUnit* u = SpawnAt(type, owner, lat + 0.06 * (k / 2) - 0.06, lon + (k % 2 == 0 ? -0.09 : 0.09));
+    if (u == nullptr) continue;
+    all.push_back(u);
+    if (first[k % 2] == nullptr) first[k % 2] = u;
+  }
+  if (first[0] == nullptr || first[1] == nullptr) {
+    std::printf("game_frame: no armies for the battle picture\n");
+    return;
+  }
+  // Side a plays at this machine for the picture: its battle gets a row of info tags at the side.
+  const i32 savedLocal = g_iLocalPlayer;
+  g_iLocalPlayer = a;
+  StartBattle(THREAD_SLOT_MAIN, first[0], first[1]);
+  const i32 battle = first[0]->m_iBattle;
+  if (battle < 0) {
+    std::printf("game_frame: the battle did not start\n");
+    g_iLocalPlayer = savedLocal;
+    return;
+  }
+  for (cUnit* u : all)
+    if (u->m_iBattle < 0) g_aBattles[battle].AddUnit(THREAD_SLOT_MAIN, u);
+  f32 p[3];
+  PointOf(lat, lon, p);
+  JumpCameraTo(p[0], p[1], p[2], -2);
+  RenderFrames(40);
+  u32 particles = 0;
+  for (const cDamageParticle& d : g_aDamageParticles) particles += d.kind != PARTICLE_FREE;
+  f32 weakest = 1.0f;
+  for (cUnit* u : all) weakest = std::min(weakest, u->m_fStrength);
+  std::printf("game_frame: battle %d with %d armies, the weakest at %.0f%%, %u damage particles\n", battle,
+              g_aBattles[battle].m_nCount, 100.0 * weakest, particles);
+  Shot(folder, "battle");
+  g_iLocalPlayer = savedLocal;
+  ResetBattleMarkers();  // the rows belong to the side that played for the picture
+}
+
+// Every army class in a close-up through each of the six camera kinds, shown as the armies' info tags
+// on a plain background: a row per class, a column per kind.
+void ShootCloseupShots(const std::string& folder) {
+  const u8 owner = 1;
+  EnsurePlayer(owner, 3);
+  struct sPlace {
+    i32 type;
+    f64 lat, lon;
+  } places[] = {{UNIT_INFANTRY, 47.0, 4.0},    {UNIT_CAVALRY, 46.5, 4.6},   {UNIT_FRIGATE, 45.6, -4.0},
+                {UNIT_CARRIER, 45.0, -5.2},    {UNIT_BATTLESHIP, 44.6, -3.6}, {UNIT_TRANSPORT, 46.0, -6.0},
+                {UNIT_NUKE_LAUNCHER, 47.5, 5.2}, {UNIT_FIGHTER, 46.2, 2.8},   {UNIT_BOMBER, 45.6, 2.0}};
+  const u8 kinds[6] = {MINI_CAM_FOLLOW, MINI_CAM_FOLLOW_VEHICLE, MINI_CAM_FOLLOW_BEHIND, MINI_CAM_FOLLOW_ISOMETRIC,
+                       MINI_CAM_CIRCLE, MINI_CAM_FIXED};
+  const char* kindNames[6] = {"follow", "vehicle", "behind", "isometric", "circle", "fixed"};
+  cUnit* armies[9] = {};
+  for (int r = 0; r < 9; ++r) armies[r] = SpawnAt(places[r].type, owner, places[r].lat, places[r].lon);
+  f32 centre[3];
+  PointOf(46.0, 0.0, centre);
+  JumpCameraTo(centre[0], centre[1], centre[2], 1);
+  RenderFrames(4);
+  cMiniRender* views[9][6] = {};
+  for (int r = 0; r < 9; ++r) {
+    if (armies[r] == nullptr) continue;
+    const f32* cv = g_aUnitTypes[armies[r]->m_nType].m_afCloseUp;
+    const f32 distance[6] = {cv[2], cv[2], cv[0], cv[4], cv[0], cv[3]};
+    for (int c = 0; c < 6; ++c) {
+      cMiniRender* m = AllocMiniRender();
+      if (m == nullptr) break;
+      m->Clear();
+      const PoolHandle h = GetUnitHandle(armies[r]);
+      m->SetupUnitView(g_GameClock.timeMs, &h, 1);
+      delete m->m_pCamera;
+      m->m_pCamera = CreateMiniRenderCam(kinds[c]);
+      if (m->m_pCamera == nullptr) continue;
+      if (kinds[c] == MINI_CAM_FIXED)
+        m->m_pCamera->InitWithDistance(distance[c]);
+      else
+        m->m_pCamera->InitFollow(distance[c], 0);
+      m->m_fPriority = 0.0f;  // rendered here, never chosen by the frame budget
+      views[r][c] = m;
+    }
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    const u32 t = g_GameClock.timeMs + u32(pass);
+    for (auto& row : views)
+      for (cMiniRender* m : row) {
+        if (m == nullptr || m->m_pCamera == nullptr) continue;
+        m->m_pCamera->UpdateCamera(t, m);
+        m->RenderToSheet(t);
+        m->m_nPrevCellTime = m->m_anCellTime[m->m_iCell];
+        m->m_anCellTime[m->m_iCell] = t;
+        m->m_iCell = 1 - m->m_iCell;
+      }
+  }
+  cGpuDevice* dev = cRenderStates::m_pDevice;
+  cGpuRenderTargetView* main = cRenderStates::m_pRTView_Main_Screen;
+  dev->OMSetRenderTargets(1, &main, cRenderStates::m_pDSV_Main_Screen);
+  SetViewportToBackBuffer();
+  const f32 grey[4] = {0.12f, 0.13f, 0.15f, 1.0f}, white[4] = {1, 1, 1, 1};
+  dev->ClearRenderTargetView(main, grey);
+  dev->ClearDepthStencilView(cRenderStates::m_pDSV_Main_Screen, GPU_CLEAR_DEPTH, 1.0f, 0);
+  const f32 savedDim = g_fScreenDim;
+  g_fScreenDim = 0.0f;
+  ResetQuadQueue();
+  ResetScreenTextQueues();
+  const f32 h = 0.048f, w = h * f32(kHeight) * 1.25f / f32(kWidth);
+  for (int c = 0; c < 6; ++c) QueueSmallLabel(kindNames[c], 1, 0.2f + 0.125f * f32(c) - w, 0.02f, 999.9f, white, 256, 1.0f);
+  for (int r = 0; r < 9; ++r) {
+    if (armies[r] == nullptr) continue;
+    QueueSmallLabel(g_aUnitTypes[armies[r]->m_nType].m_Names.full, 1, 0.01f, 0.1f + 0.1f * f32(r), 999.9f, white, 256, 1.0f);
+    for (int c = 0; c < 6; ++c)
+      if (views[r][c] != nullptr)
+        DrawEntityInfoTag(THREAD_SLOT_MAIN, armies[r], nullptr, views[r][c], owner, 0.2f + 0.125f * f32(c),
+                          0.1f + 0.1f * f32(r), w, h, nullptr, -1.0f, -1, -1.0f, -1.0f, -1.0f, nullptr, 0, 1.0f, 0);
+  }
+  FlushQuadQueue(0, 1);
+  ResetQuadQueue();
+  g_fScreenDim = savedDim;
+  Shot(folder, "closeup_shots");
+  for (auto& row : views)
+    for (cMiniRender*& m : row) ReleaseMiniRender(&m);
+}
+
+// The first bridge of the world's data, seen close.
+void ShootBridge(const std::string& folder) {
+  if (g_nBridges == 0) {
+    std::printf("game_frame: the world has no bridges\n");
+    return;
+  }
+  for (u32 i = 0; i < g_nBridges && i < BRIDGE_CAPACITY; ++i) {
+    f64 la, lo, lb, lob;
+    LatLonOf(g_aBridges[i].m_afEndA, &la, &lo);
+    LatLonOf(g_aBridges[i].m_afEndB, &lb, &lob);
+    std::printf("game_frame: bridge %u from %.2f, %.2f to %.2f, %.2f\n", i, la, lo, lb, lob);
+  }
+  const u32 pick = g_nBridges > kBridgeShown ? kBridgeShown : 0;
+  f32 mid[3];
+  for (int j = 0; j < 3; ++j) mid[j] = g_aBridges[pick].m_afEndA[j] + g_aBridges[pick].m_afEndB[j];
+  const f32 l = std::sqrt(mid[0] * mid[0] + mid[1] * mid[1] + mid[2] * mid[2]);
+  if (!(l > 0)) return;
+  for (f32& x : mid) x /= l;
+  JumpCameraTo(mid[0], mid[1], mid[2], -2);
+  RenderFrames(8);
+  Shot(folder, "bridge");
 }
 
 }  // namespace
@@ -207,6 +398,14 @@ int main(int argc, char** argv) {
         Shot(shots, "nuclear_explosion");
       }
     }
+    // These three by day, whatever the clock says: the sun held over France.
+    f32 france[3];
+    PointOf(47.0, 2.0, france);
+    g_fSunAngleOverride = std::atan2(france[0], france[1]);
+    ShootBridge(shots);
+    ShootBattle(shots);
+    ShootCloseupShots(shots);
+    g_fSunAngleOverride = -1.0f;
     // The first close-up atlas: the close-ups' own pictures, two cells each.
     const i32 aw = g_MiniRenderCellWidth * 10, ah = g_MiniRenderCellHeight * 10;
     std::vector<u8> atlas(size_t(aw) * ah * 4);

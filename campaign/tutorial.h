@@ -20,13 +20,35 @@ extern u8 g_bSkillHighlightBattles;
 extern bool g_bSkillWantsCavalryCity;
 extern PoolHandle g_hSkillCavalryCity;
 
+// Highlight requests of the current frame, read by the HUD icon lists and the battle panel; cleared
+// at the start of every tutorial frame.
+extern u8 g_bSkillHighlightUnitType;
+extern u8 g_bSkillHighlightAllUnits;
+extern u8 g_bSkillHighlightCities;
+extern u8 g_bSkillHighlightFacilities;
+extern i32 g_nSkillHighlightUnitType;  // the army type the unit-type request means, -1 every type
+
+// The spotlights of the current frame: discs in screen space (x, y from 0 to 1, the radius in screen
+// heights) that the fade mask leaves lit, each alpha 0..1 as fully as it lights its disc.
+constexpr i32 TUTORIAL_SPOTLIGHT_CAPACITY = 128;
+struct cTutorialSpotlight {
+  f32 x, y, radius, alpha;
+};
+struct cTutorialSpotlights {
+  cTutorialSpotlight m_aItems[TUTORIAL_SPOTLIGHT_CAPACITY];
+  i32 m_nCount;
+};
+extern cTutorialSpotlights g_TutorialSpotlights;
+
 void ResetTutorialSkillStates();
 void ResetTutorialForLevel();
 void UpdateTutorial(i32 iThreadSlot);
 void RenderTutorialFadeMask(i32 iThreadSlot);
 bool TutorialFadeMask_OnD3D10CreateDevice(cGpuDevice* device);
 void TutorialFadeMask_OnD3D10DestroyDevice();
+// Ignored when the list is full or the disc lies wholly off the screen.
 void AddTutorialSpotlight(f32 x, f32 y, f32 radius, f32 alpha);
+// Spotlights along a segment, both ends included, a quarter radius apart (at least 0.01).
 void AddTutorialSpotlightLine(f32 x0, f32 y0, f32 x1, f32 y1, f32 radius);
 void StartTutorialSkill(i32 skill);
 void EndTutorialSkill();

@@ -31,6 +31,7 @@
 #include "multiplayer/net_game.h"
 #include "multiplayer/net_messages.h"
 #include "navigation/ai/ai_pipeline.h"
+#include "navigation/ai/ai_snapshot.h"
 #include "navigation/ai/ai_state.h"
 #include "navigation/ai_mesh.h"
 #include "navigation/auto_shipping.h"

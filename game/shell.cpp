@@ -299,6 +299,9 @@ ShellResult DXUTCreate3DEnvironment10() {
     return SHELL_ERR_CREATE_CALLBACK;
   }
   if (GpuFailed(OnD3D10ResizedSwapChain(device, &desc, nullptr))) return SHELL_ERR_RESET_CALLBACK;
+  // The new back buffer's size reaches the projection, the close-up sizes and the HUD metrics now:
+  // no window-size message need follow the device's creation.
+  g_ShellHooks.m_pfnBuildProjection();
   s.m_bDeviceObjectsReset = true;
   s.m_nLastFrameCounter = SysReadCounter();
   return SHELL_OK;

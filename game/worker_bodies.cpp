@@ -54,6 +54,8 @@ bool StartWorkerThreads() {
 
 void StopWorkerThreads() {
   g_bWorkerThreadsStopping.store(true, std::memory_order_release);
+  // A pass under way ends at its next poll instead of running to its end.
+  RaiseAIAbort();
   g_hAIPassEvent.Set();
   g_hCloudStepEvent.Set();
   g_hPadProbeEvent.Set();

@@ -9,11 +9,16 @@
 #include "interface/texts.h"
 #include "interface/interface_links.h"
 #include "interface/interface_local.h"
+#include "interface/player_controls.h"
+#include "interface/selection.h"
+#include "interface/tile_columns.h"
 #include "render/camera_control.h"
 #include "render/quad_queue.h"
 #include "render/render_states.h"
 #include "render/screen_passes.h"
 #include "render/screen_projection.h"
+#include "view/info_tags.h"
+#include "view/mini_renders.h"
 #include "world/army_manager.h"
 #include "world/facilities.h"
 #include "world/players.h"
@@ -30,6 +35,8 @@ u8& g_bFacilitiesOffIconLists = g_HudOverlay.m_bFacilitiesOffIconLists;
 u8& g_bHideAllianceFlags = g_HudOverlay.m_bHideAllianceFlags;
 u8& g_bShowBattleDetails = g_HudOverlay.m_bShowBattleDetails;
 u8 g_bFlashHudIconLists = 0;
+u8 g_bHudListShowedHighlightedArmy = 0;
+u8 g_bHudListShowedPlainArmy = 0;
 f32 g_fHudIconListAlpha = 1.0f;
 cHudIconList g_aHudIcons[HUD_LIST_COUNT];
 
@@ -97,6 +104,7 @@ void AssertMainThread() { AssertInterfaceMainThread(); }
 void ResetHudOverlay() {
   std::memset(&g_HudOverlay, 0, sizeof(g_HudOverlay));
   g_bFlashHudIconLists = 0;
+  g_bHudListShowedHighlightedArmy = g_bHudListShowedPlainArmy = 0;
   g_fHudIconListAlpha = 1.0f;
   g_FixedLists = {};
   g_aSummaries[0] = g_aSummaries[1] = {};
@@ -235,46 +243,211 @@ void HandlesToUnits(const PoolHandle* handles, u32 count, cUnit** out, u32* outC
   *outCount = n;
 }
 
+namespace {
+// Where the columns stand: the local side's army column 1.4 half widths from the left edge and its
+// facility column 1.4 icon widths further in; the other side mirrored at the right edge. The first
+// icon stands 1.4 half heights below the top.
+struct cHudColumns {
+  f32 hw, hh, top;
+  f32 ownArmyX, ownFacilityX, otherArmyX, otherFacilityX;
+};
+cHudColumns HudColumns() {
+  const cCloseupPanelMetrics& m = g_CloseupPanelMetrics;
+  cHudColumns c;
+  c.hw = m.fHalfW;
+  c.hh = m.fHalfH;
+  c.top = m.fHalfH14;
+  c.ownArmyX = m.fHalfW14;
+  c.ownFacilityX = c.ownArmyX + 2.8f * m.fHalfW;
+  c.otherArmyX = 1.0f - m.fHalfW14;
+  c.otherFacilityX = c.otherArmyX - 2.8f * m.fHalfW;
+  return c;
+}
+
+u8 HighlightOf(const cEntity* e) {
+  return u8(((e->m_nFlagsA & MARK_HIGHLIGHT) ? 1 : 0) + ((e->m_nFlagsA & MARK_NEAR_CURSOR) ? 4 : 0));
+}
+
+// Whether the tutorial asks for a spotlight on this icon instead of its background.
+bool TutorialCoversArmy(const cUnit* u, const interface_links::cTutorialHighlights& t) {
+  if (u->m_nOwner != g_iLocalPlayer) return false;
+  return t.allArmies || (t.armyType && (t.type < 0 || t.type == i32(u->m_nType)));
+}
+bool TutorialCoversFacility(const cFacility* f, const interface_links::cTutorialHighlights& t) {
+  return t.facilities || (t.cities && f->m_nType == FACILITY_CITY && f->m_nOwner == g_iLocalPlayer);
+}
+
+// One icon: its tile through the world view's info tag, and behind it the shadow, or a tutorial
+// spotlight where the tutorial points at it.
+void DrawHudIcon(const cHudIcon& icon, cEntity* e, bool army, f32 flash, f32 listAlpha, f32 backgroundAlpha,
+                 const cHudColumns& c, const interface_links::cTutorialHighlights& t, bool* covered) {
+  cUnit* u = army ? static_cast<cUnit*>(e) : nullptr;
+  cFacility* f = army ? nullptr : static_cast<cFacility*>(e);
+  cMiniRender* view = static_cast<cMiniRender*>(army ? u->m_pPanelMiniRender : f->m_pMiniRender);
+  DrawEntityInfoTag(THREAD_SLOT_MAIN, u, f, view, e->m_nOwner, icon.m_fX, icon.m_fY, c.hw, c.hh, nullptr, -1.0f, -1, -1.0f,
+                    -1.0f, -1.0f, nullptr, HighlightOf(e), icon.m_fAlpha * flash * listAlpha, icon.m_nFlags);
+  *covered = army ? TutorialCoversArmy(u, t) : TutorialCoversFacility(f, t);
+  if (*covered)
+    interface_links::AddTutorialSpotlight(icon.m_fX, icon.m_fY, (army ? 0.35f : 0.3f) * listAlpha, 1.0f);
+  else
+    DrawHudIconBackground(icon.m_fX, icon.m_fY, 2.0f * c.hw, 2.0f * c.hh, icon.m_fAlpha * flash * backgroundAlpha, !army);
+}
+
+// Draws one list at a list alpha. Armies go in passes, so that within a stack of overlapping icons
+// each is drawn after the one before it: pass k draws the k-th icon of every run of overlapping icons.
+void DrawHudIconList(i32 list, f32 alpha, const cHudColumns& c, bool recordForTutorial) {
+  const cHudIconList& l = g_aHudIcons[list];
+  const bool armies = list == HUD_LIST_OTHER_ARMIES || list == HUD_LIST_OWN_ARMIES;
+  const f32 flash = g_bFlashHudIconLists && !IsBlinkPhaseOn() ? 0.4f : 1.0f;
+  const f32 background = l.m_nCount >= 11 ? alpha * 10.0f / f32(l.m_nCount) : alpha;
+  const interface_links::cTutorialHighlights t = interface_links::TutorialHighlights();
+  u16 depth[HUD_ICON_CAPACITY];
+  u16 deepest = 0;
+  for (u32 i = 0; i < l.m_nCount; ++i) {
+    depth[i] = 0;
+    if (armies && i > 0) {
+      const cHudIcon &p = l.m_aIcons[i - 1], &q = l.m_aIcons[i];
+      if (std::fabs(q.m_fX - p.m_fX) < 2.0f * c.hw && std::fabs(q.m_fY - p.m_fY) < 2.0f * c.hh) depth[i] = u16(depth[i - 1] + 1);
+    }
+    if (depth[i] > deepest) deepest = depth[i];
+  }
+  if (recordForTutorial) g_bHudListShowedHighlightedArmy = g_bHudListShowedPlainArmy = 0;
+  for (u16 pass = 0; pass <= deepest; ++pass)
+    for (u32 i = 0; i < l.m_nCount; ++i) {
+      if (depth[i] != pass) continue;
+      cEntity* e = ResolveEntity(l.m_aIcons[i].m_hEntity, armies);
+      if (e == nullptr) continue;
+      bool covered = false;
+      DrawHudIcon(l.m_aIcons[i], e, armies, flash, alpha, background, c, t, &covered);
+      if (recordForTutorial) (covered ? g_bHudListShowedHighlightedArmy : g_bHudListShowedPlainArmy) = 1;
+    }
+}
+
+// The live armies of a list, in list order, and the bottom of its lowest icon.
+u32 ListedArmies(i32 list, cUnit** out, f32 hh, f32* bottom) {
+  const cHudIconList& l = g_aHudIcons[list];
+  u32 n = 0;
+  *bottom = 0.0f;
+  for (u32 i = 0; i < l.m_nCount; ++i) {
+    if (cUnit* u = ResolveUnit(l.m_aIcons[i].m_hEntity)) out[n++] = u;
+    *bottom = std::fmax(*bottom, l.m_aIcons[i].m_fY + hh);
+  }
+  return n;
+}
+
+PoolHandle g_aWantedHandles[HUD_ICON_CAPACITY];
+i32 Capped(i32 n) { return n < i32(HUD_ICON_CAPACITY) ? n : i32(HUD_ICON_CAPACITY); }
+void UpdateListFrom(i32 list, cUnit* const* armies, i32 n, const f32 (*positions)[2], f32 dt) {
+  n = Capped(n);
+  for (i32 i = 0; i < n; ++i) g_aWantedHandles[i] = GetUnitHandle(armies[i]);
+  UpdateHudIconList(list, g_aWantedHandles, positions, u32(n), true, dt);
+}
+void UpdateListFrom(i32 list, cFacility* const* facilities, i32 n, const f32 (*positions)[2], f32 dt) {
+  n = Capped(n);
+  for (i32 i = 0; i < n; ++i) g_aWantedHandles[i] = g_FacilityPool.GetHandle(facilities[i]);
+  UpdateHudIconList(list, g_aWantedHandles, positions, u32(n), false, dt);
+}
+
+bool Contains(cUnit* const* list, i32 n, const cUnit* u) {
+  for (i32 i = 0; i < n; ++i)
+    if (list[i] == u) return true;
+  return false;
+}
+}  // namespace
+
 void UpdateHudOverlay(cFacility* hovered, u32 ownArmyCount, cUnit* const* ownArmies, u32 ownFacilityCount,
                       cFacility* const* ownFacilities, u32 selectionCount, cUnit* const* selection, f32 hoveredIconOut[2],
                       u32) {
   AssertMainThread();
-  // The columns follow the close-up view size that the world view sets; until the selection's column
-  // layout exists the icons stand in one column at the left edge.
-  const f32 half = 0.03f, step = 2.0f * half * 1.4f;
+  const cHudColumns c = HudColumns();
   const f32 dt = g_GameClock.dtSeconds;
-  PoolHandle wanted[HUD_ICON_CAPACITY] = {};
-  f32 targets[HUD_ICON_CAPACITY][2] = {};
-  u32 n = 0;
-  auto want = [&](PoolHandle h) {
-    for (u32 i = 0; i < n; ++i)
-      if (wanted[i] == h) return;
-    if (n >= HUD_ICON_CAPACITY) return;
-    wanted[n] = h;
-    targets[n][0] = half + 0.01f;
-    targets[n][1] = 0.12f + f32(n) * step;
-    ++n;
-  };
-  if (!g_FixedLists.active && !g_bFacilitiesOffIconLists) {
-    if (hovered != nullptr) want(g_FacilityPool.GetHandle(hovered));
-    for (u32 i = 0; i < ownFacilityCount; ++i)
-      if (ownFacilities[i] != hovered) want(g_FacilityPool.GetHandle(ownFacilities[i]));
-  }
-  UpdateHudIconList(HUD_LIST_OWN_FACILITIES, wanted, targets, n, false, dt);
-  if (hoveredIconOut != nullptr) {
-    hoveredIconOut[0] = n > 0 && hovered != nullptr ? targets[0][0] : 0.0f;
-    hoveredIconOut[1] = n > 0 && hovered != nullptr ? targets[0][1] : 0.0f;
-  }
-  n = 0;
+  const f32 dim = 1.0f - g_fScreenDim;
+  // While the whole selection fights (an empty selection does not), the lists stand aside.
+  i32 domain = 0, mask = 0;
+  u8 allInBattle = 0;
+  if (selectionCount > 0) SummarizeSelection(selection, i32(selectionCount), &domain, &mask, &allInBattle);
+  const bool aside = allInBattle != 0;
+  static cUnit* s_apArmies[HUD_ICON_CAPACITY];
+  static cUnit* s_apNewcomers[HUD_ICON_CAPACITY];
+  static cFacility* s_apFacilities[HUD_ICON_CAPACITY];
+  static f32 s_afPositions[HUD_ICON_CAPACITY][2];
+
+  // The other side: the other players' armies and facilities at the cursor, at the right edge.
+  i32 na = 0, nf = 0;
   if (g_FixedLists.active) {
-    for (u32 i = 0; i < g_FixedLists.ownCount; ++i)
-      if (ResolveUnit(g_FixedLists.own[i])) want(g_FixedLists.own[i]);
+    u32 n = 0;
+    HandlesToUnits(g_FixedLists.other, g_FixedLists.otherCount, s_apArmies, &n);
+    na = i32(n);
   } else {
-    for (u32 i = 0; i < selectionCount; ++i) want(GetUnitHandle(selection[i]));
-    if (!g_bArmiesOffIconLists)
-      for (u32 i = 0; i < ownArmyCount; ++i) want(GetUnitHandle(ownArmies[i]));
+    CollectOtherEntitiesAtCursor(THREAD_SLOT_MAIN, s_apArmies, s_apFacilities, &na, &nf, g_fPickRadius, g_iLocalPlayer);
   }
-  UpdateHudIconList(HUD_LIST_OWN_ARMIES, wanted, targets, n, true, dt);
+  AddSiblingFacilities(s_apFacilities, &nf);
+  if (aside) na = nf = 0;
+  SortUnitsByOwnerAndType(s_apArmies, na);
+  SortFacilitiesByOwnerAndType(s_apFacilities, nf);
+  const f32 otherAlpha = dim * g_fHudIconListAlpha;
+  LayoutFacilityTileColumn(s_apFacilities, nf, c.otherFacilityX, c.top, s_afPositions);
+  UpdateListFrom(HUD_LIST_OTHER_FACILITIES, s_apFacilities, nf, s_afPositions, dt);
+  DrawHudIconList(HUD_LIST_OTHER_FACILITIES, otherAlpha, c, false);
+  LayoutArmyTileColumn(s_apArmies, na, c.otherArmyX, c.top, s_afPositions, false);
+  UpdateListFrom(HUD_LIST_OTHER_ARMIES, s_apArmies, na, s_afPositions, dt);
+  DrawHudIconList(HUD_LIST_OTHER_ARMIES, otherAlpha, c, false);
+  f32 bottom = 0.0f;
+  u32 listed = ListedArmies(HUD_LIST_OTHER_ARMIES, s_apArmies, c.hh, &bottom);
+  DrawArmySummary(1, s_apArmies, listed, c.otherArmyX + c.hw, bottom, true, dt);
+
+  // The local facilities: the hovered one first, then those near the cursor.
+  nf = 0;
+  if (!g_FixedLists.active && !g_bFacilitiesOffIconLists) {
+    if (hovered != nullptr) s_apFacilities[nf++] = hovered;
+    for (u32 i = 0; i < ownFacilityCount && !aside && nf < i32(HUD_ICON_CAPACITY); ++i)
+      if (ownFacilities[i] != hovered) s_apFacilities[nf++] = ownFacilities[i];
+  }
+  SortFacilitiesByOwnerAndType(s_apFacilities, nf);
+  LayoutFacilityTileColumn(s_apFacilities, nf, c.ownFacilityX, c.top, s_afPositions);
+  UpdateListFrom(HUD_LIST_OWN_FACILITIES, s_apFacilities, nf, s_afPositions, dt);
+  if (hoveredIconOut != nullptr) {
+    hoveredIconOut[0] = hoveredIconOut[1] = 0.0f;
+    const PoolHandle h = hovered != nullptr ? g_FacilityPool.GetHandle(hovered) : 0;
+    const cHudIconList& l = g_aHudIcons[HUD_LIST_OWN_FACILITIES];
+    for (u32 i = 0; i < l.m_nCount && h != 0; ++i)
+      if (l.m_aIcons[i].m_hEntity == h) {
+        hoveredIconOut[0] = l.m_aIcons[i].m_fX;
+        hoveredIconOut[1] = l.m_aIcons[i].m_fY;
+      }
+  }
+  DrawHudIconList(HUD_LIST_OWN_FACILITIES, dim, c, false);
+
+  // The local armies: the selection, then the armies near the cursor not selected yet.
+  na = 0;
+  if (g_FixedLists.active) {
+    u32 n = 0;
+    HandlesToUnits(g_FixedLists.own, g_FixedLists.ownCount, s_apArmies, &n);
+    na = i32(n);
+  } else {
+    for (u32 i = 0; i < selectionCount && na < i32(HUD_ICON_CAPACITY); ++i)
+      if (!Contains(s_apArmies, na, selection[i])) s_apArmies[na++] = selection[i];
+    for (u32 i = 0; i < ownArmyCount && !aside && !g_bArmiesOffIconLists && na < i32(HUD_ICON_CAPACITY); ++i)
+      if (!Contains(s_apArmies, na, ownArmies[i])) s_apArmies[na++] = ownArmies[i];
+  }
+  // Newcomers take a stack key among the listed armies, so that each joins its stack's place.
+  i32 newcomers = 0;
+  SplitOffUnmarkedArmies(s_apArmies, &na, s_apNewcomers, &newcomers);
+  SortUnitsByOwnerAndType(s_apArmies, na);
+  for (i32 i = 0; i < newcomers; ++i) {
+    cUnit* u = s_apNewcomers[i];
+    u->ChooseStackKeyAmong(s_apArmies, na);
+    u->m_nFlagsE |= ARMY_E_ON_ICON_LIST;
+    s_apArmies[na++] = u;
+    SortUnitsByOwnerAndType(s_apArmies, na);
+  }
+  FOR_EACH_LIVE_UNIT(u) { u->m_nFlagsE &= u8(~ARMY_E_ON_ICON_LIST); }
+  for (i32 i = 0; i < na; ++i) s_apArmies[i]->m_nFlagsE |= ARMY_E_ON_ICON_LIST;
+  LayoutArmyTileColumn(s_apArmies, na, c.ownArmyX, c.top, s_afPositions, true);
+  UpdateListFrom(HUD_LIST_OWN_ARMIES, s_apArmies, na, s_afPositions, dt);
+  DrawHudIconList(HUD_LIST_OWN_ARMIES, dim, c, true);
+  for (i32 i = 0; i < na; ++i) s_apArmies[i]->m_fIntensity = std::fmax(s_apArmies[i]->m_fIntensity, 0.35f);
+
   // The tutorial's stack skill is learned once exactly the first and third army of the list are selected.
   const cHudIconList& own = g_aHudIcons[HUD_LIST_OWN_ARMIES];
   if (interface_links::IsTutorialStackSkillCurrent() && own.m_nCount > 2) {
@@ -289,23 +462,8 @@ void UpdateHudOverlay(cFacility* hovered, u32 ownArmyCount, cUnit* const* ownArm
     }
     if (firstAndThird && selected == 2) interface_links::MarkTutorialStackSkillLearned();
   }
-  cUnit* listed[HUD_ICON_CAPACITY] = {};
-  u32 listedCount = 0;
-  f32 bottom = 0.0f;
-  for (u32 i = 0; i < own.m_nCount; ++i) {
-    if (cUnit* u = ResolveUnit(own.m_aIcons[i].m_hEntity)) listed[listedCount++] = u;
-    bottom = std::fmax(bottom, own.m_aIcons[i].m_fY + half);
-  }
-  DrawArmySummary(0, listed, listedCount, 2.0f * half + 0.02f, bottom, false, dt);
-  const f32 a = 1.0f - g_fScreenDim;
-  for (i32 list : {HUD_LIST_OWN_FACILITIES, HUD_LIST_OWN_ARMIES}) {
-    const cHudIconList& l = g_aHudIcons[list];
-    const f32 flash = g_bFlashHudIconLists && !IsBlinkPhaseOn() ? 0.4f : 1.0f;
-    const f32 background = l.m_nCount >= 11 ? a * 10.0f / f32(l.m_nCount) : a;
-    for (u32 i = 0; i < l.m_nCount; ++i)
-      DrawHudIconBackground(l.m_aIcons[i].m_fX, l.m_aIcons[i].m_fY, half, half, l.m_aIcons[i].m_fAlpha * flash * background,
-                            list == HUD_LIST_OWN_FACILITIES);
-  }
+  listed = ListedArmies(HUD_LIST_OWN_ARMIES, s_apArmies, c.hh, &bottom);
+  DrawArmySummary(0, s_apArmies, listed, c.ownArmyX - c.hw, bottom, false, dt);
 }
 
 bool IsBlinkingUntil(u32* deadlineMs) {

@@ -37,6 +37,10 @@ extern u8& g_bShowBattleDetails;
 // Cleared at level start, not saved.
 extern u8 g_bFlashHudIconLists;
 extern f32 g_fHudIconListAlpha;  // a factor on the other players' lists
+// What the local army list showed in its last frame, for the tutorial: an army the tutorial pointed
+// at, and one it did not.
+extern u8 g_bHudListShowedHighlightedArmy;
+extern u8 g_bHudListShowedPlainArmy;
 
 void ResetHudOverlay();
 void EncodeHudOverlayFlags(u8 out[HUD_OVERLAY_BLOCK_BYTES]);
@@ -71,6 +75,10 @@ void BuildArmySummary(cUnit* const* armies, u32 count, char* out, size_t capacit
 void SetFixedHudIconLists(const PoolHandle* own, u32 ownCount, const PoolHandle* other, u32 otherCount);
 // Resolves handles to live armies, leaving out those that no longer exist.
 void HandlesToUnits(const PoolHandle* handles, u32 count, cUnit** out, u32* outCount);
+// Once per frame from the player controls: the four lists are gathered, laid out in their columns
+// (the local side at the left edge, the other players' at the right), updated and drawn with their
+// summaries. Fixed lists replace the entities at the cursor; while the whole selection fights the
+// lists empty (but for the hovered facility and the selection).
 void UpdateHudOverlay(cFacility* hovered, u32 ownArmyCount, cUnit* const* ownArmies, u32 ownFacilityCount,
                       cFacility* const* ownFacilities, u32 selectionCount, cUnit* const* selection, f32 hoveredIconOut[2],
                       u32 timeMs);

@@ -15,6 +15,10 @@ bool IsTutorialStackSkillCurrent() { return g_nCurrentSkill == kSkillExplainStac
 // The tutorial keeps no learned marks yet; the skill ends by its own timeout meanwhile.
 void MarkTutorialStackSkillLearned() {}
 void AddTutorialSpotlight(f32 x, f32 y, f32 radius, f32 alpha) { ::AddTutorialSpotlight(x, y, radius, alpha); }
+cTutorialHighlights TutorialHighlights() {
+  return {g_bSkillHighlightAllUnits != 0, g_bSkillHighlightUnitType != 0, g_nSkillHighlightUnitType,
+          g_bSkillHighlightCities != 0, g_bSkillHighlightFacilities != 0};
+}
 }  // namespace interface_links
 
 void PlayUiSound(i32 soundId, f32 ratio, f32 volumeFactor, u32 delayMs) {

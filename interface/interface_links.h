@@ -11,6 +11,15 @@ i32 CurrentTutorialSkill();
 bool IsTutorialStackSkillCurrent();
 void MarkTutorialStackSkillLearned();
 void AddTutorialSpotlight(f32 x, f32 y, f32 radius, f32 alpha);
+// The tutorial's highlight requests of this frame.
+struct cTutorialHighlights {
+  bool allArmies;
+  bool armyType;
+  i32 type;  // the army type the type request means, -1 every type
+  bool cities;
+  bool facilities;
+};
+cTutorialHighlights TutorialHighlights();
 }  // namespace interface_links
 
 // Interface sounds at the effects volume times the factor; a delay schedules the sound on the game clock.

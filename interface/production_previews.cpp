@@ -16,7 +16,7 @@
 #include "render/camera_control.h"
 #include "render/screen_projection.h"
 #include "view/mini_renders.h"
-#include "view/view_services.h"
+#include "view/info_tags.h"
 #include "world/army_manager.h"
 #include "world/facilities.h"
 #include "world/players.h"

@@ -12,8 +12,6 @@
 #include "world/players.h"
 
 namespace {
-constexpr i32 kFlagSheetTexture = 35;
-
 // The icon glyph of the byte after a caret; 0 when the byte is no icon letter.
 i32 IconGlyph(u8 c) {
   switch (c) {
@@ -204,7 +202,6 @@ void EmitTextQuads(const char* text, cGlyphBatch* batch, i32 font, f32* x, f32* 
   const bool centred = (flags & TEXT_FLAG_CENTRED) != 0, glow = (flags & TEXT_FLAG_NO_GLOW) == 0;
   const f32 leftMargin = *x;
   if (centred) *x += f32((i32(W) - MeasureTextWidth(text, 0, font, true)) / 2) / W;
-  const bool flagsDrawn = cRenderStates::m_apSRViews[kFlagSheetTexture] != nullptr;
 
   f32 current[4] = {colour[0], colour[1], colour[2], colour[3]};
   bool flashing = false, wordStart = true;
@@ -229,7 +226,7 @@ void EmitTextQuads(const char* text, cGlyphBatch* batch, i32 font, f32* x, f32* 
     if (code == GLYPH_FLAG) {
       const f32 left = *x;
       *x += f32(m.m_nFlagWidth) * pixel;
-      if (n <= revealCount && flagsDrawn && slot >= 0 && slot < i32(PLAYER_COUNT))
+      if (n <= revealCount && slot >= 0 && slot < i32(PLAYER_COUNT))
         QueueFlagIconBox(i32(g_aPlayers[slot].m_nFlagPicture), left, *x, *y + 0.1f * lineHeight, *y + 0.9f * lineHeight,
                          1.0f, 1.0f);
       continue;

@@ -298,6 +298,7 @@ bool RequestAutoShipping(const f32 dest[3], i32* transportCount, bool clear, u8*
   if (transportCount) *transportCount = 0;
   if (clear) {
     cShippingLock lock;
+    if (g_ShippingRequest.m_ahInfantry[0] != 0 || g_ShippingRequest.m_ahTransports[0] != 0) ++g_ShippingRequest.m_nSequence;
     std::memset(g_ShippingRequest.m_ahInfantry, 0, sizeof(g_ShippingRequest.m_ahInfantry));
     std::memset(g_ShippingRequest.m_ahTransports, 0, sizeof(g_ShippingRequest.m_ahTransports));
     g_ShippingRequest.m_nState = SHIPPING_IDLE;
@@ -356,10 +357,17 @@ bool RequestAutoShipping(const f32 dest[3], i32* transportCount, bool clear, u8*
     g_bShippingHint |= count > 0 ? SHIPPING_HINT_SHIP : SHIPPING_HINT_NO_TRANSPORT;
     g_PendingShippingRequest = g_ShippingRequest;
   }
-  std::memset(&g_ShippingRequest, 0, sizeof(g_ShippingRequest));
-  for (i32 i = 0; i < n; ++i) g_ShippingRequest.m_ahInfantry[i] = GetUnitHandle(eligible[i]);
-  for (i32 i = 0; i < nTr; ++i) g_ShippingRequest.m_ahTransports[i] = trs[i];
-  Copy3(g_ShippingRequest.m_afDestination, dest);
+  cShippingRequest next;
+  std::memset(&next, 0, sizeof(next));
+  for (i32 i = 0; i < n; ++i) next.m_ahInfantry[i] = GetUnitHandle(eligible[i]);
+  for (i32 i = 0; i < nTr; ++i) next.m_ahTransports[i] = trs[i];
+  Copy3(next.m_afDestination, dest);
+  const cShippingRequest& was = g_ShippingRequest;
+  const bool same = std::memcmp(next.m_ahInfantry, was.m_ahInfantry, sizeof(next.m_ahInfantry)) == 0 &&
+                    std::memcmp(next.m_ahTransports, was.m_ahTransports, sizeof(next.m_ahTransports)) == 0 &&
+                    std::memcmp(next.m_afDestination, was.m_afDestination, sizeof(next.m_afDestination)) == 0;
+  next.m_nSequence = same ? was.m_nSequence : was.m_nSequence + 1;
+  g_ShippingRequest = next;
   g_ShippingRequest.m_nState = SHIPPING_REQUESTED;
   bool ship = (g_bShippingHint & SHIPPING_HINT_SHIP) != 0;
   if (hint) *hint = g_bShippingHint & (SHIPPING_HINT_SHIP | SHIPPING_HINT_NO_TRANSPORT);
@@ -382,9 +390,18 @@ void ApplyShippingRequest(const f32 dest[3], i32) {
   if (g_ShippingGroup.m_nFlags & SHIPPING_GROUP_CHANGED) g_ShippingGroup.m_nFlags |= SHIPPING_GROUP_ACTIVE;
 }
 
+namespace {
+// The request whose destination the pass queued a point for (computer-player thread, under the mutex).
+u32 g_nShippingQueuedSequence = 0;
+bool g_bShippingQueued = false;
+}  // namespace
+
 void QueueShippingDestination(i32) {
   cShippingLock lock;
+  g_bShippingQueued = false;
   if (g_ShippingRequest.m_nState != SHIPPING_REQUESTED || !IsFinite3(g_ShippingRequest.m_afDestination)) return;
+  g_bShippingQueued = true;
+  g_nShippingQueuedSequence = g_ShippingRequest.m_nSequence;
   QueueDynamicStrategicPoint(g_ShippingRequest.m_afDestination, STRATEGIC_KIND_LAND, SHIPPING_DESTINATION_POINT_ID);
 }
 
@@ -392,6 +409,9 @@ void EvaluateShippingRequest(i32 slot) {
   cShippingLock lock;
   cShippingRequest& r = g_ShippingRequest;
   if (r.m_nState != SHIPPING_REQUESTED) return;
+  // The point was placed for the request that stood at the start of the pass: a request the player
+  // changed since is judged by the next pass, never with the old destination.
+  if (!g_bShippingQueued || r.m_nSequence != g_nShippingQueuedSequence) return;
   r.m_nState = SHIPPING_WALK;  // no vote is walk
   cQueuedStrategicPoint* q = FindQueuedStrategicPoint(SHIPPING_DESTINATION_POINT_ID);
   if (!q || q->m_nPoint == STRATEGIC_NO_POINT) return;

@@ -25,6 +25,9 @@ struct cShippingRequest {
   f32 m_afDestination[3];
   u32 m_nFlags;
   u32 m_nState;
+  // Rises when the armies or the destination change (not on every frame the order is aimed): a
+  // verdict is written back only for the request it was judged for.
+  u32 m_nSequence;
 };
 
 struct cShippingGroup {

@@ -1,5 +1,6 @@
 #include "navigation/group_orders.h"
 
+#include "navigation/ai/ai_orders.h"
 #include "world/air_bases.h"
 #include "world/battles.h"
 #include "world/routes.h"
@@ -8,8 +9,6 @@
 #include "world/units.h"
 #include "world/vec3_local.h"
 #include "world/world_links.h"
-
-u32 g_nGroupOrdersForAIBuffer = 0;
 
 namespace {
 struct cGroupScratch {
@@ -75,6 +74,22 @@ bool GiveLiveOrder(cUnit* u, const cGroupScratch& s, i32 i, f32 speed, bool hold
   if (s.m_abKind[i] == 1) return u->SetTaskFollowPath(slot, s.m_aRoutes[i], speed, purpose);
   return u->SetTaskFollowFlightPath(slot, s.m_aPaths[i], speed, purpose);
 }
+// The same order as a record of the computer players' order buffer.
+bool GiveAIOrder(cUnit* u, const cGroupScratch& s, i32 i, f32 speed, bool hold, u8 purpose, i32 slot) {
+  if (hold) return AIOrderWait(u, slot);
+  if (s.m_abKind[i] == 1) {
+    cTaskFollowPath t;
+    static_cast<cRoute&>(t.m_Route) = s.m_aRoutes[i];
+    t.m_fSpeed = speed;
+    t.m_nPurpose = purpose;
+    return AIOrderTask(u, t, slot);
+  }
+  cTaskFollowFlightPath t;
+  t.m_Path = s.m_aPaths[i];
+  t.m_fSpeed = speed;
+  t.m_nPurpose = purpose;
+  return AIOrderTask(u, t, slot);
+}
 }  // namespace
 
 bool IsNetworkGameClient() { return IsWorldNetClient(); }
@@ -112,11 +127,8 @@ void OrderGroupMove(cUnit** units, i32 count, const f32 destIn[3], i32 mode, boo
     f32 v = T > 0 ? s.m_afTime[i] / T * typeSpeed : typeSpeed;
     bool hold = holdAhead && s.m_abKind[i] == 1 && s.m_afDist[i] < D - 0.03141593f &&
                 s.m_afTime[i] < T - 0.03141593f / typeSpeed;
-    if (toAIBuffer) {
-      ++g_nGroupOrdersForAIBuffer;
-      continue;
-    }
-    GiveLiveOrder(u, s, i, v, hold, purpose, slot);
+    if (toAIBuffer) GiveAIOrder(u, s, i, v, hold, purpose, slot);
+    else GiveLiveOrder(u, s, i, v, hold, purpose, slot);
   }
 }
 
@@ -139,11 +151,9 @@ void OrderGroupMoveUnsynchronised(cUnit** units, i32 count, const f32 destIn[3],
   RouteGroup(units, count, dest, mode, airOnly, slot, s);
   for (i32 i = 0; i < count; ++i) {
     if (!s.m_abKind[i]) continue;
-    if (toAIBuffer) {
-      ++g_nGroupOrdersForAIBuffer;
-      continue;
-    }
-    GiveLiveOrder(units[i], s, i, g_aUnitTypes[units[i]->m_nType].m_fSpeed, false, 0, slot);
+    const f32 speed = g_aUnitTypes[units[i]->m_nType].m_fSpeed;
+    if (toAIBuffer) GiveAIOrder(units[i], s, i, speed, false, 0, slot);
+    else GiveLiveOrder(units[i], s, i, speed, false, 0, slot);
   }
 }
 
@@ -172,10 +182,10 @@ void OrderGroupAttack(cUnit** units, i32 count, cUnit* target, i32 slot) {
   }
 }
 
-void OrderGroupStop(cUnit** units, i32 count, u8 activity, i32) {
+void OrderGroupStop(cUnit** units, i32 count, u8 activity, i32 slot) {
   for (i32 i = 0; i < count && i < GROUP_ORDER_LIMIT; ++i) {
     units[i]->m_nAIActivity = activity;
-    ++g_nGroupOrdersForAIBuffer;
+    AIOrderWait(units[i], slot);
   }
 }
 

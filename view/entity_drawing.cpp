@@ -17,6 +17,7 @@
 #include "view/mini_renders.h"
 #include "view/tiles.h"
 #include "view/view_links.h"
+#include "world/battle_markers.h"
 #include "world/battles.h"
 #include "world/facilities.h"
 #include "world/players.h"
@@ -42,6 +43,13 @@ void SetTileState() {
 
 bool SphereVisible(const cBaseCam* camera, const f32 p[3], f32 radius) {
   return camera->IsSphereInFrustum(p, radius);
+}
+
+// A battle marker stops blinking once the place it marks has been seen well inside the screen.
+void ClearSeenMarker(i32 slot, const f32 P[3]) {
+  if (slot < 0 || slot >= i32(BATTLE_MARKER_COUNT)) return;
+  u32& until = g_aBattleMarkers[slot].m_nBlinkUntil;
+  if (until != 0 && IsWorldPointOnScreen(P, 0.1f)) until = 0;
 }
 
 // The atlas of a rendered close-up, or -1.
@@ -144,8 +152,10 @@ void UpdateFacilitiesOnScreenState(i32, const cBaseCam* camera) {
     Sub3(P, camera->eye, d);
     f32 a, b;
     if (Dot3(f->m_afPosition, d) <= 0.0f && SphereVisible(camera, P, f->m_nType == FACILITY_CITY ? 12.0f : 1.0f) &&
-        GetFacilityTileAlpha(f, &a, &b))
+        GetFacilityTileAlpha(f, &a, &b)) {
       f->m_nFlagsA |= ENTITY_A_ON_SCREEN;
+      ClearSeenMarker(f->m_iMarkerSlot, P);
+    }
     // A city never has a close-up; another facility keeps one while on screen or shown in a HUD panel.
     cMiniRender** view = reinterpret_cast<cMiniRender**>(&f->m_pMiniRender);
     const bool keep = f->m_nType != FACILITY_CITY && (f->m_nFlagsA & (ENTITY_A_ON_SCREEN | 0x20)) != 0;
@@ -173,7 +183,11 @@ void UpdateBattlesOnScreenState(i32, const cBaseCam* camera) {
   for (cBattle& b : g_aBattles) {
     b.m_nFlags &= u8(~1u);
     if (b.m_nCount <= 0 || ResolveUnit(b.m_ahParticipants[0]) == nullptr) continue;
-    if (IsArmyOnScreen(b.m_afPosition, 0.0f, camera)) b.m_nFlags |= 1u;
+    if (!IsArmyOnScreen(b.m_afPosition, 0.0f, camera)) continue;
+    b.m_nFlags |= 1u;
+    f32 P[3];
+    Scale3(b.m_afPosition, 400.0f, P);
+    ClearSeenMarker(b.m_iMarkerSlot, P);
   }
 }
 

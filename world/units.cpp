@@ -41,7 +41,7 @@ cEntity::cEntity() {
 }
 
 cEntity::~cEntity() {
-  FreeArmyCloseUp(m_pMiniRender);
+  ReleaseEntityCloseUp(m_pMiniRender);
   m_pMiniRender = nullptr;
 }
 
@@ -106,7 +106,7 @@ cUnit::cUnit(u8 type) {
 
 cUnit::~cUnit() {
   DeleteTaskIndex(&m_iTask);
-  FreeArmyCloseUp(m_pPanelMiniRender);
+  ReleaseEntityCloseUp(m_pPanelMiniRender);
   m_pPanelMiniRender = nullptr;
   if (m_iShippingSlot >= 0) g_ShippingGroup.RemoveUnit(g_UnitPool.GetHandle(this));
   m_iShippingSlot = -1;

@@ -27,7 +27,7 @@
 #include "view/markers.h"
 #include "view/mini_renders.h"
 #include "view/tiles.h"
-#include "view/view_services.h"
+#include "view/info_tags.h"
 #include "world/nuclear_bases.h"
 #include "world/units.h"
 
@@ -91,6 +91,7 @@ i32 GetCurrentOperationCareerDay() {
   if (g_nCurrentOperation < 0 || g_nCurrentOperation >= OPERATION_COUNT) return 0;
   return g_aOperationProgress[g_nCurrentOperation].careerDay;
 }
+u32 GetWorldOperationStartCount() { return g_nOperationStartCount; }
 void NotifyArmyDestroyed(cUnit* army) { OnArmyDestroyed_IslandHopping(army); }
 void NotifyArmyQueued(cFacility* facility, i32 armyType) { OnArmyQueued_TheNorth(facility, armyType); }
 void AddBattleValues(i32 loser, i32 winner, f32 value) {
@@ -127,7 +128,7 @@ void QueueDebugText(const char* text, f32 x, f32 y, const f32 colour[4]) {
 const char* FormatWorldMoney(f32 millions) { return FormatMoney(millions); }
 
 void SpawnArmyDamageParticles(cUnit* army, f32 damage, i32 iThreadSlot) { SpawnDamageParticles(army, damage, iThreadSlot); }
-void FreeArmyCloseUp(void* closeUp) {
+void ReleaseEntityCloseUp(void* closeUp) {
   cMiniRender* view = static_cast<cMiniRender*>(closeUp);
   ReleaseMiniRender(&view);
 }

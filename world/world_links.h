@@ -54,6 +54,8 @@ void SetWorldSoundsOn(bool on);
 const char* GetCurrentOperationFileStem();
 // The career day of the running operation (0 outside one).
 i32 GetCurrentOperationCareerDay();
+// Raised at every operation start and game load: the computer players drop orders planned before.
+u32 GetWorldOperationStartCount();
 void NotifyArmyDestroyed(cUnit* army);
 void NotifyArmyQueued(cFacility* facility, i32 armyType);
 void AddBattleValues(i32 loser, i32 winner, f32 value);
@@ -84,8 +86,9 @@ const char* FormatWorldMoney(f32 millions);
 
 // --- The view and multiplayer -----------------------------------------------------------------------
 void SpawnArmyDamageParticles(cUnit* army, f32 damage, i32 iThreadSlot);
-// Frees an army's close-up view (null does nothing).
-void FreeArmyCloseUp(void* closeUp);
+// Gives an army's or a facility's close-up back through the view's one release: camera, particles and
+// slot (null does nothing).
+void ReleaseEntityCloseUp(void* closeUp);
 void RequestFacilitiesSend();
 
 // --- Services of the view, the player interface and the renderer ------------------------------

@@ -1,4 +1,138 @@
 #include "navigation/ai/ai_state.h"
 
-// The masks are read by the planning passes, which come with the computer players.
-void InitUnitTypeMasks() {}
+#include <cstring>
+
+#include "core/byte_order.h"
+#include "core/files.h"
+#include "navigation/ai/ai_snapshot.h"
+#include "world/diplomacy.h"
+#include "world/players.h"
+#include "world/unit_types.h"
+
+i32 g_UnitTypeMask_Land = 0;
+i32 g_UnitTypeMask_LandSea = 0;
+i32 g_UnitTypeMask_Sea = 0;
+i32 g_UnitTypeMask_Air = 0;
+i32 g_UnitTypeMask_LandAir = 0;
+i32 g_UnitTypeMask_SeaAir = 0;
+i32 g_UnitTypeMask_Combat = 0;
+
+u8 g_abAINationMask[64];
+cAIBlocs g_AIBlocs;
+u8 g_anAIDefenceState[600];
+u8 g_anAICityRegion[600];
+i32 g_aAIProductionHistory[64][10];
+
+void InitUnitTypeMasks() {
+  g_UnitTypeMask_Land = 6;
+  g_UnitTypeMask_LandSea = 126;
+  g_UnitTypeMask_Sea = 120;
+  g_UnitTypeMask_Air = 768;
+  g_UnitTypeMask_LandAir = 774;
+  g_UnitTypeMask_SeaAir = 888;
+  g_UnitTypeMask_Combat = 894;
+}
+
+i32 AIStrengthClass(i32 type) {
+  if (!IsValidUnitType(type)) return AI_CLASS_LINE;
+  if (g_aUnitTypes[type].m_nFlags & UNIT_TYPE_FLAG_AIR_GROUP) return AI_CLASS_STRIKE;
+  if (type == 4 || type == 6) return AI_CLASS_SUPPORT;
+  return AI_CLASS_LINE;
+}
+
+static void MarkAlliesInNationMask(i32 nation) {
+  if (nation < 0 || nation >= 64) return;
+  for (i32 j = 0; j < 64; ++j)
+    if (AIRelation(nation, j) >= RELATION_ALLIED) g_abAINationMask[j] = 1;
+}
+
+void SetAINationMask(bool all, i32 a, i32 b, i32 c, i32 d) {
+  std::memset(g_abAINationMask, all ? 1 : 0, sizeof(g_abAINationMask));
+  if (all) return;
+  if (a >= 0 && a < 64) g_abAINationMask[a] = 1;
+  if (b >= 0 && b < 64) g_abAINationMask[b] = 1;
+  MarkAlliesInNationMask(c);
+  MarkAlliesInNationMask(d);
+}
+
+void AIFindAllianceBlocs(i32 nation) {
+  cAIBlocs& t = g_AIBlocs;
+  for (i32 i = 0; i < 64; ++i) {
+    t.m_aiBloc[i] = -1;
+    t.m_abOutOfPlay[i] = 1;
+  }
+  t.m_nCount = 0;
+  auto grow = [&](i32 first) {
+    const i32 bloc = t.m_nCount++;
+    t.m_aiBloc[first] = bloc;
+    t.m_abOutOfPlay[bloc] = AIPlayerKind(first) == PLAYER_OUT_OF_PLAY ? 1 : 0;
+    for (bool added = true; added;) {
+      added = false;
+      for (i32 j = 0; j < 64; ++j) {
+        if (t.m_aiBloc[j] >= 0 || AIPlayerKind(j) == PLAYER_NONE) continue;
+        for (i32 m = 0; m < 64; ++m) {
+          if (t.m_aiBloc[m] != bloc || AIPlayerKind(m) == PLAYER_NONE) continue;
+          if (AIRelation(m, j) < RELATION_ALLIED) continue;
+          t.m_aiBloc[j] = bloc;
+          if (AIPlayerKind(j) != PLAYER_OUT_OF_PLAY) t.m_abOutOfPlay[bloc] = 0;
+          added = true;
+          break;
+        }
+      }
+    }
+  };
+  if (nation >= 0 && nation < 64 && AIPlayerKind(nation) != PLAYER_NONE) grow(nation);
+  for (i32 i = 0; i < 64; ++i)
+    if (t.m_aiBloc[i] < 0 && AIPlayerKind(i) != PLAYER_NONE) grow(i);
+}
+
+i32 AIBlocOf(i32 owner) {
+  if (owner < 0 || owner >= 64 || g_AIBlocs.m_aiBloc[owner] < 0) return g_AIBlocs.m_nCount;
+  return g_AIBlocs.m_aiBloc[owner];
+}
+
+bool AIIsBlocOutOfPlay(i32 bloc) {
+  return bloc >= 0 && bloc < g_AIBlocs.m_nCount && bloc < 64 && g_AIBlocs.m_abOutOfPlay[bloc] != 0;
+}
+
+void ResetAIProductionHistory() {
+  for (auto& row : g_aAIProductionHistory)
+    for (i32& v : row) v = -1;
+}
+
+void EncodeAIProductionHistory(u8 out[AI_PRODUCTION_HISTORY_BYTES]) {
+  for (u32 n = 0; n < 64; ++n)
+    for (u32 e = 0; e < 10; ++e) PutU32(out + 4 * (n * 10 + e), u32(g_aAIProductionHistory[n][e]));
+}
+
+void DecodeAIProductionHistory(const u8 in[AI_PRODUCTION_HISTORY_BYTES]) {
+  for (u32 n = 0; n < 64; ++n)
+    for (u32 e = 0; e < 10; ++e) g_aAIProductionHistory[n][e] = i32(GetU32(in + 4 * (n * 10 + e)));
+}
+
+void SaveAIProductionHistory(FILE* file) {
+  u8 bytes[AI_PRODUCTION_HISTORY_BYTES];
+  EncodeAIProductionHistory(bytes);
+  WriteFileBytes(file, bytes, AI_PRODUCTION_HISTORY_BYTES);
+}
+
+bool LoadAIProductionHistory(FILE* file) {
+  u8 bytes[AI_PRODUCTION_HISTORY_BYTES];
+  if (ReadFileBytes(file, bytes, AI_PRODUCTION_HISTORY_BYTES) != AI_PRODUCTION_HISTORY_BYTES) return false;
+  DecodeAIProductionHistory(bytes);
+  return true;
+}
+
+namespace {
+// The generator of a freshly started thread (seed 1), advanced only by the passes.
+u32 g_nAIRandomState = 1;
+}  // namespace
+
+void ResetAIRandom() { g_nAIRandomState = 1; }
+
+i32 AIRandomDraw() {
+  g_nAIRandomState = g_nAIRandomState * 214013u + 2531011u;
+  return i32((g_nAIRandomState >> 16) & 0x7FFF);
+}
+
+f32 AIRandomFloat(f32 a, f32 b) { return a + (b - a) * f32(AIRandomDraw()) * (1.0f / 32768.0f); }

@@ -34,8 +34,9 @@ int RunAndSignal(int signalNumber, unsigned seconds) {
   sleep(seconds);
   kill(pid, signalNumber);
   int status = 0;
-  // A shutdown that hangs would hang the test: give it ten seconds, then kill it.
-  for (int i = 0; i < 100; ++i) {
+  // A shutdown that hangs would hang the test: give it a minute, then kill it. A signal that comes
+  // during the start-up is answered once the start-up is done, which on a busy machine takes a while.
+  for (int i = 0; i < 600; ++i) {
     if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     usleep(100000);
   }

@@ -162,7 +162,7 @@ TEST(DamagedData, EveryDamagedFileIsNamedAndTheGameKeepsRunning) {
   for (sRun& r : runs) {
     if (!r.runningWhenAsked) continue;
     int status = 0;
-    for (int tenth = 0; tenth < 100 && r.exitCode < 0; ++tenth) {
+    for (int tenth = 0; tenth < 600 && r.exitCode < 0; ++tenth) {  // a minute, on a busy machine
       if (waitpid(r.pid, &status, WNOHANG) == r.pid) r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       else usleep(100000);
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -296,18 +297,56 @@ TEST_F(TextLayout, TypewriterRevealPausesAndCursor) {
   EXPECT_TRUE(Layout("abc", 7).empty());
 }
 
-TEST_F(TextLayout, InlineFlagsTakeTheirRoomAndQueueABox) {
-  const u32 before = GetQueuedQuadCount();
-  auto v = Layout("~3x", 0);
+TEST_F(TextLayout, InlineFlagsTakeTheirRoomAndDrawTheFlagInItsBox) {
+  cGpuShaderResourceView* sheet = MakeView();
+  cRenderStates::m_apSRViews[35] = sheet;
+  g_aPlayers[3].m_nFlagPicture = 20;
+  g_aPlayers[12].m_nFlagPicture = 5;
+  InitQuadQueue();
+  const f32 y = 0.25f, lh = 20.0f / 768.0f;
+  // "~3x~64~12": the glyph after the first flag, a slot past 63 takes room and has no picture.
+  auto v = Layout("~3x~64~12", 0, 0.0f, y);
   ASSERT_EQ(v.size(), 6u);
   EXPECT_NEAR(ScreenX(v[0]), 30.0f / 1024.0f, 1e-6);
-  EXPECT_EQ(GetQueuedQuadCount(), before);  // no flag sheet yet: nothing drawn
-  cRenderStates::m_apSRViews[35] = MakeView();
-  g_aPlayers[3].m_nFlagPicture = 5;
   m_pDevice->ClearRecordedCalls();
-  Layout("~3x~64", 0);
-  EXPECT_EQ(GetQueuedQuadCount(), before + 2);  // one flag box (shadow and picture); slot 64 has none
+  FlushQuadQueue(0, 3);
+  const auto draws = Draws();
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0]->m_State.m_apPSResources[0], sheet);
+  ASSERT_EQ(draws[0]->m_aVertexBytes.size(), 4u * 6u * sizeof(cSpriteVertex));  // two boxes of two quads
+  std::vector<cSpriteVertex> q(24);
+  std::memcpy(q.data(), draws[0]->m_aVertexBytes.data(), draws[0]->m_aVertexBytes.size());
+  f32 u0, v0, u1, v1;
+  auto box = [&](size_t first, f32 left, f32 right, f32 top, f32 bottom, f32 grey) {
+    f32 x0 = 9, x1 = -9, y0 = 9, y1 = -9;
+    for (size_t i = first; i < first + 6; ++i) {
+      x0 = std::min(x0, ScreenX(q[i])), x1 = std::max(x1, ScreenX(q[i]));
+      y0 = std::min(y0, ScreenY(q[i])), y1 = std::max(y1, ScreenY(q[i]));
+      EXPECT_FLOAT_EQ(q[i].m_vColour[0], grey);  // the text's colour does not tint a flag
+      EXPECT_FLOAT_EQ(q[i].m_vColour[3], 1.0f);
+      EXPECT_TRUE(q[i].m_vTexCoord[0] == u0 || q[i].m_vTexCoord[0] == u1) << i;
+      EXPECT_TRUE(q[i].m_vTexCoord[1] == v0 || q[i].m_vTexCoord[1] == v1) << i;
+    }
+    EXPECT_NEAR(x0, left, 1e-5);
+    EXPECT_NEAR(x1, right, 1e-5);
+    EXPECT_NEAR(y0, top, 1e-5);
+    EXPECT_NEAR(y1, bottom, 1e-5);
+  };
+  const f32 flag = 30.0f / 1024.0f, px = 2.0f / 1024.0f, py = 2.0f / 768.0f;
+  GetFlagSheetUV(20, &u0, &v0, &u1, &v1);
+  box(0, -px, flag + px, y + 0.1f * lh - py, y + 0.9f * lh + py, 0.4f);  // the dark border first
+  box(6, 0, flag, y + 0.1f * lh, y + 0.9f * lh, 1.0f);
+  // Player 12's flag stands after "x", the spacing and slot 64's room.
+  const f32 at = flag + f32(g_aFontGlyphEdges[0]['x' + 1] - g_aFontGlyphEdges[0]['x'] - 2) / 1024.0f + flag;
+  GetFlagSheetUV(5, &u0, &v0, &u1, &v1);
+  box(18, at, at + flag, y + 0.1f * lh, y + 0.9f * lh, 1.0f);
+  // Flags past the reveal count are not drawn, like glyphs.
+  InitQuadQueue();
+  const u32 none = GetQueuedQuadCount();
+  Layout("x~3", 0, 0, 0, 1.0f, 1);
+  EXPECT_EQ(GetQueuedQuadCount(), none);
   cRenderStates::m_apSRViews[35] = nullptr;
+  InitQuadQueue();
 }
 
 TEST_F(TextLayout, ScreenTextPassesDrawTheirOwnTexts) {

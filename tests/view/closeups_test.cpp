@@ -98,6 +98,56 @@ TEST_F(CloseupTest, ReleaseFreesCameraAndSlot) {
   EXPECT_EQ(g_CameraPool.m_nLiveCount, cameras);
 }
 
+// An army or a facility that goes away gives back its close-ups (tile and panel view) whole: camera,
+// particles and slot, as the release does; whether it is deleted alone or with its whole pool.
+TEST_F(CloseupTest, DestroyedOwnersReleaseTheirCloseups) {
+  enum { kArmy, kFacility, kFacilityPool };
+  for (int way : {kArmy, kFacility, kFacilityPool}) {
+    SCOPED_TRACE(way);
+    ResetMiniRenderPool();
+    ResetDamageParticles();
+    const u32 cameras = g_CameraPool.m_nLiveCount;
+    cMiniRender* m = AllocMiniRender();
+    ASSERT_NE(m, nullptr);
+    m->Clear();
+    cUnit* army = nullptr;
+    cFacility* facility = nullptr;
+    if (way == kArmy) {
+      army = m_World.Army(UNIT_CAVALRY, 1, 0, 0);
+      const PoolHandle h = GetUnitHandle(army);
+      m->SetupUnitView(g_GameClock.timeMs, &h, 1);
+      army->m_pMiniRender = m;
+      cMiniRender* panel = UnitView(army);
+      panel->m_nFlags |= cMiniRender::FLAG_PANEL_VIEW;
+      army->m_pPanelMiniRender = panel;
+      SpawnDamageParticles(army, 0.5f, THREAD_SLOT_MAIN);  // into both views
+    } else {
+      facility = m_World.Facility(FACILITY_AIRBASE, 3, 1, 0, 0);
+      m->SetupFacilityView(g_GameClock.timeMs, facility);
+      facility->m_pMiniRender = m;
+      for (int k = 0; k < 3; ++k) {  // a facility's view holds a chain like any other
+        const i32 i = AllocDamageParticle();
+        ASSERT_GE(i, 0);
+        g_aDamageParticles[i].kind = PARTICLE_SMOKE;
+        g_aDamageParticles[i].next = m->m_iParticleHead;
+        m->m_iParticleHead = i16(i);
+      }
+    }
+    ASSERT_NE(m->m_pCamera, nullptr);
+    EXPECT_GT(g_CameraPool.m_nLiveCount, cameras);
+    EXPECT_GT(CountChain(m->m_iParticleHead), 0u);
+    if (way == kArmy) delete army;
+    else if (way == kFacility) delete facility;
+    else ClearFacilityPool();
+    EXPECT_EQ(g_nMiniRenderCount, 0u);
+    EXPECT_EQ(g_CameraPool.m_nLiveCount, cameras);
+    u32 used = 0;
+    for (const cDamageParticle& p : g_aDamageParticles) used += p.kind != PARTICLE_FREE;
+    EXPECT_EQ(used, 0u);
+    for (const cMiniRender& r : g_aMiniRenders) EXPECT_FALSE(r.m_bInUse);
+  }
+}
+
 // Each camera kind through its UpdateCamera: eye, look-at and up for a fixed army.
 TEST_F(CloseupTest, CameraKinds) {
   cUnit* a = m_World.Army(UNIT_CAVALRY, 1, 0, 0);

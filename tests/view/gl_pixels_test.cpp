@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,11 +16,17 @@
 #include "render/cameras.h"
 #include "render/render_states.h"
 #include "render/shader_library.h"
+#include "render/quad_queue.h"
+#include "render/screen_passes.h"
 #include "render/sky.h"
 #include "tests/fixtures/test_images.h"
 #include "tests/render/render_test_util.h"
 #include "tests/world/world_fixture.h"
+#include "world/unit_types.h"
+#include "view/info_tags.h"
 #include "view/meshes.h"
+#include "view/mini_renders.h"
+#include "view/models.h"
 #include "view/tiles.h"
 
 namespace {
@@ -49,12 +56,13 @@ class GlViewTest : public ::testing::Test {
     std::filesystem::create_directories(m_Folder + "/textures");
     std::vector<u8> white(4 * 4 * 3, 255);
     test_images::WriteFile(m_Folder + "/textures/whitepixel.bmp", test_images::MakeBmp24(4, 4, white));
-    // A flags sheet whose cell 0 is red and every other texel blue; outline2 transparent.
+    // A flags sheet whose cell 0 is red, in the upper half and among the tile flags of the lower half,
+    // and every other texel blue; outline2 transparent.
     std::vector<u8> sheet(256 * 256 * 4);
     for (u32 y = 0; y < 256; ++y)
       for (u32 x = 0; x < 256; ++x) {
         u8* p = &sheet[(y * 256 + x) * 4];
-        const bool cell0 = x < 32 && y < 32;
+        const bool cell0 = x < 32 && y % 128 < 32;
         p[0] = cell0 ? 255 : 0, p[1] = 0, p[2] = cell0 ? 0 : 255, p[3] = 255;
       }
     test_images::WriteFile(m_Folder + "/textures/flags_sheet.dds", test_images::MakeDds(256, 256, sheet, true, 28));
@@ -216,6 +224,179 @@ TEST_F(GlTileTest, TileCopyISitsAtInstanceI) {
   EXPECT_LT(Blue(ax, ay), 80);
   EXPECT_GT(Blue(bx, by), 150);
   EXPECT_LT(Red(bx, by), 80);
+}
+
+// An info tag shows its owner's flag from the flags sheet in a band along its top, over its own
+// picture (here plain white), which fills the rest.
+TEST_F(GlTileTest, AnInfoTagShowsItsFlagInItsTopBand) {
+  cUnit* tank = m_World.Army(UNIT_CAVALRY, 1, 0, 0);
+  ASSERT_NE(tank, nullptr);
+  tank->m_fCombatFactor = 1.0f;
+  g_aPlayers[1].m_nFlagPicture = 0;  // red
+  g_fScreenDim = 0.0f;
+  ResetQuadQueue();
+  DrawEntityInfoTag(0, tank, nullptr, nullptr, 1, 0.5f, 0.5f, 0.25f, 0.25f, nullptr, -1.0f, -1, -1.0f, -1.0f, -1.0f,
+                    cRenderStates::m_apSRViews[0], 0, 1.0f, INFO_TAG_NO_NAME | INFO_TAG_NO_STRENGTH | INFO_TAG_NO_MARKS);
+  m_pDevice->RSSetState(cRenderStates::m_pRasterizerStateSolid);
+  FlushQuadQueue(0, 1);
+  ResetQuadQueue();
+  // The tag covers rows and columns 16 to 48; its band the top 16% of it, rows 16 to 21.
+  u8 band[4] = {}, body[4] = {};
+  ASSERT_TRUE(m_pDevice->ReadPixels(cRenderStates::m_pRTView_Main_Screen, 32, 18, 1, 1, band));
+  ASSERT_TRUE(m_pDevice->ReadPixels(cRenderStates::m_pRTView_Main_Screen, 32, 34, 1, 1, body));
+  EXPECT_GT(band[0], 200);
+  EXPECT_LT(band[1], 60);
+  EXPECT_LT(band[2], 60);
+  EXPECT_GT(body[0], 200);
+  EXPECT_GT(body[1], 200);
+  EXPECT_GT(body[2], 200);
+}
+
+// Close-ups rendered on the GL backend into their atlas. Pool slot 57 owns atlas 1 and its cells 14 and
+// 15 (row 1, columns 4 and 5); every atlas starts green so that a stray write shows.
+class GlCloseupTest : public GlTileTest {
+ protected:
+  static constexpr u32 kSlot = 57;
+  void SetUp() override {
+    GlTileTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ComputeMiniRenderViewSizes();
+    ASSERT_TRUE(cMiniRenderSheets::OnD3D10CreateDevice(m_pDevice));
+    m_bSheets = true;
+    for (const cMiniRenderSheet& sheet : cMiniRenderSheets::m_aSheets) {
+      ASSERT_NE(sheet.m_pRTV, nullptr);
+      m_pDevice->ClearRenderTargetView(sheet.m_pRTV, kGreen);
+    }
+    m_iSavedModel = g_aUnitTypes[UNIT_CAVALRY].m_nModelIndex;
+    m_iModel = GetUnitTypeModel(UNIT_CAVALRY);
+    ASSERT_GE(m_iModel, 0);
+    g_aUnitTypes[UNIT_CAVALRY].m_nModelIndex = m_iModel;
+    m_SavedMesh = g_aModelMeshes[m_iModel];
+    g_aModelMeshes[m_iModel] = cMesh{};
+    g_iCameraZoomTarget = 5;  // the strength frame at its most opaque
+    g_fSunAngleOverride = -1.0f;
+    g_vSunDirection[0] = 1, g_vSunDirection[1] = 0, g_vSunDirection[2] = 0;  // noon over the army
+    g_aPlayers[1].m_nFlagPicture = 0;  // red
+    m_pArmy = m_World.Army(UNIT_CAVALRY, 1, 0, 0);
+    ASSERT_NE(m_pArmy, nullptr);
+  }
+  void TearDown() override {
+    if (m_bSheets) {
+      ReleaseMesh(&g_aModelMeshes[m_iModel]);
+      g_aModelMeshes[m_iModel] = m_SavedMesh;
+      g_aUnitTypes[UNIT_CAVALRY].m_nModelIndex = m_iSavedModel;
+      ResetMiniRenderPool();
+      cMiniRenderSheets::OnD3D10DestroyDevice();
+    }
+    GlTileTest::TearDown();
+  }
+  // Renders the army's close-up in pool slot 57 through a camera behind it looking along its heading.
+  cMiniRender& Render(f32 strength) {
+    cMiniRender& m = g_aMiniRenders[kSlot];
+    if (!m.m_bInUse) {
+      m.m_bInUse = 1;
+      ++g_nMiniRenderCount;
+    }
+    m.Clear();
+    m_pArmy->m_fStrength = strength;
+    m_pArmy->m_nModelFrameFlags = 0;
+    const PoolHandle h = GetUnitHandle(m_pArmy);
+    m.SetupUnitView(g_GameClock.timeMs, &h, 1);
+    delete m.m_pCamera;
+    m.m_pCamera = CreateMiniRenderCam(MINI_CAM_FOLLOW_BEHIND);
+    EXPECT_NE(m.m_pCamera, nullptr);
+    m.m_pCamera->InitFollow(40.0f, 0);
+    m.m_pCamera->UpdateCamera(g_GameClock.timeMs, &m);
+    m.m_iCell = 0;
+    m.RenderToSheet(g_GameClock.timeMs);
+    return m;
+  }
+  // The pixels of one cell of the close-up's atlas, top row first, RGBA.
+  std::vector<u8> Cell(const cMiniRender& m, i32 cell) {
+    const u32 w = u32(g_MiniRenderCellWidth), h = u32(g_MiniRenderCellHeight);
+    std::vector<u8> px(w * h * 4);
+    EXPECT_TRUE(m_pDevice->ReadPixels(cMiniRenderSheets::m_aSheets[m.m_iSheet].m_pRTV,
+                                      u32(m.m_afCellU[cell] * 10.0f + 0.5f) * w, u32(m.m_afCellV[cell] * 10.0f + 0.5f) * h,
+                                      w, h, px.data()));
+    return px;
+  }
+  static const u8* At(const std::vector<u8>& px, int x, int y) { return &px[(y * g_MiniRenderCellWidth + x) * 4]; }
+  static bool IsGreen(const u8* p) { return p[0] < 10 && p[1] > 245 && p[2] < 10; }
+
+  static constexpr f32 kGreen[4] = {0, 1, 0, 1};
+  bool m_bSheets = false;
+  i32 m_iModel = -1, m_iSavedModel = -1;
+  cMesh m_SavedMesh;
+  cUnit* m_pArmy = nullptr;
+};
+
+// At a quarter strength the strength frame is filled from the top centre clockwise to the middle of the
+// right side: in the atlas the cell's top right is the owner's red, the other corners are dim. Nothing
+// is written outside the cell: the second cell beside it and the cells above and below stay green.
+TEST_F(GlCloseupTest, ACloseupLandsInItsOwnCellTheRightWayUp) {
+  cMiniRender& m = Render(0.25f);
+  EXPECT_EQ(m.m_iSheet, 1);
+  EXPECT_FLOAT_EQ(m.m_afCellU[0], 0.4f);
+  EXPECT_FLOAT_EQ(m.m_afCellV[0], 0.1f);
+  const std::vector<u8> px = Cell(m, 0);
+  const int W = g_MiniRenderCellWidth, H = g_MiniRenderCellHeight;
+  for (int y = 0; y < H; y += 4)
+    for (int x = 0; x < W; x += 4) ASSERT_FALSE(IsGreen(At(px, x, y))) << x << ", " << y;
+  const u8 topRight = At(px, W - 6, 4)[0], topLeft = At(px, 5, 4)[0];
+  const u8 bottomRight = At(px, W - 6, H - 5)[0], bottomLeft = At(px, 5, H - 5)[0];
+  EXPECT_GT(topRight, 150);
+  EXPECT_GT(int(topRight), int(topLeft) + 60);
+  EXPECT_GT(int(topRight), int(bottomRight) + 60);
+  EXPECT_GT(int(topRight), int(bottomLeft) + 60);
+  EXPECT_GT(At(px, W - 6, H / 2 - 8)[0], 150);  // the right side down to its middle
+  EXPECT_LT(int(At(px, W - 6, H / 2 + 8)[0]), int(topRight) - 60);
+  // The neighbours: the close-up's other cell, the cell to its left and the cells above and below.
+  for (const std::vector<u8>& other : {Cell(m, 1)}) EXPECT_TRUE(IsGreen(At(other, W / 2, H / 2)));
+  const u32 x0 = 4 * u32(W), y0 = u32(H);
+  u8 p[4];
+  const u32 probes[4][2] = {{x0 - 2, y0 + 10}, {x0 + 10, y0 - 2}, {x0 + 10, y0 + u32(H) + 1}, {x0 + 2 * u32(W) + 1, y0 + 10}};
+  for (const auto& q : probes) {
+    ASSERT_TRUE(m_pDevice->ReadPixels(cMiniRenderSheets::m_aSheets[1].m_pRTV, q[0], q[1], 1, 1, p));
+    EXPECT_TRUE(IsGreen(p)) << q[0] << ", " << q[1];
+  }
+  ASSERT_TRUE(m_pDevice->ReadPixels(cMiniRenderSheets::m_aSheets[0].m_pRTV, x0 + 10, y0 + 10, 1, 1, p));
+  EXPECT_TRUE(IsGreen(p));
+}
+
+// Nothing comes out mirrored: an army model with a tower on its +x side (forward x up), filmed from
+// behind, shows the tower on the left of the picture, rising upward. The model's pixels are those that
+// differ from the same close-up without the model.
+TEST_F(GlCloseupTest, TheModelsPlusXShowsOnTheLeftSeenFromBehind) {
+  const cMiniRender& empty = Render(0.01f);
+  const std::vector<u8> before = Cell(empty, 0);
+  const f32 boxes[] = {8, 6, 1, 0, 0, 0.5f,   // the body, symmetric
+                       3, 2, 5, 2.5f, 0, 3.5f};  // the tower at +x, from z 1 to 6
+  ASSERT_TRUE(CreateBoxListMesh(m_pDevice, &g_aModelMeshes[m_iModel], boxes, 2));
+  const cMiniRender& m = Render(0.01f);
+  const std::vector<u8> after = Cell(m, 0);
+  const int W = g_MiniRenderCellWidth, H = g_MiniRenderCellHeight;
+  int top = H, bottom = -1, count = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const u8 *a = At(before, x, y), *b = At(after, x, y);
+      if (std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])}) < 24) continue;
+      ++count;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  ASSERT_GT(count, 40);
+  // The target stands at the picture's centre; the tower reaches far above it, the body a little below.
+  EXPECT_GT(H / 2 - top, bottom - H / 2 + 4);
+  // The upper rows of the model are the tower's: left of the centre.
+  int left = 0, right = 0;
+  for (int y = top; y < top + (bottom - top) / 3; ++y)
+    for (int x = 0; x < W; ++x) {
+      const u8 *a = At(before, x, y), *b = At(after, x, y);
+      if (std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])}) < 24) continue;
+      (x < W / 2 ? left : right) += 1;
+    }
+  EXPECT_GT(left, 10);
+  EXPECT_EQ(right, 0);
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include "core/vec3.h"
 #include "render/line_batches.h"
 #include "view/globe_effects.h"
+#include "view/entity_drawing.h"
 #include "view/markers.h"
 #include "view_fixture.h"
+#include "world/battle_markers.h"
+#include "world/battles.h"
+#include "world/facilities.h"
 #include "world/nuclear_bases.h"
 
 namespace {
@@ -98,6 +102,57 @@ TEST_F(ViewTest, NationSweepRunsOverTheQueuedNation) {
   g_iLocalPlayer = 0;
   g_GameClock.dtSeconds = 0.0f;
   ResetNationHighlightQueue();
+}
+
+// A battle marker stops blinking once its battle, or the facility that holds it, has been seen well
+// inside the screen; a place behind the globe, in the screen's outer tenth or out of play keeps it
+// blinking, and a slot outside the eight is ignored.
+TEST_F(ViewTest, SeenBattleMarkersStopBlinking) {
+  PublishCameraFrameValues();
+  ResetBattles();
+  ResetBattleMarkers();
+  const u32 until = g_GameClock.timeMs + 10000;
+  struct sCase {
+    f32 angle;  // around the globe's z axis from the point the camera faces
+    bool facility, outOfPlay, cleared;
+  } cases[] = {
+      {0.0f, false, false, true},   {3.0f, false, false, false},  // the middle; behind the globe
+      {0.3f, false, false, false},  {0.05f, true, false, true},   // in the outer tenth; a facility
+      {0.3f, true, false, false},   {0.0f, true, true, false},    // a facility near the edge; out of play
+  };
+  const i32 n = i32(sizeof(cases) / sizeof(cases[0]));
+  cUnit* army = m_World.Army(UNIT_INFANTRY, 1, 0, 0);
+  for (i32 i = 0; i < n; ++i) {
+    const f32 p[3] = {std::cos(cases[i].angle), std::sin(cases[i].angle), 0.0f};
+    g_aBattleMarkers[i] = cBattleMarker{0, cases[i].facility ? -1 : i, 0.0f, until};
+    if (cases[i].facility) {
+      cFacility* f = m_World.Facility(FACILITY_AIRBASE, 10 + u32(i), 1, 0, 0);
+      f->SetPosition(p);
+      f->m_iMarkerSlot = i;
+      if (cases[i].outOfPlay) f->m_nOwner = OWNER_OUT_OF_PLAY;
+    } else {
+      cBattle& b = g_aBattles[i];
+      Copy3(b.m_afPosition, p);
+      b.m_nCount = 1;
+      b.m_ahParticipants[0] = GetUnitHandle(army);
+      b.m_iMarkerSlot = i;
+    }
+  }
+  // A battle with a slot past the table changes nothing.
+  g_aBattles[20].m_afPosition[0] = 1.0f;
+  g_aBattles[20].m_nCount = 1;
+  g_aBattles[20].m_ahParticipants[0] = GetUnitHandle(army);
+  g_aBattles[20].m_iMarkerSlot = 8;
+  UpdateFacilitiesOnScreenState(THREAD_SLOT_MAIN, &m_Cam);
+  UpdateBattlesOnScreenState(THREAD_SLOT_MAIN, &m_Cam);
+  for (i32 i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(g_aBattleMarkers[i].m_nBlinkUntil, cases[i].cleared ? 0u : until);
+  }
+  EXPECT_EQ(g_aBattles[2].m_nFlags & 1u, 1u);  // on screen, yet its marker blinks on
+  EXPECT_EQ(g_aBattleMarkers[n].m_nBlinkUntil, 0u);
+  ResetBattles();
+  ResetBattleMarkers();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ class ShippingTest : public NavWorldTest {
     ResetAIForLevel();
     ResetDistanceTableCache();
     g_iLocalPlayer = 1;
+    g_aPlayers[1].m_nKind = PLAYER_LOCAL_HUMAN;  // the player aiming, not a computer nation
     g_Selection.m_nCount = 0;
   }
   void TearDown() override {

@@ -1,7 +1,7 @@
 // Effects the world relies on from the floors above it: freezing every entity and fading the tiles
 // of a stack where they overlap.
 #include "campaign/tutorial.h"
-#include "view/view_services.h"
+#include "view/tiles.h"
 #include "world_fixture.h"
 
 TEST_F(WorldTest, FreezingSetsAndThawingClearsOnlyTheSkipBit) {

@@ -10,6 +10,7 @@
 #include "campaign/tutorial.h"
 #include "core/clocks.h"
 #include "multiplayer/net_game.h"
+#include "navigation/ai/ai_pipeline.h"
 #include "navigation/group_orders.h"
 #include "navigation/route_requests.h"
 #include "world/army_manager.h"
@@ -62,6 +63,9 @@ class WorldTest : public ::testing::Test {
     g_bTutorialHoldsGameTime = 0;
     g_acCurrentOperationStem[0] = 0;
     StartWorldLevel();
+    // The world's tick runs the computer players' scheduler: the world's tests play without them
+    // (their own tests and the shipping verdicts switch them back on).
+    g_bAIDisabled = 1;
     ClearRouteRequests();
     ClearReachabilityCaches();
     ClearWorldNotices();

@@ -3,7 +3,8 @@
 // reader and checked: counts, winding, no zero-area triangle, sizes, facing, and for the infantry the
 // soldier layout that the close-ups' strength rule relies on.
 //
-// Conventions: 1 unit = 1 m; +y forward, +z up, +x = forward x up (the ship's starboard). Vehicles and
+// Conventions: 1 unit = 1 m; +y forward, +z up, +x = forward x up: the left side, as a close-up camera
+// looking forward shows it (its screen right is up x forward), so a ship's starboard is -x. Vehicles and
 // soldiers stand on z = 0, ships float at z = 0 with little hull below, aircraft are centred.
 #include <algorithm>
 #include <chrono>
@@ -50,14 +51,14 @@ void AddHull(cMeshBuilder& b, f64 length, f64 beam, f64 keelZ, f64 deckZ, f64 bo
 cMeshBuilder Carrier() {
   cMeshBuilder b;
   AddHull(b, 290, 38, -3, 13, 0.16, 30);
-  // The flight deck overhangs the hull, wider to port where the angled deck runs.
-  b.AddBlock({sVec{-24, -150, 13}, {20, -150, 13}, {20, 128, 13}, {-8, 145, 13}, {-24, -150, 15}, {20, -150, 15},
-              {20, 128, 15}, {-8, 145, 15}});
-  // The island on the starboard side, with its mast and radar.
-  b.AddBox({17, 18, 24}, {8, 34, 18});
-  b.AddBox({17, 22, 36}, {6, 16, 6});
-  b.AddPrism({17, 24, 39}, {17, 24, 52}, 0.8, 0.4, 6);
-  b.AddBox({17, 24, 48}, {7, 1.2, 1.5});
+  // The flight deck overhangs the hull, wider to port (+x) where the angled deck runs.
+  b.AddBlock({sVec{-20, -150, 13}, {24, -150, 13}, {8, 145, 13}, {-20, 128, 13}, {-20, -150, 15}, {24, -150, 15},
+              {8, 145, 15}, {-20, 128, 15}});
+  // The island on the starboard side (-x), with its mast and radar.
+  b.AddBox({-17, 18, 24}, {8, 34, 18});
+  b.AddBox({-17, 22, 36}, {6, 16, 6});
+  b.AddPrism({-17, 24, 39}, {-17, 24, 52}, 0.8, 0.4, 6);
+  b.AddBox({-17, 24, 48}, {7, 1.2, 1.5});
   // Aircraft parked on deck.
   for (int k = 0; k < 6; ++k) b.AddTaper(-120 + k * 22, -108 + k * 22, 9, 1.5, 2, 1.0, -14, 16, 16);
   return b;
@@ -108,13 +109,13 @@ cMeshBuilder Tank() {
   for (f64 side : {-1.35, 1.35}) b.AddTaper(-3.3, 3.3, 0.75, 0.9, 0.75, 0.6, side, 0.45, 0.55);
   b.AddBlock({sVec{-1.7, -3.4, 0.45}, {1.7, -3.4, 0.45}, {1.7, 3.0, 0.45}, {-1.7, 3.0, 0.45}, {-1.7, -3.4, 1.55},
               {1.7, -3.4, 1.55}, {1.7, 2.0, 1.55}, {-1.7, 2.0, 1.55}});
-  // Turret and gun pointing ahead; a hatch on the right and a box on the left so the turret is not
+  // Turret and gun pointing ahead; a hatch on the right (-x) and a box on the left so the turret is not
   // symmetric.
   b.AddBlock({sVec{-1.3, -1.6, 1.55}, {1.3, -1.6, 1.55}, {1.1, 1.2, 1.55}, {-1.1, 1.2, 1.55}, {-1.1, -1.4, 2.25},
               {1.1, -1.4, 2.25}, {0.8, 0.8, 2.25}, {-0.8, 0.8, 2.25}});
   b.AddPrism({0, 1.0, 1.9}, {0, 4.6, 1.95}, 0.14, 0.11, 6);
-  b.AddPrism({0.5, -0.6, 2.25}, {0.5, -0.6, 2.45}, 0.32, 0.28, 6);
-  b.AddBox({-1.4, -1.0, 1.95}, {0.4, 1.2, 0.5});
+  b.AddPrism({-0.5, -0.6, 2.25}, {-0.5, -0.6, 2.45}, 0.32, 0.28, 6);
+  b.AddBox({1.4, -1.0, 1.95}, {0.4, 1.2, 0.5});
   return b;
 }
 
@@ -204,11 +205,11 @@ cMeshBuilder Soldier(ePose pose, f64 phase) {
     const f64 swing = (k == 0 ? armSwing : -armSwing) + armRaise;
     arms.AddBox({shoulder.x, 0, shoulder.z - 0.28}, {0.1, 0.1, 0.58}, RotateX(swing, shoulder));
   }
-  // The rifle: slung across the chest, or at the shoulder pointing ahead when firing.
+  // The rifle: slung across the chest, or at the right shoulder (-x) pointing ahead when firing.
   if (pose == POSE_FIRING)
-    arms.AddBox({0.12, 0.35, hip.z + 0.5}, {0.06, 0.95, 0.08});
+    arms.AddBox({-0.12, 0.35, hip.z + 0.5}, {0.06, 0.95, 0.08});
   else
-    arms.AddBox({0.05, 0.16, hip.z + 0.3}, {0.06, 0.08, 0.9}, RotateY(0.6, {0.05, 0.16, hip.z + 0.3}));
+    arms.AddBox({-0.05, 0.16, hip.z + 0.3}, {0.06, 0.08, 0.9}, RotateY(-0.6, {-0.05, 0.16, hip.z + 0.3}));
   cMeshBuilder legs;
   for (int k = 0; k < 2; ++k) {
     const f64 side = k == 0 ? -1 : 1;
@@ -391,6 +392,14 @@ void CheckShape(const sModelSpec& spec, const cModel& m) {
     }
     if (spec.kind == 'a' ? std::fabs(noseX) > 0.3 : frontWidth >= backWidth)
       Fail(spec.name, "does not face +y");
+  }
+  // Sides: a carrier's island, its highest part, stands to starboard (-x); at +x the close-ups would show
+  // it mirrored.
+  if (std::strcmp(spec.name, "carrier") == 0) {
+    f64 topZ = -1e30, topX = 0;
+    for (u32 i = 0; i < m.m_nVertexCount; ++i)
+      if (m.m_pPositions[3 * i + 2] > topZ) topZ = m.m_pPositions[3 * i + 2], topX = m.m_pPositions[3 * i];
+    if (!(topX < 0)) Fail(spec.name, "has its island to port (+x), not to starboard (-x)");
   }
 }
 

@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/clocks.h"
 #include "core/math_random.h"
+#include "navigation/ai/ai_pipeline.h"
 #include "navigation/route_requests.h"
+#include "tools/sim/sim_ai.h"
 #include "navigation/ai_mesh.h"
 #include "navigation/map_graph.h"
 #include "tools/sim/sim_scenario.h"
@@ -35,6 +38,11 @@ struct cOptions {
   const char* m_pOperation = nullptr;
   const char* m_pFolder = nullptr;
   bool m_bSynthetic = false;
+  bool m_bUnpaced = false;
+  i32 m_nStartArmies = 0;
+  f32 m_fFunds = 0;
+  eSimAIMode m_eAI = SIM_AI_SYNC;
+  const char* m_pPicture = nullptr;
   const char* m_pTestWorld = nullptr;
   const char* m_pScenario = nullptr;
   i32 m_nCount = 0;
@@ -46,10 +54,17 @@ void PrintUsage() {
       "usage: telvaro-sim [--days N] [--scale S] [--seed N] [--tick-ms N]\n"
       "                   [--placement FOLDER] [--operation STEM] [--synthetic [--nations N]]\n"
       "                   [--test-world square|bay|strait|lake] [--scenario NAME [--count N]]\n"
+      "                   [--ai sync|threaded|off] [--unpaced] [--picture FILE.png]\n"
+      "                   [--start-armies N] [--funds M]\n"
       "Runs the world for N game days at time scale S without a window, on the map of data/ beside\n"
       "the program (or a test world of the world builder). Without --synthetic the placement files\n"
       "come from FOLDER (default: data/placement/ beside the program). Scenarios: shipping, transport,\n"
-      "repair, flight, nuke, battles (--count N battles).\n");
+      "repair, flight, nuke, battles (--count N battles).\n"
+      "Every nation is a computer player: --ai sync runs the passes on this thread (the default),\n"
+      "threaded on their own (ticks paced to real time unless --unpaced), off not at all. Each game day\n"
+      "prints one line per nation and the passes' orders and cost. --picture writes FILE-first.png and\n"
+      "FILE-last.png. --start-armies puts N infantry beside every city of a nation; --funds gives each\n"
+      "nation M $M.\n");
 }
 
 bool ParseOptions(int argc, char** argv, cOptions* o) {
@@ -71,6 +86,19 @@ bool ParseOptions(int argc, char** argv, cOptions* o) {
     else if (!std::strcmp(a, "--operation") && (v = next(a))) o->m_pOperation = v;
     else if (!std::strcmp(a, "--nations") && (v = next(a))) o->m_Scenario.m_nNations = std::atoi(v);
     else if (!std::strcmp(a, "--synthetic")) o->m_bSynthetic = true;
+    else if (!std::strcmp(a, "--unpaced")) o->m_bUnpaced = true;
+    else if (!std::strcmp(a, "--start-armies") && (v = next(a))) o->m_nStartArmies = std::atoi(v);
+    else if (!std::strcmp(a, "--funds") && (v = next(a))) o->m_fFunds = f32(std::atof(v));
+    else if (!std::strcmp(a, "--picture") && (v = next(a))) o->m_pPicture = v;
+    else if (!std::strcmp(a, "--ai") && (v = next(a))) {
+      if (!std::strcmp(v, "sync")) o->m_eAI = SIM_AI_SYNC;
+      else if (!std::strcmp(v, "threaded")) o->m_eAI = SIM_AI_THREADED;
+      else if (!std::strcmp(v, "off")) o->m_eAI = SIM_AI_OFF;
+      else {
+        std::fprintf(stderr, "telvaro-sim: --ai takes sync, threaded or off\n");
+        return false;
+      }
+    }
     else if (!std::strcmp(a, "--test-world") && (v = next(a))) o->m_pTestWorld = v;
     else if (!std::strcmp(a, "--scenario") && (v = next(a))) o->m_pScenario = v;
     else if (!std::strcmp(a, "--count") && (v = next(a))) o->m_nCount = std::atoi(v);
@@ -152,9 +180,27 @@ int main(int argc, char** argv) {
     o.m_Scenario.m_nSeed = o.m_nSeed;
     BuildSimScenario(o.m_Scenario);
   }
+  SpawnSimStartArmies(o.m_nStartArmies, o.m_fFunds);
   g_Calendar.m_fBaseTimeScale = o.m_fScale;
   g_GameClock = cClock{};
-  if (o.m_pScenario) return RunSimScenario(o.m_pScenario, o.m_nCount, o.m_nSeed, o.m_nTickMs);
+  if (o.m_pScenario) {
+    // The scenarios give their own orders: the passes run their world steps (the shipping verdict,
+    // the battle estimates), but no nation is planned for over them.
+    SetAINationPassesEnabled(false);
+    return RunSimScenario(o.m_pScenario, o.m_nCount, o.m_nSeed, o.m_nTickMs);
+  }
+  // The computer players take over once the level stands.
+  if (!StartSimAI(o.m_eAI)) return 1;
+  std::string pictureStem;
+  if (o.m_pPicture) {
+    pictureStem = o.m_pPicture;
+    if (pictureStem.size() > 4 && pictureStem.compare(pictureStem.size() - 4, 4, ".png") == 0)
+      pictureStem.resize(pictureStem.size() - 4);
+    if (!WriteSimPicture(pictureStem + "-first.png")) return 1;
+  }
+  const bool paced = o.m_eAI == SIM_AI_THREADED && !o.m_bUnpaced;
+  const auto start = std::chrono::steady_clock::now();
+  i32 day = g_Calendar.m_nDay;
 
   // Game days per tick: tick seconds x scale x 2 game hours / 24.
   const f64 daysPerTick = f64(o.m_nTickMs) * 0.001 * f64(o.m_fScale) * 2.0 / 24.0;
@@ -167,8 +213,16 @@ int main(int argc, char** argv) {
     RunWorldTick(THREAD_SLOT_MAIN);
     auto b = std::chrono::steady_clock::now();
     costs.push_back(std::chrono::duration<f64, std::micro>(b - a).count());
-    AnswerRouteRequests();  // the route thread's share, outside the tick's cost
+    if (o.m_eAI != SIM_AI_THREADED) AnswerRouteRequests();  // the route thread's share, outside the tick's cost
+    StepSimAI(o.m_eAI);
+    if (g_Calendar.m_nDay != day) {
+      day = g_Calendar.m_nDay;
+      PrintSimAIDay(day);
+    }
+    if (paced) std::this_thread::sleep_until(start + std::chrono::milliseconds(u64(t + 1) * o.m_nTickMs));
   }
+  StopSimAI();
+  if (o.m_pPicture && !WriteSimPicture(pictureStem + "-last.png")) return 1;
 
   i32 armies[64] = {}, cities[64] = {};
   FOR_EACH_LIVE_UNIT(u) {

@@ -77,3 +77,18 @@ void BuildSimScenario(const cSimScenario& s) {
   }
   AssignNationsToOwners();
 }
+
+void SpawnSimStartArmies(i32 perCity, f32 funds) {
+  for (i32 p = 1; p < 64; ++p)
+    if (g_aPlayers[p].m_nKind == PLAYER_COMPUTER) g_aPlayers[p].m_fFunds += funds;
+  if (perCity <= 0) return;
+  std::mt19937 rng(7);
+  FOR_EACH_FACILITY(f) {
+    if (f->m_nType != FACILITY_CITY || f->m_nOwner == 0 || f->m_nOwner >= 64) continue;
+    for (i32 k = 0; k < perCity; ++k) {
+      f32 p[3], h[3] = {0, 1, 0};
+      PointNear(rng, f->m_afPosition, 0.001f, p);
+      if (!SpawnUnit(THREAD_SLOT_MAIN, k % 4 == 3 ? UNIT_CAVALRY : UNIT_INFANTRY, f->m_nOwner, p, h)) return;
+    }
+  }
+}

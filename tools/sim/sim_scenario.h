@@ -13,3 +13,5 @@ struct cSimScenario {
 void BuildSimScenario(const cSimScenario& s);
 // Gives every player that owns something in the loaded world a nation and the computer kind.
 void AssignNationsToOwners();
+// N infantry beside every city of a nation in play (capped by the army pool) and the given funds.
+void SpawnSimStartArmies(i32 perCity, f32 funds);

@@ -134,10 +134,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "textshot: no window or device (run it under xvfb-run)\n");
     return 1;
   }
-  // The game takes its projection and HUD metrics from the window's first size message.
-  g_ShellHooks.m_pfnBuildProjection();
-  std::strcpy(g_aPlayers[2].m_acName, "France");
-  std::strcpy(g_aPlayers[3].m_acName, "Germany");
+  g_aPlayers[2].SetNation(9);   // France: name, colour and flag
+  g_aPlayers[3].SetNation(10);  // Germany
   g_aPlayers[g_iLocalPlayer].m_fFunds = 12345.0f;
   SetGameStepHook(StepHook);
   const std::string size = std::to_string(g_nBackBufferWidth) + "x" + std::to_string(g_nBackBufferHeight);

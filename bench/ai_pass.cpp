@@ -1,0 +1,136 @@
+// The computer players' pass at its largest: slots 1-63 computer nations on the real map with
+// 2000 armies, 600 facilities and 32 battles. Reports the pass's cost (p50, p95, max), the main
+// thread's share (snapshot and replay), the order buffer's peak and the drops.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/clocks.h"
+#include "core/math_random.h"
+#include "navigation/ai/ai_orders.h"
+#include "navigation/ai/ai_pipeline.h"
+#include "navigation/ai/ai_state.h"
+#include "navigation/ai_mesh.h"
+#include "navigation/distance_tables.h"
+#include "navigation/map_graph.h"
+#include "navigation/route_requests.h"
+#include "world/army_manager.h"
+#include "world/battles.h"
+#include "world/diplomacy.h"
+#include "world/facilities.h"
+#include "world/placement.h"
+#include "world/players.h"
+#include "world/units.h"
+#include "world/world_links.h"
+#include "world/world_tick.h"
+
+namespace {
+f64 Percentile(std::vector<f64> v, f64 q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[size_t(q * f64(v.size() - 1) + 0.5)];
+}
+
+void Near(const f32 c[3], u32 k, f32 out[3]) {
+  const f32 a = 0.0004f * f32(k % 7) - 0.0012f, b = 0.0004f * f32(k / 7 % 7) - 0.0012f;
+  out[0] = c[0] + a;
+  out[1] = c[1] + b;
+  out[2] = c[2] - a;
+  const f32 l = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+  for (i32 i = 0; i < 3; ++i) out[i] /= l;
+}
+}  // namespace
+
+int main() {
+  const std::string real = std::string(TELVARO_RUN_DIR) + "/data";
+  SetWorldSoundsOn(false);
+  InitWorldOnce();
+  InitUnitTypeMasks();
+  if (!LoadWorldMapFrom(real.c_str())) {
+    std::printf("real map: not generated (%s), skipped\n", real.c_str());
+    return 0;
+  }
+  LoadAIMesh((real + "/aimesh").c_str());
+  StartWorldLevel();
+  SetPlacementFolder((real + "/placement/").c_str());
+  LoadLevelFacilities();
+  ResetDistanceTableCache();
+  LoadStaticDistanceDataFrom((real + "/staticdistancedata").c_str());
+  // Every slot 1-63 a computer nation; the facilities dealt round the slots by their owners.
+  for (i32 p = 1; p < 64; ++p) {
+    g_aPlayers[p].SetNation(1 + (p - 1) % 61);
+    g_aPlayers[p].m_nKind = PLAYER_COMPUTER;
+    g_aPlayers[p].m_fFunds = 20000;
+  }
+  FOR_EACH_FACILITY(f) {
+    if (f->m_nOwner == 0 || f->m_nOwner >= 64) f->m_nOwner = u8(1 + g_FacilityPool.IndexOfMemory(f) % 63);
+  }
+  // 2000 armies beside the cities, mostly infantry and armor, with fighters at every tenth.
+  std::vector<cFacility*> cities;
+  FOR_EACH_FACILITY(f) {
+    if (f->m_nType == FACILITY_CITY) cities.push_back(f);
+  }
+  for (u32 k = 0; g_UnitPool.m_nLiveCount < UNIT_POOL_COUNT && !cities.empty(); ++k) {
+    cFacility* c = cities[k % cities.size()];
+    f32 p[3], h[3] = {0, 1, 0};
+    Near(c->m_afPosition, k / u32(cities.size()), p);
+    const i32 type = k % 10 == 9 ? UNIT_FIGHTER : k % 4 == 3 ? UNIT_CAVALRY : UNIT_INFANTRY;
+    if (!SpawnUnit(THREAD_SLOT_MAIN, type, c->m_nOwner, p, h)) break;
+  }
+  // 32 battles: neighbouring armies of two nations started against each other.
+  i32 battles = 0;
+  for (i32 i = 0; i < g_UnitPool.m_iHighestIndex && battles < 32; i += 37) {
+    cUnit* a = g_UnitPool.GetByIndex(i);
+    cUnit* b = g_UnitPool.GetByIndex(i + 1);
+    if (!a || !b || a->IsPlane() || b->IsPlane()) continue;
+    b->m_nOwner = u8(1 + a->m_nOwner % 63);
+    StartBattle(THREAD_SLOT_MAIN, a, b);
+    ++battles;
+  }
+  ResetAIThreadState();
+  ResetAIForLevel();
+  SetAISyncMode(true);
+  g_GameClock = cClock{};
+  g_GameClock.timeMs = 1000;
+  std::vector<f64> pass, snapshot, replay;
+  f64 first = 0;
+  u32 seen = 0, replays = 0;
+  for (i32 frame = 0; frame < 1200 && pass.size() < 60; ++frame) {
+    g_GameClock.Advance(100);
+    RunWorldTick(THREAD_SLOT_MAIN);  // with the scheduler: the pass runs in it (sync mode)
+    AnswerRouteRequests();
+    if (g_AIPassReport.m_nPasses != seen) {
+      seen = g_AIPassReport.m_nPasses;
+      if (seen == 1) first = g_AIPassReport.m_fLastPassMs;
+      else pass.push_back(g_AIPassReport.m_fLastPassMs);
+      snapshot.push_back(g_AIPassReport.m_fLastSnapshotMs);
+    }
+    if (g_AIPassReport.m_nReplays != replays) {
+      replays = g_AIPassReport.m_nReplays;
+      replay.push_back(g_AIPassReport.m_fLastReplayMs);
+    }
+  }
+  i32 live = 0;
+  FOR_EACH_LIVE_UNIT(u) {
+    if (u->m_fStrength > 0) ++live;
+  }
+  i32 running = 0;
+  for (const cBattle& b : g_aBattles) running += b.m_nCount > 0;
+  std::printf("ai pass, real map: 63 computer nations, %d armies, %u facilities, %d battles at the start (%d now)\n",
+              live, g_FacilityPool.m_nLiveCount, battles, running);
+  std::printf("first pass %.1f ms (every army a new strategic point)\n", first);
+  std::printf("pass: p50 %.1f ms, p95 %.1f ms, max %.1f ms over %zu passes (period 500 ms)\n", Percentile(pass, 0.5),
+              Percentile(pass, 0.95), pass.empty() ? 0.0 : *std::max_element(pass.begin(), pass.end()), pass.size());
+  std::printf("main thread: snapshot p50 %.2f ms, max %.2f ms; replay p50 %.2f ms, max %.2f ms (all frames of a replay)\n",
+              Percentile(snapshot, 0.5), snapshot.empty() ? 0.0 : *std::max_element(snapshot.begin(), snapshot.end()),
+              Percentile(replay, 0.5), replay.empty() ? 0.0 : *std::max_element(replay.begin(), replay.end()));
+  const cAIOrderStats& s = g_AIOrderStatsSeen;
+  u32 queueDrops = 0;
+  for (u32 d : s.m_anQueueDrops) queueDrops += d;
+  std::printf("order buffer: peak %u of %u bytes, %u records, %u record drops, %u queue drops, %u replay frames\n",
+              s.m_nPeakBytes, AI_ORDER_BUFFER_BYTES, s.m_nRecords, s.m_nRecordDrops, queueDrops,
+              g_AIPassReport.m_nReplayFrames);
+  return 0;
+}

@@ -1,0 +1,442 @@
+// Fleet command: one mission a pass for every fleet group of a computer nation.
+#include <cmath>
+
+#include "core/math_random.h"
+#include "core/vec3.h"
+#include "navigation/ai/ai_candidates.h"
+#include "navigation/ai/ai_fleets.h"
+#include "navigation/ai/ai_orders.h"
+#include "navigation/ai/ai_pipeline.h"
+#include "navigation/ai/ai_snapshot.h"
+#include "navigation/ai/ai_state.h"
+#include "navigation/distance_tables.h"
+#include "navigation/group_orders.h"
+#include "navigation/map_graph.h"
+#include "world/battle_estimator.h"
+#include "world/diplomacy.h"
+#include "world/facilities.h"
+#include "world/players.h"
+#include "world/tasks.h"
+#include "world/unit_types.h"
+#include "world/units.h"
+
+namespace {
+constexpr f32 kUnitsToKm = 0.00005f * 6366.1978f;  // route units to km (0.31830987)
+constexpr f32 kFleetKmh = 20.0f;
+constexpr f32 kNoDays = 999.9f;
+constexpr u32 kNoPoint = 0xFFFF;
+constexpr f32 kFarSpeed = 1e7f;
+
+bool IsSeaPointInUse(u32 p) {
+  return p >= STRATEGIC_SEA_FIRST && p < STRATEGIC_AIR_FIRST && !(g_aStrategicPoints[p].m_nFlags & STRATEGIC_FLAG_FREE);
+}
+
+u32 PointOf(const cUnit* u) { return u && u->m_iRoutePoint >= 0 ? u32(u->m_iRoutePoint) : kNoPoint; }
+
+bool SailDays(u32 a, u32 b, f32* days, i32 slot) {
+  if (a == kNoPoint || b == kNoPoint) return false;
+  return GetStrategicPointTravelDays(a, b, kFleetKmh, days, slot);
+}
+
+// Enemy ships and aircraft near a sea point against the nation's own there.
+bool AssessSeaPointSafe(u32 point, i32 nation, bool* ownSuffices) {
+  constexpr f32 kNear = 0.0785f;  // about 500 km
+  if (point >= STRATEGIC_POINT_COUNT) {
+    if (ownSuffices) *ownSuffices = true;
+    return true;
+  }
+  const f32* pos = g_aStrategicPoints[point].m_afPos;
+  f32 enemy = 0, own = 0;
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    const cUnit* u = AIUnitByIndex(i);
+    if (!AIIsLive(u) || !IsValidUnitType(u->m_nType) || g_aUnitTypes[u->m_nType].m_nMoveClass == MOVE_LAND) continue;
+    if (Dist3(u->m_afPosition, pos) >= kNear) continue;
+    if (u->m_nOwner == nation) own += GetAIArmyStrength(u);
+    else if (AIRelation(nation, u->m_nOwner) == RELATION_WAR) enemy += GetAIArmyStrength(u);
+  }
+  if (ownSuffices) *ownSuffices = own >= enemy;
+  return enemy <= 0.0f || own >= enemy;
+}
+
+// Days from a sea point to the nearest own city (straight line at the speed, 99999.9 none).
+f32 DaysToNearestOwnCity(u32 point, f32 kmh, i32 nation) {
+  f32 best = 99999.9f;
+  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+    const cAIFacilityCopy* f = AIFacility(c);
+    if (!f || f->m_nType != FACILITY_CITY || f->m_nOwner != nation) continue;
+    const f32 d = Dist3(g_aStrategicPoints[point].m_afPos, AIFacilityRecord(c)->m_afPosition) * 6366.1978f / (kmh * 24.0f);
+    if (d < best) best = d;
+  }
+  return best;
+}
+
+cUnit* g_apScratch[AI_FLEET_MEMBER_CAPACITY];
+
+void MoveGroup(cAIGroup& g, const f32 dest[3], u8 activity, f32 speed, i32 slot) {
+  f32 d[3];
+  Copy3(d, dest);
+  OrderGroupMoveForAI(g.m_ppMembers, g.m_nMembers, d, 0, false, activity, speed, slot);
+}
+
+bool AnyOwnFacilityNear(i32 nation, u32 point) {
+  return point < STRATEGIC_POINT_COUNT && AIIsOwnFacilityNearPoint(nation, g_aStrategicPoints[point].m_afPos);
+}
+
+// The harbours of the nation's cities and the sea points of its shipyards, by route distance.
+u32 NearestOwnBasePoint(u32 from, i32 nation, u32* units, i32 slot) {
+  u32 best = kNoPoint, bestUnits = ROUTE_COST_UNREACHABLE;
+  for (i32 c = 0; c <= AIFacilityHighestIndex() && from != kNoPoint; ++c) {
+    const cAIFacilityCopy* f = AIFacility(c);
+    if (!f || f->m_nOwner != nation) continue;
+    u32 pts[2];
+    u32 n = 0;
+    if (f->m_nType == FACILITY_CITY) {
+      const cCity* city = static_cast<const cCity*>(AIFacilityRecord(c));
+      for (u32 h = 0; h < city->m_nHarbours && h < 2; ++h) pts[n++] = city->m_anHarbourPoints[h];
+    } else if (f->m_nType == FACILITY_SHIPYARD) {
+      pts[n++] = static_cast<const cShipyard*>(AIFacilityRecord(c))->m_nSeaPoint;
+    }
+    for (u32 k = 0; k < n; ++k) {
+      if (!IsSeaPointInUse(pts[k])) continue;
+      const u32 d = GetStrategicPointDistance(from, pts[k], slot);
+      if (d < bestUnits) {
+        bestUnits = d;
+        best = pts[k];
+      }
+    }
+  }
+  *units = bestUnits;
+  return best;
+}
+}  // namespace
+
+void AssessFleetDamage(cUnit* const* members, i32 count, bool* badly, bool* damaged, f32* repairCost) {
+  *badly = *damaged = false;
+  if (count <= 0) return;
+  f32 sum = 0, lowest = 1.0f;
+  for (i32 i = 0; i < count; ++i) {
+    sum += members[i]->m_fStrength;
+    if (members[i]->m_fStrength < lowest) lowest = members[i]->m_fStrength;
+  }
+  const f32 mean = sum / f32(count);
+  *damaged = lowest < 0.8f || mean < 0.9f;
+  *badly = lowest < 0.45f || mean < 0.7f;
+  if (!*damaged && !*badly) return;
+  for (i32 i = 0; i < count; ++i) {
+    const cUnit* u = members[i];
+    if (IsValidUnitType(u->m_nType)) *repairCost += 0.5f * f32(g_aUnitTypes[u->m_nType].m_nCost) * (1.0f - u->m_fStrength);
+  }
+}
+
+bool HasOpenSeaBeyond(u32 a, u32 b, f32 days, i32 slot) {
+  for (u32 q = STRATEGIC_SEA_FIRST; q < STRATEGIC_AIR_FIRST; ++q) {
+    if (!IsSeaPointInUse(q)) continue;
+    f32 fromB = 0, fromA = 0;
+    if (!SailDays(b, q, &fromB, slot) || !(fromB > days)) continue;
+    if (SailDays(a, q, &fromA, slot) && fromA >= fromB) return true;
+  }
+  return false;
+}
+
+bool ChooseStagingSeaPoint(cAIGroup* g, u32 target, i32 nation, f32 out[3], bool* safe, i32 slot) {
+  const u32 from = PointOf(g->m_pLead);
+  f32 bestBase = -1e30f, bestScore = 0;
+  bool found = false;
+  for (u32 p = STRATEGIC_SEA_FIRST; p < STRATEGIC_AIR_FIRST; ++p) {
+    if (IsAIPassAborted()) break;
+    if (!IsSeaPointInUse(p)) continue;
+    f32 d1 = 0;
+    if (!SailDays(from, p, &d1, slot)) continue;
+    if (target != kNoPoint) {
+      f32 dt = 0;
+      if (!SailDays(target, p, &dt, slot) || !(dt > d1)) continue;
+    }
+    const f32 base = 1000.0f - std::fmax(0.0f, d1 - 2.0f);
+    if (!(base > bestBase)) continue;
+    bestBase = base;
+    const f32 h = DaysToNearestOwnCity(p, kFleetKmh, nation);
+    f32 score = base - 0.2f * std::fmax(0.0f, h - 1.0f);
+    bool ok = true;
+    if (!AssessSeaPointSafe(p, nation, nullptr)) {
+      score -= 30.0f;
+      ok = false;
+    }
+    if (!HasOpenSeaBeyond(from, p, 12.0f, slot)) {
+      score -= 15.0f;
+      ok = false;
+    }
+    if (score > bestScore) {
+      bestScore = score;
+      Copy3(out, g_aStrategicPoints[p].m_afPos);
+      *safe = ok;
+      found = true;
+    }
+  }
+  return found;
+}
+
+bool CheckFleetPosition(i32 slot, cAIGroup* g, i32 nation, f32 staging[3], bool* stagingFound, bool* ownSuffices) {
+  *stagingFound = false;
+  *ownSuffices = true;
+  if (AssessSeaPointSafe(PointOf(g->m_pLead), nation, ownSuffices)) return true;
+  // Away from the nearest hostile army.
+  u32 target = kNoPoint;
+  f32 nearest = 1e30f;
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    const cUnit* u = AIUnitByIndex(i);
+    if (!AIIsLive(u) || u->m_nOwner == nation || AIRelation(nation, u->m_nOwner) != RELATION_WAR || u->m_iRoutePoint < 0) continue;
+    const f32 d = Dist3(u->m_afPosition, g->m_pLead->m_afPosition);
+    if (d < nearest) {
+      nearest = d;
+      target = u32(u->m_iRoutePoint);
+    }
+  }
+  bool safe = false;
+  *stagingFound = ChooseStagingSeaPoint(g, target, nation, staging, &safe, slot);
+  return false;
+}
+
+bool HoldUnderAirCover(i32 slot, cAIGroup* g) {
+  if (!(g->m_nFlags & AI_GROUP_AIR_COVER)) return false;
+  cUnit* carrier = nullptr;
+  i32 n = 0, nc = 0;
+  cUnit* carriers[AI_FLEET_MEMBER_CAPACITY];
+  for (i32 i = 0; i < g->m_nMembers; ++i) {
+    cUnit* u = g->m_ppMembers[i];
+    if (u->m_nType == UNIT_CARRIER) {
+      carrier = u;
+      carriers[nc++] = u;
+    } else {
+      g_apScratch[n++] = u;
+    }
+  }
+  if (!carrier) return false;
+  f32 dest[3];
+  Copy3(dest, carrier->m_afPosition);
+  for (i32 i = 0; i < n; ++i) {
+    g_apScratch[i]->m_nFlagsC |= UNIT_C_AI_ORDERED;
+    g_apScratch[i]->m_nAIActivity = AI_ACT_HOLD_UNDER_COVER;
+  }
+  OrderGroupMoveUnsynchronised(g_apScratch, n, dest, 0, false, slot, true);
+  OrderGroupStop(carriers, nc, AI_ACT_HOLD_UNDER_COVER, slot);
+  return true;
+}
+
+bool StrikeSeaTarget(i32 slot, cAIGroup* g, bool closeOnly, i32 nation) {
+  if (!g->HasType(UNIT_FRIGATE)) return false;
+  cUnit* lead = g->m_pLead;
+  const f32 kmh = g_aUnitTypes[UNIT_TRANSPORT].m_fSpeed;
+  f32 bestDays = 999.9f;
+  cUnit* best = nullptr;
+  bool bestJoins = false;
+  i32 bestOdds = 0;
+  cAICandidateList list;
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    cUnit* e = AIUnitByIndex(i);
+    if (!AIIsLive(e) || !IsSeaUnitType(e->m_nType) || e->m_nOwner == nation) continue;
+    if (AIRelation(nation, e->m_nOwner) != RELATION_WAR || !(AIWarTargetFlags(nation, e->m_nOwner) & 0x2)) continue;
+    // Battles the nation's friends already win clearly are left to them.
+    const i32 odds = EvaluateUnitBattleOdds(e, nation);
+    if (odds == 2) continue;
+    f32 days = 0;
+    if (!GetStrategicPointTravelDays(PointOf(e), PointOf(lead), kmh, &days, slot) || PointOf(e) == kNoPoint) continue;
+    if (!(days < (closeOnly ? 2.0f : 8.0f)) || !(days < bestDays)) continue;
+    f32 E[3], P[3], G[3] = {g->m_afTallies[0], g->m_afTallies[1], g->m_afTallies[2]};
+    GatherUnitsNear(&list, slot, e, PointOf(e), false, e->m_nOwner, -1, -1, -1, 1.1f, g_UnitTypeMask_SeaAir);
+    TallyStrengths(list, E, -1, -1, 1, nation);
+    GatherUnitsNear(&list, slot, nullptr, PointOf(e), false, nation, -1, -1, -1, 2.0f, g_UnitTypeMask_Air);
+    TallyStrengths(list, P, -1, -1, -1, -1);
+    const bool joins = e->m_iBattle >= 0 && BattleSnapshotHasPlayerUnit(nation, e->m_iBattle);
+    if (joins) {
+      G[0] *= 1.2f;
+      G[1] = G[1] * 1.2f + 0.5f;
+      G[2] *= 1.2f;
+      P[0] *= 1.2f;
+      P[1] *= 1.2f;
+    }
+    if (!(P[0] + P[1] + G[0] + G[1] + 0.3f * G[2] > E[1] + E[0] + 0.3f * E[2])) continue;
+    if (!AIIsSeaRouteSafe(nation, g, e->m_afPosition, 1.0f, nullptr, slot)) continue;
+    bestDays = days;
+    best = e;
+    bestJoins = joins;
+    bestOdds = odds;
+  }
+  if (!best) return false;
+  if (!bestJoins && f32(AIRouteUnitsBetween(lead, best, slot)) >= 942.47784f) {
+    if (closeOnly) {
+      f32 dest[3];
+      Copy3(dest, best->m_afPosition);
+      for (i32 i = 0; i < g->m_nMembers; ++i) {
+        g->m_ppMembers[i]->m_nFlagsC |= UNIT_C_AI_ORDERED;
+        g->m_ppMembers[i]->m_nAIActivity = AI_ACT_STRIKE_AT_SEA;
+      }
+      OrderGroupMoveUnsynchronised(g->m_ppMembers, g->m_nMembers, dest, 0, false, slot, true);
+    } else {
+      MoveGroup(*g, best->m_afPosition, AI_ACT_STRIKE_AT_SEA, 99999.9f, slot);
+    }
+    return true;
+  }
+  for (i32 i = 0; i < g->m_nMembers; ++i) {
+    AIOrderAttack(g->m_ppMembers[i], best, bestOdds == 1 ? 2.0f : -1.0f, -1.0f, slot);
+    g->m_ppMembers[i]->m_nAIActivity = AI_ACT_STRIKE_AT_SEA;
+  }
+  return true;
+}
+
+bool RepairFleet(cAIGroup* g, i32 nation, bool badly, bool damaged, i32 slot) {
+  const cPlayer* pl = AIPlayer(nation);
+  if (!badly && !damaged) {
+    if (!pl || !(pl->m_fFunds > 50.0f)) return false;
+    for (i32 i = 0; i < g->m_nMembers; ++i) {
+      const cUnit* u = g->m_ppMembers[i];
+      const cTask* t = AITaskByIndex(u->m_iTask);
+      if (u->m_fStrength >= 1.0f || !t || t->m_nType != TASK_REPAIR || static_cast<const cTaskRepair*>(t)->m_nState != 2) continue;
+      const PoolHandle yard = static_cast<const cTaskRepair*>(t)->m_hShipyard;
+      for (i32 k = 0; k < g->m_nMembers; ++k) {
+        AIOrderRepair(g->m_ppMembers[k], yard, slot);
+        g->m_ppMembers[k]->m_nAIActivity = AI_ACT_REPAIR;
+      }
+      return true;
+    }
+    return false;
+  }
+  const f32 limit = badly ? 999.9f : 1.5f;
+  i32 best = -1;
+  f32 bestScore = 0;
+  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+    const cAIFacilityCopy* f = AIFacility(c);
+    if (!f || f->m_nType != FACILITY_SHIPYARD || f->m_nOwner == OWNER_OUT_OF_PLAY) continue;
+    const u8 rel = AIRelation(f->m_nOwner, nation);
+    if (rel != RELATION_ALLIED && rel != RELATION_SELF && f->m_nOwner != nation) continue;
+    const u32 sp = static_cast<const cShipyard*>(AIFacilityRecord(c))->m_nSeaPoint;
+    f32 days = 0;
+    if (!IsSeaPointInUse(sp) || !SailDays(PointOf(g->m_pLead), sp, &days, slot) || !(days < limit)) continue;
+    f32 s = 0;
+    if (!AIIsSeaRouteSafe(nation, g, g_aStrategicPoints[sp].m_afPos, 1.0f, &s, slot)) continue;
+    const f32 score = std::fmin(1.0f, g->Strength() / ((s + 0.0001f) * 3.0f)) * std::fmin(1.0f, 1.0f / (days + 0.01f));
+    if (score > bestScore) {
+      bestScore = score;
+      best = c;
+    }
+  }
+  if (best < 0) return false;
+  for (i32 k = 0; k < g->m_nMembers; ++k) {
+    AIOrderRepairAt(g->m_ppMembers[k], best, slot);
+    g->m_ppMembers[k]->m_nAIActivity = AI_ACT_REPAIR;
+  }
+  return true;
+}
+
+bool PatrolHomeWaters(cAIGroup* g, i32 nation, i32 slot) {
+  const u32 from = PointOf(g->m_pLead);
+  const f32 strength = g->Strength();
+  if (from == kNoPoint || !(strength > 0.0f)) return false;  // a group of strength 0 is outmatched
+  static const f32 xs[3] = {0.0f, 0.8f, 1.05f}, ys[3] = {0.7f, 1.0f, 0.0f};
+  f32 bestScore = 0;
+  u32 best = kNoPoint;
+  cAICandidateList list;
+  for (u32 p = STRATEGIC_SEA_FIRST; p < STRATEGIC_AIR_FIRST; ++p) {
+    if (IsAIPassAborted()) break;
+    if (!IsSeaPointInUse(p)) continue;
+    u32 homeUnits = 0;
+    NearestOwnBasePoint(p, nation, &homeUnits, slot);
+    const f32 homeKm = f32(homeUnits) * kUnitsToKm;
+    if (homeUnits >= ROUTE_COST_UNREACHABLE || !(homeKm < 1000.0f)) continue;
+    const u32 leadUnits = GetStrategicPointDistance(from, p, slot);
+    if (leadUnits >= ROUTE_COST_UNREACHABLE) continue;
+    // The strongest enemy owner near the point.
+    GatherUnitsNear(&list, slot, nullptr, p, true, -1, -1, -1, -1, 8.0f, g_UnitTypeMask_SeaAir);
+    f32 byOwner[64] = {};
+    for (i32 i = 0; i < list.m_nCount; ++i) {
+      const cUnit* u = list.m_apItems[i];
+      if (u && u->m_nOwner < 64 && u->m_nOwner != nation && AIRelation(nation, u->m_nOwner) == RELATION_WAR)
+        byOwner[u->m_nOwner] += GetAIArmyStrength(u);
+    }
+    f32 threat = 0;
+    for (f32 t : byOwner) threat = std::fmax(threat, t);
+    const f32 value = InterpolatePiecewiseLinear(3, xs, ys, threat / strength) * 400.0f / std::fmax(homeKm, 400.0f);
+    const f32 score = value / std::fmax(f32(leadUnits) * kUnitsToKm, 2000.0f) * 2000.0f;
+    if (!(score > bestScore)) continue;
+    if (!AIIsSeaRouteSafe(nation, g, g_aStrategicPoints[p].m_afPos, 1.0f, nullptr, slot)) continue;
+    bestScore = score;
+    best = p;
+  }
+  if (best == kNoPoint) return false;
+  if (f32(GetStrategicPointDistance(from, best, slot)) * kUnitsToKm >= 200.0f) {
+    MoveGroup(*g, g_aStrategicPoints[best].m_afPos, AI_ACT_PATROL, kFarSpeed, slot);
+  } else {
+    OrderGroupStop(g->m_ppMembers, g->m_nMembers, AI_ACT_PATROL, slot);
+    for (i32 i = 0; i < g->m_nMembers; ++i) g->m_ppMembers[i]->m_nFlagsC |= UNIT_C_AI_ORDERED;
+  }
+  return true;
+}
+
+void MoveGroupToStaging(i32 slot, cAIGroup* g, const f32 pos[3]) { MoveGroup(*g, pos, AI_ACT_STAGING, kFarSpeed, slot); }
+
+bool Regroup(cAIGroup* g, f32 km, i32 slot) {
+  cUnit* lead = g->m_pLead;
+  bool spread = false;
+  for (i32 i = 0; i < g->m_nMembers && !spread; ++i) {
+    const u32 d = g->m_ppMembers[i] == lead ? 0 : AIRouteUnitsBetween(g->m_ppMembers[i], lead, slot);
+    spread = d > 0 && d < ROUTE_COST_UNREACHABLE && f32(d) * 0.31830987f > km;
+  }
+  if (!spread) return false;
+  for (i32 i = 0; i < g->m_nMembers; ++i) {
+    cUnit* u = g->m_ppMembers[i];
+    const u32 d = u == lead ? 0 : AIRouteUnitsBetween(u, lead, slot);
+    if (u == lead || d == 0 || d >= ROUTE_COST_UNREACHABLE) continue;
+    AIOrderFollow(u, lead, slot);
+    u->m_nAIActivity = AI_ACT_REGROUP;
+  }
+  AIOrderWait(lead, slot);
+  lead->m_nAIActivity = AI_ACT_REGROUP;
+  return true;
+}
+
+bool ReturnToHomePort(cAIGroup* g, i32 nation, i32 slot) {
+  u32 units = 0;
+  const u32 p = NearestOwnBasePoint(PointOf(g->m_pLead), nation, &units, slot);
+  if (p == kNoPoint || !(f32(units) * kUnitsToKm > 2000.0f)) return false;
+  if (!AIIsSeaRouteSafe(nation, g, g_aStrategicPoints[p].m_afPos, 1.0f, nullptr, slot)) return false;
+  MoveGroup(*g, g_aStrategicPoints[p].m_afPos, AI_ACT_RETURN_HOME, kFarSpeed, slot);
+  return true;
+}
+
+void AIDirectFleets(i32 slot, i32 nation, f32* repairCost) {
+  g_iAIInvasionInfantryRequest = -1;
+  static bool safe[AI_FLEET_CAPACITY], stagingFound[AI_FLEET_CAPACITY], own[AI_FLEET_CAPACITY], home[AI_FLEET_CAPACITY];
+  static f32 staging[AI_FLEET_CAPACITY][3];
+  auto ours = [&](const cAIGroup& g) { return g.m_nMembers > 0 && g.m_pLead && g.m_pLead->m_nOwner == nation; };
+  for (i32 k = 0; k < g_nAIGroupCount; ++k) {
+    cAIGroup& g = g_aAIGroups[k];
+    safe[k] = true;
+    stagingFound[k] = false;
+    own[k] = true;
+    home[k] = false;
+    if (!ours(g)) continue;
+    safe[k] = CheckFleetPosition(slot, &g, nation, staging[k], &stagingFound[k], &own[k]);
+    home[k] = AnyOwnFacilityNear(nation, PointOf(g.m_pLead));
+  }
+  MergeThreatenedGroup(nation, own, home, slot);
+  // The air missions' cover points are not handed over yet: no carrier is held for cover.
+  MarkCarrierGroupsForAirCover(nation, nullptr, nullptr, 0, slot);
+  for (i32 k = 0; k < g_nAIGroupCount; ++k) {
+    if (IsAIPassAborted()) return;
+    cAIGroup& g = g_aAIGroups[k];
+    g.m_nFlags &= u8(~(AI_GROUP_WAITS_FOR_SUPPORT | AI_GROUP_DELIVERING));
+    if (!ours(g)) continue;
+    bool badly = false, damaged = false;
+    AssessFleetDamage(g.m_ppMembers, g.m_nMembers, &badly, &damaged, repairCost);
+    if (HoldUnderAirCover(slot, &g) || StrikeSeaTarget(slot, &g, true, nation) ||
+        RepairFleet(&g, nation, badly, damaged, slot) || SeaTransportMission(slot, &g, nation) ||
+        PatrolHomeWaters(&g, nation, slot))
+      continue;
+    if (!safe[k] && stagingFound[k]) {
+      MoveGroupToStaging(slot, &g, staging[k]);
+      continue;
+    }
+    if (Regroup(&g, 50.0f, slot) || ReturnToHomePort(&g, nation, slot) || Regroup(&g, 0.0f, slot)) continue;
+    StrikeSeaTarget(slot, &g, false, nation);
+  }
+  JoinSupportGroups(nation, slot);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The planning passes of a computer-player pass, in the order the pass runs them: the world passes
+// over the whole snapshot, then the passes of each computer nation.
+#include "core/types.h"
+
+class cUnit;
+
+// Level start: the fleet groups and the pass tables emptied.
+void ResetAIGroups();
+
+// World passes.
+void AIFormInitialFleets(i32 iThreadSlot);
+void AINoteEnemyNuclearBuilds(i32 iThreadSlot);
+void AIBuildAirHopGraph(i32 iThreadSlot);
+void AIBuildCityRegions(i32 iThreadSlot);
+void AIAssessRegionThreats(i32 iThreadSlot);
+void AIClearPassMarks(i32 iThreadSlot);
+void AIBuildFleetGroups(i32 iThreadSlot);
+
+// The passes of one computer nation (kind 2), from AIFindAllianceBlocs to the nuclear strike.
+void RunAINationPasses(i32 nation, i32 iThreadSlot);
+// Nations held out of play (kind 3) keep their armies by their cities.
+void AIGarrisonCities(i32 nation, i32 iThreadSlot);
+
+// Fleet ids run 0-199; anything else is none. The lowest id no army of the snapshot carries, -1
+// when all are taken.
+i32 FindFreeFleetId();
+
+// Days an army needs to reach a point of the distance tables (99999.9 when unreachable).
+f32 AIDaysToPoint(const cUnit* army, u32 point, i32 iThreadSlot);
+
+// City regions of the pass (cities joined through their neighbour lists, per owner).
+struct cAICityRegion {
+  i32 m_nOwner;
+  i32 m_nCities;
+  f32 m_afStrength[10];
+  f32 m_fWanted;
+  f32 m_fPresent;
+  f32 m_fSurplusInfantry;
+};
+extern cAICityRegion g_aAIRegions[255];
+extern i32 g_nAIRegions;
+extern u32 g_nAICitiesWithoutRegion;  // cities past region 254 this pass
+// A region that many cities of others border.
+bool IsFrontierRegion(i32 region);
