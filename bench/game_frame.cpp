@@ -21,6 +21,7 @@
 #include "campaign/operations.h"
 #include "campaign/settings.h"
 #include "core/clocks.h"
+#include "core/png_writer.h"
 #include "game/game.h"
 #include "game/shell.h"
 #include "interface/texts.h"

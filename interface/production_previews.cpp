@@ -112,13 +112,16 @@ void DrawProductionPanel(i32 slot, cFacility* facility) {
       proto->m_nFlagsA |= MARK_HUD_PANEL;
     }
   }
-  for (i32 k = 0; k < PRODUCTION_QUEUE_LENGTH && cf->m_aiQueue[k] > 0; ++k) {
+  // The queue beside the army in production: greyed, without price and build time.
+  for (i32 k = 0; facility->CanProduce() && k < PRODUCTION_QUEUE_LENGTH && cf->m_aiQueue[k] > 0; ++k) {
     const i32 cell = k + 1;
     const f32 qx = x + cw + f32(cell % 3) * cw * 0.8f, qy = y + f32(cell / 3) * rh * 0.8f;
     DrawPanelFrame(qx - 0.8f * w, qy - 0.8f * h, qx + 0.8f * w, qy + 0.8f * h, zoomAlpha * 0.6f);
-    if (cUnit* proto = GetUnitPrototype(cf->m_aiQueue[k]))
+    if (cUnit* proto = GetUnitPrototype(cf->m_aiQueue[k])) {
       DrawEntityInfoTag(slot, proto, nullptr, PreviewOf(proto), facility->m_nOwner, qx, qy, 0.8f * w, 0.8f * h, kWhite, -1.0f,
                         -1, -1.0f, -1.0f, -1.0f, nullptr, 0, zoomAlpha * edgeAlpha, INFO_TAG_GREYED | INFO_TAG_NO_PRICE);
+      proto->m_nFlagsA |= MARK_HUD_PANEL;
+    }
   }
   if (!menuShown) return;
   const u32* list = GetProductionList(facility->m_nType);

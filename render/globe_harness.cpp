@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "render/shader_library.h"
+#include "core/png_writer.h"
 #include "core/shell_state.h"
 #include "platform/gpu/gpu.h"
 #include "render/buffer_rings.h"
@@ -28,70 +29,7 @@
 namespace {
 std::string s_DataFolder;
 
-u32 Crc32(const u8* p, size_t n, u32 crc = 0) {
-  static u32 table[256];
-  static bool built = false;
-  if (!built) {
-    for (u32 i = 0; i < 256; ++i) {
-      u32 c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
-    }
-    built = true;
-  }
-  crc = ~crc;
-  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
-void PutBE(std::vector<u8>& b, u32 v) {
-  for (int i = 3; i >= 0; --i) b.push_back(u8(v >> (8 * i)));
-}
-void Chunk(std::vector<u8>& out, const char* type, const std::vector<u8>& data) {
-  PutBE(out, u32(data.size()));
-  std::vector<u8> td(type, type + 4);
-  td.insert(td.end(), data.begin(), data.end());
-  out.insert(out.end(), td.begin(), td.end());
-  PutBE(out, Crc32(td.data(), td.size()));
-}
 }  // namespace
-
-bool WriteRgbaPng(const std::string& path, i32 width, i32 height, const std::vector<u8>& rgba) {
-  std::vector<u8> raw;
-  for (i32 y = 0; y < height; ++y) {
-    raw.push_back(0);
-    for (i32 x = 0; x < width; ++x) raw.insert(raw.end(), &rgba[(size_t(y) * width + x) * 4], &rgba[(size_t(y) * width + x) * 4] + 3);
-  }
-  // zlib stream of stored blocks.
-  std::vector<u8> z = {0x78, 0x01};
-  u32 a = 1, b = 0;
-  for (u8 c : raw) {
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
-  }
-  for (size_t off = 0; off < raw.size() || off == 0; off += 65535) {
-    const size_t n = raw.size() - off < 65535 ? raw.size() - off : 65535;
-    z.push_back(off + n >= raw.size() ? 1 : 0);
-    z.push_back(u8(n));
-    z.push_back(u8(n >> 8));
-    z.push_back(u8(~n));
-    z.push_back(u8(~n >> 8));
-    z.insert(z.end(), raw.begin() + long(off), raw.begin() + long(off + n));
-    if (off + n >= raw.size()) break;
-  }
-  PutBE(z, (b << 16) | a);
-  std::vector<u8> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<u8> ihdr;
-  PutBE(ihdr, u32(width));
-  PutBE(ihdr, u32(height));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-  Chunk(png, "IHDR", ihdr);
-  Chunk(png, "IDAT", z);
-  Chunk(png, "IEND", {});
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  return std::fclose(f) == 0 && ok;
-}
 
 bool cGlobeHarness::Create(i32 width, i32 height, const std::string& shaderFolder, const std::string& runFolder,
                            std::string* error) {

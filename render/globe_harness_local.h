@@ -41,5 +41,3 @@ class cGlobeHarness {
   void (*m_pScreenLayers)(i32 stage) = nullptr;
 };
 
-// Writes RGBA rows (top first) as an 8-bit RGB PNG.
-bool WriteRgbaPng(const std::string& path, i32 width, i32 height, const std::vector<u8>& rgba);

@@ -34,8 +34,8 @@ void RingColour(i32 player, f32 out[4]) {
   }
 }
 
-// The players' base fade comes with the air-range display; the larger range fade stands for it.
-f32 BaseFade(i32 p) { return std::max(g_aPlayers[p].m_fFighterRangeFade, g_aPlayers[p].m_fBomberRangeFade); }
+// The base fade the air-range display keeps per player: the base rings show while it is above 0.
+f32 BaseFade(i32 p) { return g_aPlayers[p].m_fSpare; }
 
 bool NearCollected(const f32 (*points)[3], u32 n, const f32 p[3]) {
   for (u32 i = 0; i < n; ++i)

@@ -10,6 +10,7 @@
 #include "world/diplomacy.h"
 #include "world/placement.h"
 #include "world/players.h"
+#include "world/spatial_grids.h"
 #include "world/unit_types.h"
 #include "world/vec3_local.h"
 #include "world/world_links.h"
@@ -238,10 +239,14 @@ void cFacilityPool::Clear() {
   ClearSlotWords();
 }
 
-void ClearFacilityPool() { g_FacilityPool.Clear(); }
+void ClearFacilityPool() {
+  g_FacilityPool.Clear();
+  ClearFacilityGrid();
+}
 
 void LoadLevelFacilities() {
   g_FacilityPool.ClearSlotWords();
+  ClearFacilityGrid();
   LoadFacilityPlacementFile("world");
   if (const char* stem = GetCurrentPlacementStem()) LoadFacilityOwnerFile(stem);
   UpdateBarracksFlags();

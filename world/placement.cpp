@@ -13,6 +13,7 @@
 #include "world/facilities.h"
 #include "world/routes.h"
 #include "world/save_codecs.h"
+#include "world/spatial_grids.h"
 #include "world/tasks.h"
 #include "world/units.h"
 #include "world/vec3_local.h"
@@ -185,6 +186,7 @@ bool ApplyFacilityPlacementRecord(const cFacilityPlacementRecord& r, cFacility**
 
 i32 ApplyFacilityPlacementBytes(const u8* data, u32 size) {
   g_FacilityPool.ClearSlotWords();
+  ClearFacilityGrid();
   i32 applied = 0;
   for (u32 i = 0; i < FACILITY_PLACEMENT_RECORD_COUNT; ++i) {
     if ((i + 1) * FACILITY_PLACEMENT_RECORD_BYTES > size) break;  // a short final record is ignored

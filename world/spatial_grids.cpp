@@ -33,12 +33,15 @@ void WalkCells(T* const* heads, i32 side, const f32 p[3], f32 r, F&& visit) {
 }  // namespace
 
 void InitSpatialGrids() {
-  std::memset(g_apUnitGrid, 0, sizeof(g_apUnitGrid));
-  std::memset(g_apFacilityGrid, 0, sizeof(g_apFacilityGrid));
+  ClearUnitGrid();
+  ClearFacilityGrid();
 }
 
+void ClearUnitGrid() { std::memset(g_apUnitGrid, 0, sizeof(g_apUnitGrid)); }
+void ClearFacilityGrid() { std::memset(g_apFacilityGrid, 0, sizeof(g_apFacilityGrid)); }
+
 void RebuildUnitGrid() {
-  std::memset(g_apUnitGrid, 0, sizeof(g_apUnitGrid));
+  ClearUnitGrid();
   FOR_EACH_LIVE_UNIT(u) {
     i32 cell = GridCell(u->m_afPosition[2], UNIT_GRID_SIDE) * UNIT_GRID_SIDE + GridCell(u->m_afPosition[0], UNIT_GRID_SIDE);
     u->m_pGridNext = g_apUnitGrid[cell];
@@ -47,7 +50,7 @@ void RebuildUnitGrid() {
 }
 
 void RebuildFacilityGrid() {
-  std::memset(g_apFacilityGrid, 0, sizeof(g_apFacilityGrid));
+  ClearFacilityGrid();
   for (i32 i = 0; i < i32(FACILITY_POOL_COUNT); ++i) {
     cFacility* f = g_FacilityPool.GetByIndex(i);
     if (!f || f->m_nOwner == OWNER_OUT_OF_PLAY) continue;

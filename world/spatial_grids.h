@@ -9,6 +9,10 @@ constexpr i32 UNIT_GRID_SIDE = 128;
 constexpr i32 FACILITY_GRID_SIDE = 64;
 
 void InitSpatialGrids();
+// Empty one grid: the pool it chains through was cleared, so until the next rebuild no query may
+// walk into freed or reused slots.
+void ClearUnitGrid();
+void ClearFacilityGrid();
 void RebuildUnitGrid();
 void RebuildFacilityGrid();
 void FindUnitsWithinRadius(const f32 p[3], i32* count, cUnit*** out, f32 radius);

@@ -10,6 +10,7 @@
 #include "world/army_manager.h"
 #include "world/battles.h"
 #include "world/routes.h"
+#include "world/spatial_grids.h"
 #include "world/tasks.h"
 #include "world/unit_types.h"
 #include "world/vec3_local.h"
@@ -347,5 +348,11 @@ void ClearUnitAndTaskSnapshot() {
 }
 
 void ClearTaskPool() { g_TaskPool.Clear(); }
-void ClearUnitPoolAtLevelEnd() { g_UnitPool.Clear(); }
-void ClearUnitPoolAtShutdown() { g_UnitPool.Clear(); }
+void ClearUnitPoolAtLevelEnd() {
+  g_UnitPool.Clear();
+  ClearUnitGrid();
+}
+void ClearUnitPoolAtShutdown() {
+  g_UnitPool.Clear();
+  ClearUnitGrid();
+}

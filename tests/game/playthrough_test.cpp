@@ -17,6 +17,7 @@
 #include "interface/player_controls.h"
 #include "interface/player_orders.h"
 #include "interface/production_previews.h"
+#include "interface/selection.h"
 #include "platform/shell/shell.h"
 #include "platform/sys/sys.h"
 #include "navigation/map_graph.h"
@@ -34,6 +35,7 @@
 #include "world/tasks.h"
 #include "world/unit_types.h"
 #include "world/units.h"
+#include "world/world_tick.h"
 
 namespace {
 
@@ -183,27 +185,38 @@ class Playthrough : public ::testing::Test {
   }
 };
 
-// After a battle the local infantry marches on an undefended enemy city nearby, never an ally's.
-// (First in the file: the spatial grids keep stale entries across a level change, see the note.)
+// After a battle the local infantry marches on an undefended enemy city nearby, never an ally's
+// and never one an army of its owner's side stands by.
 TEST_F(Playthrough, CaptureAfterABattleTakesOnlyWhatCaptureCanTake) {
-  for (bool allied : {true, false}) {
-    SetRelation(1, 2, allied ? RELATION_ALLIED : RELATION_WAR);
-    SetRelation(2, 1, allied ? RELATION_ALLIED : RELATION_WAR);
+  struct {
+    bool allied, defended, marches;
+  } const cases[] = {{true, false, false}, {false, true, false}, {false, false, true}};
+  u32 slot = 20;
+  for (const auto& c : cases) {
+    SetRelation(1, 2, c.allied ? RELATION_ALLIED : RELATION_WAR);
+    SetRelation(2, 1, c.allied ? RELATION_ALLIED : RELATION_WAR);
     RebuildAllyMasks();
-    cUnit* inf = Spawn(UNIT_INFANTRY, 1, 49.60f, 3.20f);
-    cCity* target = static_cast<cCity*>(Place(FACILITY_CITY, 20 + (allied ? 0 : 1), 2, 49.85f, 3.30f, 0));
+    // Far from the scenario's enemy army, which would defend a city near Brussels.
+    cUnit* inf = Spawn(UNIT_INFANTRY, 1, 47.30f, 1.00f);
+    cCity* target = static_cast<cCity*>(Place(FACILITY_CITY, slot++, 2, 47.55f, 1.10f, 0));
+    cUnit* guard = c.defended ? Spawn(UNIT_INFANTRY, 2, 47.60f, 1.15f) : nullptr;
+    RunWorldGridSteps();  // the tick's first step: the grids hold what the battles see
     static cBattle battle;
     battle = cBattle{};
     battle.m_nCount = 1;
     battle.m_ahParticipants[0] = GetUnitHandle(inf);
     OrderCaptureAfterBattle(&battle, THREAD_SLOT_MAIN);
-    if (allied) {
-      EXPECT_NE(inf->GetTaskType(), TASK_FOLLOW_PATH) << "an ally's city is not captured";
+    if (!c.marches) {
+      EXPECT_NE(inf->GetTaskType(), TASK_FOLLOW_PATH) << "allied " << c.allied << " defended " << c.defended;
     } else {
       ASSERT_EQ(inf->GetTaskType(), TASK_FOLLOW_PATH);
       const f32* d = static_cast<cTaskFollowPath*>(inf->GetTask())->m_Route.m_afDestination;
       EXPECT_NEAR(d[0], target->m_afPosition[0], 1e-4f);
     }
+    // The next case starts without this one's armies and city.
+    target->m_nOwner = OWNER_OUT_OF_PLAY;
+    inf->m_fStrength = 0.0f;
+    if (guard != nullptr) guard->m_fStrength = 0.0f;
   }
 }
 
@@ -273,6 +286,40 @@ TEST_F(Playthrough, MouseAndKeyboard) {
   }
   EXPECT_EQ(g_Selection.m_nCount, 0);
 
+  // Holding the button on the selected infantry sweeps a group in by stages, counted from the last
+  // frame the button was seen up: at 320 ms the armor (the infantry's class, there being no other
+  // infantry), at 640 ms everything swept that the selection takes (the squadrons join any group),
+  // from 960 ms the painting of every own army the cursor passes; the frigate it passes is refused.
+  ASSERT_TRUE(MoveCursorTo(m_pInfantry));
+  Click(SDL_BUTTON_LEFT);
+  ASSERT_EQ(g_Selection.m_nCount, 1);
+  MouseButton(SDL_BUTTON_LEFT, true);
+  Tick();
+  const u32 pressed = g_GameClock.timeMs;
+  auto holdUntil = [&](u32 ms) {
+    while (g_GameClock.timeMs - pressed < ms) Tick();
+  };
+  holdUntil(240);
+  EXPECT_EQ(g_nHoldSelectStage, 0);
+  EXPECT_EQ(g_Selection.m_nCount, 1);
+  holdUntil(330);
+  EXPECT_EQ(g_nHoldSelectStage, 2);
+  EXPECT_TRUE(IsArmySelected(m_pArmor));
+  EXPECT_FALSE(IsArmySelected(m_pFighters));
+  holdUntil(560);
+  EXPECT_EQ(g_nHoldSelectStage, 2);
+  holdUntil(650);
+  EXPECT_EQ(g_nHoldSelectStage, 3);
+  EXPECT_TRUE(IsArmySelected(m_pFighters));
+  holdUntil(980);
+  ASSERT_TRUE(MoveCursorTo(m_pFrigate));
+  Ticks(2);
+  EXPECT_EQ(g_nHoldSelectStage, 3);
+  EXPECT_FALSE(IsArmySelected(m_pFrigate)) << "a ship never joins land armies";
+  MouseButton(SDL_BUTTON_LEFT, false);
+  Tick();
+  EXPECT_EQ(g_Selection.m_nCount, 3) << "releasing a long hold is no tap";
+
   // At the barracks: buy an infantry with enough money, then nothing with too little.
   ASSERT_TRUE(MoveCursorTo(m_pBarracks));
   Click(SDL_BUTTON_LEFT);
@@ -286,6 +333,46 @@ TEST_F(Playthrough, MouseAndKeyboard) {
   g_aPlayers[1].m_fFunds = 1.0f;
   Click(SDL_BUTTON_RIGHT);
   EXPECT_FLOAT_EQ(g_aPlayers[1].m_fFunds, 1.0f);
+
+  // The wheel steps the production menu and leaves the zoom alone.
+  g_aPlayers[1].m_fFunds = 100000.0f;
+  const f32 zoom = g_fCameraZoom;
+  const i32 choice = g_nProductionChoice;
+  for (i32 dir : {-1, 1}) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = dir;
+    Push(e);
+    Ticks(2);
+    EXPECT_EQ(g_nProductionChoice, dir < 0 ? choice + 1 : choice) << "wheel " << dir;
+    Ticks(20);
+    EXPECT_EQ(g_fCameraZoom, zoom) << "wheel " << dir;
+  }
+  EXPECT_EQ(g_nProductionChoice, choice);
+
+  // Hovering the own airbase shows the own fighters' range.
+  // The fighters stand on it and the Paris stack is near: taps cycle through the armies and then
+  // the facilities near the cursor until the airbase is hovered.
+  ASSERT_TRUE(MoveCursorTo(m_pAirbase));
+  for (i32 i = 0; i < 6 && g_hHoveredFacility != g_FacilityPool.GetHandle(m_pAirbase); ++i) {
+    Click(SDL_BUTTON_LEFT);
+  }
+  ASSERT_EQ(g_hHoveredFacility, g_FacilityPool.GetHandle(m_pAirbase));
+  Tick();
+  for (cPlayer& p : g_aPlayers) p.m_fFighterRangeFade = p.m_fBomberRangeFade = 0.0f;
+  RefreshHoverAndSelection(THREAD_SLOT_MAIN);  // the frame render's hover step; this game draws no frames
+  EXPECT_EQ(g_aPlayers[1].m_fFighterRangeFade, 1.0f);
+  EXPECT_EQ(g_aPlayers[1].m_fBomberRangeFade, 1.0f);
+  EXPECT_EQ(g_aPlayers[2].m_fFighterRangeFade, 0.0f) << "only the own ranges";
+
+  // Tab takes the own squadrons that can reach the cursor.
+  ASSERT_TRUE(MoveCursorTo(m_pEnemyCity));
+  Key(SDL_SCANCODE_TAB, true);
+  Ticks(2);
+  Key(SDL_SCANCODE_TAB, false);
+  Ticks(2);
+  ASSERT_EQ(g_Selection.m_nCount, 1);
+  EXPECT_EQ(g_Selection.m_apUnits[0], m_pFighters);
 
   // R shows the ranges of the players near the cursor.
   Key(SDL_SCANCODE_R, true);

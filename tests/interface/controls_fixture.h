@@ -6,6 +6,7 @@
 #include "audio/audio_engine.h"
 #include "interface/air_range_display.h"
 #include "interface/globe_cursor.h"
+#include "interface/hud.h"
 #include "interface/interface_links.h"
 #include "interface/least_forms.h"
 #include "interface/player_controls.h"
@@ -14,6 +15,7 @@
 #include "interface/selection.h"
 #include "render/camera_control.h"
 #include "render/cameras.h"
+#include "render/quad_queue.h"
 #include "tests/input/input_frames.h"
 #include "tests/world/world_fixture.h"
 
@@ -29,6 +31,7 @@ class ControlsTest : public WorldTest {
     for (i32 p : {1, 2, 3, 5}) g_aPlayers[p].m_nKind = p == 1 ? PLAYER_LOCAL_HUMAN : PLAYER_COMPUTER;
     for (i32 a = 0; a < 64; ++a)
       for (i32 b = 0; b < 64; ++b) g_aRelations[a][b] = a == b ? RELATION_SELF : RELATION_WAR;
+    ResetHudOverlay();  // as a level start does: the HUD's flags decide what picking sees
     ResetPlayerControls();
     ResetControlRecordList();
     ResetAirRangeDisplay();
@@ -52,6 +55,7 @@ class ControlsTest : public WorldTest {
 
   // One frame of the controls: input updates, the controls, the key states last.
   void Frame(u32 ms = 16) {
+    ResetQuadQueue();  // as the tick does first: the cursor and the panels queue quads every frame
     input_frames::Frame(ms);
     ClearFramePrompts();
     UpdateAirRangeDisplay(THREAD_SLOT_MAIN);

@@ -1,3 +1,8 @@
+#include <cstdio>
+#include <cstring>
+
+#include "interface/text_formats.h"
+#include "interface/texts.h"
 #include "tests/interface/controls_fixture.h"
 
 class ProductionMenuTest : public ControlsTest {
@@ -151,4 +156,40 @@ TEST_F(AirRangeTest, TheLockStopsCyclingButNotTheFall) {
   EXPECT_EQ(g_nAirRangeCycleIndex, -1);
   EXPECT_NEAR(g_aPlayers[1].m_fSpare, 0.4f, 1e-4f);
   EXPECT_NEAR(g_fFacilityRangeFade, 0.4f, 1e-4f);
+}
+
+// The panel's tags: the army in production shows its training, the queued ones neither price nor
+// build time (tag flags 0x108), the menu entries their prices.
+TEST_F(ProductionMenuTest, QueuedTagsShowNoPriceAndTheMenuShowsEachPriceOnce) {
+  cConstructionFacility* barracks = Hover(FACILITY_BARRACKS);
+  g_aPlayers[1].m_fFunds = 100000.0f;
+  barracks->m_iItem = UNIT_INFANTRY;
+  barracks->m_fDaysLeft = 3.5f;
+  const u32* list = GetProductionList(FACILITY_BARRACKS);
+  barracks->m_aiQueue[0] = i32(list[1]);
+  barracks->m_aiQueue[1] = i32(list[1]);
+  Frame();
+  ResetScreenTextQueues();
+  Frame();
+  auto count = [](const char* text) {
+    u32 n = 0;
+    for (u32 i = 0; i < g_nSmallLabelCount; ++i) n += std::strcmp(g_aSmallLabels[i].m_acText, text) == 0;
+    return n;
+  };
+  auto startsWith = [](const char* prefix) {
+    u32 n = 0;
+    for (u32 i = 0; i < g_nSmallLabelCount; ++i) n += std::strncmp(g_aSmallLabels[i].m_acText, prefix, std::strlen(prefix)) == 0;
+    return n;
+  };
+  EXPECT_EQ(startsWith("Training"), 1u) << "the army in production";
+  i32 entries = 0;
+  for (; list[entries] != 0; ++entries) {}
+  ASSERT_GE(entries, 2);
+  for (i32 i = 0; i < entries; ++i) {
+    char price[64];
+    std::snprintf(price, sizeof(price), "%s", FormatMoney(f32(g_aUnitTypes[list[i]].m_nCost)));
+    i32 same = 0;
+    for (i32 k = 0; k < entries; ++k) same += g_aUnitTypes[list[k]].m_nCost == g_aUnitTypes[list[i]].m_nCost;
+    EXPECT_EQ(count(price), u32(same)) << "only the menu shows the price of " << list[i];
+  }
 }

@@ -56,4 +56,21 @@ TEST_F(AirRangeTest, AlliedCarrierCountsForFightersOnly) {
   g_aRelations[2][1] = RELATION_WAR;
 }
 
+// The small rings around the bases follow the players' base fade alone, not their range fades.
+TEST_F(AirRangeTest, BaseRingsFollowTheBaseFade) {
+  m_World.Facility(FACILITY_AIRBASE, 3, 1, 0, 0);
+  struct {
+    f32 base, ranges;
+    u32 lines;
+  } const cases[] = {{1.0f, 0.0f, 10u}, {0.5f, 0.0f, 10u}, {0.0f, 1.0f, 0u}, {0.0f, 0.0f, 0u}};
+  for (const auto& c : cases) {
+    g_aPlayers[1].m_fSpare = c.base;
+    g_aPlayers[1].m_fFighterRangeFade = g_aPlayers[1].m_fBomberRangeFade = c.ranges;
+    ResetLineBatches();
+    DrawAirstripBaseRings(0);
+    EXPECT_EQ(GetThickLines3DCount(), c.lines) << "base fade " << c.base << ", range fades " << c.ranges;
+  }
+  g_aPlayers[1].m_fSpare = g_aPlayers[1].m_fFighterRangeFade = g_aPlayers[1].m_fBomberRangeFade = 0.0f;
+}
+
 }  // namespace

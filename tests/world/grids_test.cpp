@@ -68,3 +68,32 @@ TEST_F(WorldTest, GridEdgesAndMirroredHemispheres) {
   FindUnitsWithinRadius(edge, &n, &got, 5.0f);  // the range reaches past the border
   EXPECT_EQ(n, 3);
 }
+
+// Clearing a pool empties its grid: until the next rebuild no query walks into the freed slots or
+// reports an army of the new level through a chain of the old one.
+TEST_F(WorldTest, ClearedPoolsLeaveNoStaleGridEntries) {
+  for (void (*clearUnits)() : {ClearUnitPoolAtLevelEnd, ClearUnitPoolAtShutdown}) {
+    Army(UNIT_INFANTRY, 1, 0, 0);
+    Army(UNIT_CAVALRY, 1, 1, 0);
+    const cFacility* city = Facility(FACILITY_CITY, 4, 1, 0, 0);
+    f32 at[3];
+    std::copy(city->m_afPosition, city->m_afPosition + 3, at);
+    RebuildUnitGrid();
+    RebuildFacilityGrid();
+    clearUnits();
+    ClearFacilityPool();
+    i32 n = -1;
+    cUnit** units = nullptr;
+    cFacility** facilities = nullptr;
+    FindFacilitiesWithinRadius(at, &n, &facilities, 0.01f);
+    EXPECT_EQ(n, 0) << "a freed facility is reported";
+    cUnit* fresh = Army(UNIT_INFANTRY, 2, 0, 0);  // the first slot again, at the old place
+    FindUnitsWithinRadius(at, &n, &units, 0.01f);
+    EXPECT_EQ(n, 0) << "an army is found through the old level's chain";
+    RebuildUnitGrid();
+    FindUnitsWithinRadius(at, &n, &units, 0.01f);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(units[0], fresh);
+    clearUnits();
+  }
+}

@@ -4,7 +4,6 @@
 // world's own calls, then drives the game with synthetic SDL mouse and key events only and writes
 // cursor_land.png, cursor_sea.png, selection.png, production.png, air_ranges.png.
 #include <SDL.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "campaign/operations.h"
 #include "campaign/settings.h"
 #include "core/globe_geometry.h"
+#include "core/png_writer.h"
 #include "game/game.h"
 #include "game/shell.h"
 #include "interface/intro.h"
@@ -30,48 +30,13 @@
 
 namespace {
 
-bool WritePng(const std::string& path, i32 w, i32 h, const std::vector<u8>& rgba) {
-  std::vector<u8> raw;
-  raw.reserve(size_t(w * 3 + 1) * size_t(h));
-  for (i32 y = 0; y < h; ++y) {
-    raw.push_back(0);
-    for (i32 x = 0; x < w; ++x) raw.insert(raw.end(), &rgba[(size_t(y) * w + x) * 4], &rgba[(size_t(y) * w + x) * 4] + 3);
-  }
-  uLongf zlen = compressBound(uLong(raw.size()));
-  std::vector<u8> z(zlen);
-  if (compress2(z.data(), &zlen, raw.data(), uLong(raw.size()), 6) != Z_OK) return false;
-  z.resize(zlen);
-  std::vector<u8> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  auto be32 = [](std::vector<u8>& v, u32 x) {
-    for (int i = 3; i >= 0; --i) v.push_back(u8(x >> (8 * i)));
-  };
-  auto chunk = [&](const char* type, const std::vector<u8>& data) {
-    be32(png, u32(data.size()));
-    std::vector<u8> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    png.insert(png.end(), body.begin(), body.end());
-    be32(png, u32(crc32(0, body.data(), uInt(body.size()))));
-  };
-  std::vector<u8> ihdr;
-  be32(ihdr, u32(w));
-  be32(ihdr, u32(h));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-  chunk("IHDR", ihdr);
-  chunk("IDAT", z);
-  chunk("IEND", {});
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 std::string g_sOut;
 
 bool Capture(const char* name) {
   std::vector<u8> rgba(size_t(g_nBackBufferWidth) * size_t(g_nBackBufferHeight) * 4);
   const std::string path = g_sOut + "/" + name;
   if (!ShellReadBackBuffer(0, 0, g_nBackBufferWidth, g_nBackBufferHeight, rgba.data()) ||
-      !WritePng(path, g_nBackBufferWidth, g_nBackBufferHeight, rgba)) {
+      !WriteRgbaPng(path, g_nBackBufferWidth, g_nBackBufferHeight, rgba)) {
     std::fprintf(stderr, "controlshot: cannot write %s\n", path.c_str());
     return false;
   }

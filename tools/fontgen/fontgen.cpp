@@ -7,7 +7,6 @@
 // pixels that the font's letter spacing takes back, split between its two sides.
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/png_writer.h"
 #include "platform/gpu/texture_loader.h"
 #include "tools/globegen/image_files.h"
 
@@ -512,41 +512,6 @@ void WriteEdgesSource(const std::string& path, const cFontLayout layouts[4]) {
   if (!f || std::fwrite(s.data(), 1, s.size(), f) != s.size() || std::fclose(f) != 0) Fail("cannot write " + path);
 }
 
-bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
-  std::vector<uint8_t> raw;
-  raw.reserve(size_t(w * 3 + 1) * h);
-  for (int y = 0; y < h; ++y) {
-    raw.push_back(0);
-    raw.insert(raw.end(), rgb.begin() + long(y) * w * 3, rgb.begin() + long(y + 1) * w * 3);
-  }
-  uLongf zlen = compressBound(uLong(raw.size()));
-  std::vector<uint8_t> z(zlen);
-  if (compress2(z.data(), &zlen, raw.data(), uLong(raw.size()), 6) != Z_OK) return false;
-  z.resize(zlen);
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  auto be32 = [](std::vector<uint8_t>& v, uint32_t x) {
-    for (int i = 3; i >= 0; --i) v.push_back(uint8_t(x >> (8 * i)));
-  };
-  auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
-    be32(png, uint32_t(data.size()));
-    std::vector<uint8_t> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    png.insert(png.end(), body.begin(), body.end());
-    be32(png, uint32_t(crc32(0, body.data(), uInt(body.size()))));
-  };
-  std::vector<uint8_t> ihdr;
-  be32(ihdr, uint32_t(w));
-  be32(ihdr, uint32_t(h));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-  chunk("IHDR", ihdr);
-  chunk("IDAT", z);
-  chunk("IEND", {});
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 // The strip cut into rows of 400 pixels at twice its size, cells outlined, on a dark ground.
 void WritePreview(const std::string& path, int f, const cFontLayout& l) {
   const cFontSpec& spec = kFonts[f];
@@ -571,7 +536,7 @@ void WritePreview(const std::string& path, int f, const cFontLayout& l) {
           }
       }
   }
-  if (!WritePng(path, W, PH, rgb)) Fail("cannot write " + path);
+  if (!WriteRgbPng(path, W, PH, rgb)) Fail("cannot write " + path);
 }
 
 void WriteFontTexture(const std::string& folder, int f, const cFontLayout& l) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/globe_mapping.h"
+#include "core/png_writer.h"
 #include "core/worker_threads.h"
 #include "navigation/ai/ai_orders.h"
 #include "navigation/ai/ai_pipeline.h"
@@ -15,7 +16,6 @@
 #include "navigation/distance_tables.h"
 #include "navigation/map_graph.h"
 #include "navigation/route_requests.h"
-#include "tools/worldgen/world_files.h"
 #include "world/battles.h"
 #include "world/facilities.h"
 #include "world/players.h"
@@ -205,9 +205,8 @@ bool WriteSimPicture(const std::string& path) {
       put(x + i32(std::lround(5 * std::cos(t))), y + i32(std::lround(5 * std::sin(t))), 255, 40, 40);
     }
   }
-  std::string error;
-  if (!worldgen::WritePng(path, w, h, rgb, &error)) {
-    std::fprintf(stderr, "telvaro-sim: %s\n", error.c_str());
+  if (!WriteRgbPng(path, i32(w), i32(h), rgb)) {
+    std::fprintf(stderr, "telvaro-sim: cannot write %s\n", path.c_str());
     return false;
   }
   return true;

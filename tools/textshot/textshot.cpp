@@ -4,7 +4,6 @@
 // shows a briefing slide typing in, a tutorial hint with its task line, two HUD lines, notices with
 // inline flags (one flashing) and the funds and date; then a page of every font: its glyph strip and
 // a sample at scales 0.5, 1 and 2. Writes texts_<w>x<h>.png and fonts_<w>x<h>.png.
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "campaign/operations.h"
 #include "campaign/settings.h"
 #include "core/clocks.h"
+#include "core/png_writer.h"
 #include "game/game.h"
 #include "game/shell.h"
 #include "interface/fonts.h"
@@ -95,45 +95,10 @@ bool StepHook(const char* call) {
   return true;
 }
 
-bool WritePng(const std::string& path, i32 w, i32 h, const std::vector<u8>& rgba) {
-  std::vector<u8> raw;
-  raw.reserve(size_t(w * 3 + 1) * size_t(h));
-  for (i32 y = 0; y < h; ++y) {
-    raw.push_back(0);
-    for (i32 x = 0; x < w; ++x) raw.insert(raw.end(), &rgba[(size_t(y) * w + x) * 4], &rgba[(size_t(y) * w + x) * 4] + 3);
-  }
-  uLongf zlen = compressBound(uLong(raw.size()));
-  std::vector<u8> z(zlen);
-  if (compress2(z.data(), &zlen, raw.data(), uLong(raw.size()), 6) != Z_OK) return false;
-  z.resize(zlen);
-  std::vector<u8> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  auto be32 = [](std::vector<u8>& v, u32 x) {
-    for (int i = 3; i >= 0; --i) v.push_back(u8(x >> (8 * i)));
-  };
-  auto chunk = [&](const char* type, const std::vector<u8>& data) {
-    be32(png, u32(data.size()));
-    std::vector<u8> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    png.insert(png.end(), body.begin(), body.end());
-    be32(png, u32(crc32(0, body.data(), uInt(body.size()))));
-  };
-  std::vector<u8> ihdr;
-  be32(ihdr, u32(w));
-  be32(ihdr, u32(h));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-  chunk("IHDR", ihdr);
-  chunk("IDAT", z);
-  chunk("IEND", {});
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 bool Capture(const std::string& path) {
   std::vector<u8> rgba(size_t(g_nBackBufferWidth) * size_t(g_nBackBufferHeight) * 4);
   if (!ShellReadBackBuffer(0, 0, g_nBackBufferWidth, g_nBackBufferHeight, rgba.data()) ||
-      !WritePng(path, g_nBackBufferWidth, g_nBackBufferHeight, rgba)) {
+      !WriteRgbaPng(path, g_nBackBufferWidth, g_nBackBufferHeight, rgba)) {
     std::fprintf(stderr, "textshot: cannot write %s\n", path.c_str());
     return false;
   }

@@ -2,56 +2,14 @@
 // cities, for checking the data by eye.
 #include <cmath>
 #include <cstdio>
-#include <zlib.h>
 
+#include "core/png_writer.h"
 #include "tools/worldgen/world_files.h"
 #include "tools/worldgen/worldgen.h"
 
 namespace worldgen {
 
 using namespace geodata;
-
-bool WritePng(const std::string& path, u32 width, u32 height, const std::vector<u8>& rgb, std::string* error) {
-  std::vector<u8> raw;
-  raw.reserve((size_t)(width * 3 + 1) * height);
-  for (u32 y = 0; y < height; ++y) {
-    raw.push_back(0);
-    raw.insert(raw.end(), rgb.begin() + (long)y * width * 3, rgb.begin() + (long)(y + 1) * width * 3);
-  }
-  uLongf zlen = compressBound((uLong)raw.size());
-  std::vector<u8> z(zlen);
-  if (compress2(z.data(), &zlen, raw.data(), (uLong)raw.size(), 6) != Z_OK) {
-    *error = "zlib failed";
-    return false;
-  }
-  z.resize(zlen);
-  std::vector<u8> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  auto be32 = [](std::vector<u8>& v, u32 x) {
-    for (int i = 3; i >= 0; --i) v.push_back((u8)(x >> (8 * i)));
-  };
-  auto chunk = [&](const char* type, const std::vector<u8>& data) {
-    be32(png, (u32)data.size());
-    std::vector<u8> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    png.insert(png.end(), body.begin(), body.end());
-    be32(png, (u32)crc32(0, body.data(), (uInt)body.size()));
-  };
-  std::vector<u8> ihdr;
-  be32(ihdr, width);
-  be32(ihdr, height);
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-  chunk("IHDR", ihdr);
-  chunk("IDAT", z);
-  chunk("IEND", {});
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f || std::fwrite(png.data(), 1, png.size(), f) != png.size()) {
-    if (f) std::fclose(f);
-    *error = "cannot write " + path;
-    return false;
-  }
-  std::fclose(f);
-  return true;
-}
 
 bool WriteMapPicture(const cWorld& w, const std::string& path, std::string* error) {
   const u32 W = 4096, H = 2048;
@@ -135,7 +93,11 @@ bool WriteMapPicture(const cWorld& w, const std::string& path, std::string* erro
   for (const auto& p : w.m_aSeaPoints) dot(p.m_vPos, 2, 60, 220, 255);
   for (const auto& f : w.m_aFacilities)
     if (f.m_uType == 1) dot(f.m_vPos, 3, 255, 40, 40);
-  return WritePng(path, W, H, img, error);
+  if (!WriteRgbPng(path, i32(W), i32(H), img)) {
+    *error = "cannot write " + path;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace worldgen

@@ -24,6 +24,5 @@ bool CheckWorldFiles(const std::string& dataDir, const cWorld& world, std::strin
 bool GraphFromLoadedMap(cGraph* g);
 
 bool WriteMapPicture(const cWorld& world, const std::string& path, std::string* error);
-bool WritePng(const std::string& path, u32 width, u32 height, const std::vector<u8>& rgb, std::string* error);
 
 }  // namespace worldgen
