@@ -62,7 +62,7 @@ constexpr f32 STICKY_HOVER_SLACK = 0.0015707964f;
 cEntity* s_pClosest = nullptr;
 
 u32 Now() { return g_GameClock.timeMs; }
-bool IsMainThread() { return true; }
+[[maybe_unused]] bool IsMainThread() { return true; }
 
 void DropHover() { g_pHoveredFacility = nullptr; }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/clocks.h"
 #include "input/gamepad.h"
@@ -29,6 +30,16 @@ i32 g_nProductionChoice = 0;
 u32 g_nProductionMenuFrame = 0;
 
 namespace {
+
+// Appends " part" to a prompt, cut to the buffer.
+void AppendPromptPart(char* line, size_t size, const char* part) {
+  size_t used = std::strlen(line);
+  if (used + 1 >= size) return;
+  line[used++] = ' ';
+  const size_t n = strnlen(part, size - used - 1);
+  std::memcpy(line + used, part, n);
+  line[used + n] = '\0';
+}
 
 enum : i32 { SOUND_REFUSED = 8, SOUND_DESELECT = 10, SOUND_CLICK = 18, SOUND_BOUGHT = 25 };
 enum : i32 { TEXT_SELECT_PREVIOUS = 167, TEXT_SELECT_NEXT = 168, TEXT_CLEAR_QUEUE = 169 };
@@ -140,7 +151,7 @@ void DrawProductionPanel(i32 slot, cFacility* facility) {
     if (chosen) GetChosenItemColour(colour);
     DrawEntityInfoTag(slot, proto, nullptr, PreviewOf(proto), facility->m_nOwner, x, y + f32(i) * rh, w, h, colour, -1.0f, -10,
                       -1.0f, -1.0f, -1.0f, nullptr, chosen ? 1 : 0, zoomAlpha * edgeAlpha,
-                      greyed || !affordable ? INFO_TAG_GREYED : 0);
+                      greyed || !affordable ? u32(INFO_TAG_GREYED) : 0u);
     proto->m_nFlagsA |= MARK_NEAR_CURSOR | MARK_HUD_PANEL;
   }
 }
@@ -239,17 +250,13 @@ void HandleProductionMenu(cFacility* facility, const u32 list[], bool* used, i32
       char part[PROMPT_CHARS];
       FormatTextWithString(part, sizeof(part), GetText(TEXT_SELECT_PREVIOUS),
                            g_aUnitTypes[list[g_nProductionChoice - 1]].m_Names.full);
-      char joined[PROMPT_CHARS];
-      std::snprintf(joined, sizeof(joined), "%s %s", line, part);
-      std::snprintf(line, sizeof(line), "%s", joined);
+      AppendPromptPart(line, sizeof(line), part);
     }
     if (g_nProductionChoice + 1 < n && CanAfford(list[g_nProductionChoice + 1])) {
       char part[PROMPT_CHARS];
       FormatTextWithString(part, sizeof(part), GetText(TEXT_SELECT_NEXT),
                            g_aUnitTypes[list[g_nProductionChoice + 1]].m_Names.full);
-      char joined[PROMPT_CHARS];
-      std::snprintf(joined, sizeof(joined), "%s %s", line, part);
-      std::snprintf(line, sizeof(line), "%s", joined);
+      AppendPromptPart(line, sizeof(line), part);
     }
     AddPromptLine(BuyTextOf(chosen), line);
   }

@@ -249,7 +249,7 @@ void TallySnapshotBattleSides(i32 player, i32 battle, f32* own, f32* peace, f32*
       *own += s;
       continue;
     }
-    const u8 rel = u->m_nOwner < 64 ? g_aRelations[u->m_nOwner][player] : RELATION_WAR;
+    const u8 rel = u->m_nOwner < 64 ? g_aRelations[u->m_nOwner][player] : u8(RELATION_WAR);
     if (rel == RELATION_PEACE) *peace += s;
     else if (rel >= RELATION_ALLIED) *allied += s;
     else *war += s;

@@ -123,15 +123,6 @@ i32 NearestFreeLandArmy(i32 slot, f32 days, bool infantryOnly, f32* outDays = nu
   return best;
 }
 
-f32 OwnLandStrengthNear(i32 slot, f32 days) {
-  f32 s = 0;
-  for (i32 k = 0; k < g_nOwnLand; ++k) {
-    const cUnit* u = AIUnitByIndex(g_aiOwnLand[k]);
-    if (IsWithinDaysOf(u, slot, days, nullptr)) s += u->m_fStrength;
-  }
-  return s;
-}
-
 const f32* FacilityPosition(i32 slot) { return AIFacilityRecord(slot)->m_afPosition; }
 
 // An army already marching to the point keeps its march: the replay would keep the task anyway, so

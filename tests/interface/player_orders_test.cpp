@@ -105,9 +105,9 @@ TEST_F(PlayerOrdersTest, ChoiceOfTheCursorAction) {
     c.build();
     Frame();
     EXPECT_EQ(g_nCursorActionShown, c.kind) << c.name;
-    if (c.prompt >= 0) EXPECT_TRUE(Prompted(c.prompt)) << c.name;
+    if (c.prompt >= 0) { EXPECT_TRUE(Prompted(c.prompt)) << c.name; }
     for (i32 p : {174, 176, 179, 180})
-      if (p != c.prompt) EXPECT_FALSE(Prompted(p)) << c.name << " shows " << p;
+      if (p != c.prompt) { EXPECT_FALSE(Prompted(p)) << c.name << " shows " << p; }
   }
 }
 

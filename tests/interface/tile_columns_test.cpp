@@ -24,7 +24,7 @@ TEST_F(TileColumnsTest, OverflowingRunsArePushedTogetherWithinTheirBounds) {
   for (const Case c : {Case{20, true}, Case{60, true}, Case{40, false}}) {
     ClearUnitPoolAtLevelEnd();
     cUnit* a[64];
-    for (i32 i = 0; i < c.n; ++i) a[i] = Army(c.sameRun ? UNIT_INFANTRY : u8(1 + i % 9), c.sameRun ? 1 : u8(1 + i), 0, 0);
+    for (i32 i = 0; i < c.n; ++i) a[i] = Army(c.sameRun ? u8(UNIT_INFANTRY) : u8(1 + i % 9), c.sameRun ? u8(1) : u8(1 + i), 0, 0);
     f32 pos[64][2];
     LayoutArmyTileColumn(a, c.n, 0.1f, 0.2f, pos, false);
     for (i32 i = 1; i < c.n; ++i) {

@@ -240,7 +240,7 @@ TEST_F(AIWorldTest, ProductionRespectsFundsFlagsAndBothArmyValueLimits) {
     TakeAISnapshot();
     RunAIPass(false);
     EXPECT_EQ(g_AIOrderQueues.m_anCount[AI_QUEUE_BUILDS], c.builds ? 1u : 0u) << c.what;
-    if (c.builds) EXPECT_EQ(g_AIOrderQueues.m_aBuilds[0].m_hFacility, g_FacilityPool.GetHandle(barracks)) << c.what;
+    if (c.builds) { EXPECT_EQ(g_AIOrderQueues.m_aBuilds[0].m_hFacility, g_FacilityPool.GetHandle(barracks)) << c.what; }
   }
 }
 
@@ -278,7 +278,7 @@ TEST_F(AIWorldTest, ABeatenNationGivesItsForcesAwayThenSurrenders) {
     EXPECT_EQ(g_AIOrderQueues.m_anCount[AI_QUEUE_TRANSFERS], c.transfers) << c.what;
     EXPECT_EQ(g_AIOrderQueues.m_anCount[AI_QUEUE_MONEY], c.money) << c.what;
     EXPECT_EQ(g_AIOrderQueues.m_anCount[AI_QUEUE_SURRENDERS], c.surrenders) << c.what;
-    if (c.transfers) EXPECT_EQ(g_AIOrderQueues.m_aTransfers[0].m_nTo, 2u) << c.what;
+    if (c.transfers) { EXPECT_EQ(g_AIOrderQueues.m_aTransfers[0].m_nTo, 2u) << c.what; }
   }
   // The surrender's replay: nation 1 is out and its armies and facilities pass to player 0.
   ASSERT_TRUE(ApplyAIOrders(THREAD_SLOT_MAIN));

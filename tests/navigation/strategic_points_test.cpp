@@ -98,7 +98,7 @@ TEST(DistanceTables, TravelDaysByArmyType) {
     const cUnit* army = GetUnitPrototype(c.type);
     bool ok = c.straight ? GetStraightTravelDays(c.a, c.b, army, &days, 0) : GetUnitTravelDays(c.a, c.b, army, &days, 0);
     EXPECT_EQ(ok, c.ok) << c.type << " " << c.a << "-" << c.b;
-    if (ok) EXPECT_FLOAT_EQ(days, c.days) << c.type;
+    if (ok) { EXPECT_FLOAT_EQ(days, c.days) << c.type; }
   }
   f32 days = 0;
   EXPECT_FALSE(GetUnitTravelDays(0, 1, nullptr, &days, 0));

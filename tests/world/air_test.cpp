@@ -123,9 +123,9 @@ TEST_F(AirTest, PlannerHopsAndRangeCircle) {
     bool ok = PlanFlightPath(1, start, target, &path, false, false, THREAD_SLOT_MAIN);
     EXPECT_EQ(ok, k.ok) << k.what;
     if (!ok) continue;
-    if (k.waypoints >= 0) EXPECT_EQ(path.m_nWaypoints, k.waypoints) << k.what;
+    if (k.waypoints >= 0) { EXPECT_EQ(path.m_nWaypoints, k.waypoints) << k.what; }
     EXPECT_EQ(Dist3(target, before) > 1e-5f, k.moved) << k.what;
-    if (k.moved) EXPECT_NEAR(Dist3(target, c), kFighterR, 0.005f * kFighterR) << k.what;
+    if (k.moved) { EXPECT_NEAR(Dist3(target, c), kFighterR, 0.005f * kFighterR) << k.what; }
     f32 last[3];
     path.GetLastWaypoint(last);
     EXPECT_EQ(Dist3(last, target), 0.0f) << k.what;
@@ -170,7 +170,7 @@ TEST_F(AirTest, LongChainsAndLinkLimit) {
     PointAtKm((c.lastBase * 1.9f * R + 0.5f * R) / kKm, 0, target);
     cFlightPath path;
     EXPECT_EQ(PlanFlightPath(1, start, target, &path, false, false, THREAD_SLOT_MAIN), c.ok) << c.lastBase;
-    if (c.ok) EXPECT_LE(path.m_nWaypoints, i32(FLIGHT_PATH_WAYPOINT_CAPACITY));
+    if (c.ok) { EXPECT_LE(path.m_nWaypoints, i32(FLIGHT_PATH_WAYPOINT_CAPACITY)); }
   }
   // 40 strips within 2 R of one another: the first 33 fill each other's 32 links, and the last
   // seven, finding every one of them full, link only among themselves although those are nearer.

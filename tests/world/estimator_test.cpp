@@ -28,7 +28,7 @@ TEST(BattleEstimator, AttritionSteps) {
       EXPECT_NEAR(pool[i], c.wantPool[i], 1e-5f) << c.what;
     }
     EXPECT_TRUE(std::isfinite(elapsed)) << c.what;
-    if (c.wantSteps >= 0) EXPECT_EQ(steps, c.wantSteps) << c.what;
+    if (c.wantSteps >= 0) { EXPECT_EQ(steps, c.wantSteps) << c.what; }
   }
 }
 

@@ -59,7 +59,7 @@ TEST_F(NuclearTest, StrikeLandsOnceUnderUnevenTicks) {
     for (cUnit* v : victims) EXPECT_EQ(v->m_fStrength, -0.01f) << seed;
     EXPECT_EQ(CountNotices(121), 1) << seed;
     EXPECT_EQ(CountNotices(120), 1) << seed;
-    if (late) EXPECT_EQ(late->m_fStrength, 1.0f) << seed;
+    if (late) { EXPECT_EQ(late->m_fStrength, 1.0f) << seed; }
     EXPECT_NE(g_nNuclearFlashTime, 0u);
   }
 }

@@ -25,7 +25,7 @@ TEST_F(NavWorldTest, PickupRefusesWrongClasses) {
   for (const auto& c : cases) {
     u32 before = c.passenger ? c.passenger->GetTaskType() : 0;
     EXPECT_EQ(GiveTasksPickupUnit(c.transport, c.passenger, -1, false, THREAD_SLOT_MAIN), c.ok);
-    if (!c.ok && c.passenger) EXPECT_EQ(c.passenger->GetTaskType(), before);
+    if (!c.ok && c.passenger) { EXPECT_EQ(c.passenger->GetTaskType(), before); }
   }
   EXPECT_EQ(tr->GetTaskType(), u32(TASK_PICKUP_UNIT));
   EXPECT_EQ(inf->GetTaskType(), u32(TASK_BE_PICKED_UP));
