@@ -355,7 +355,7 @@ void ChooseAndRunAction(i32 slot, cOrderFrame& f, bool consumed, bool* used) {
       }
       return;
     }
-    if (g_bShippingHint) ShowPrompt(TEXT_SHIP_HINT);
+    if (hint != 0) ShowPrompt(TEXT_SHIP_HINT);  // the verdict was ship, but no transport can take them
   }
   if (!consumed && CanMergeAnyUnits(n, sel)) {
     f.offered = true;

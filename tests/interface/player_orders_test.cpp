@@ -106,7 +106,7 @@ TEST_F(PlayerOrdersTest, ChoiceOfTheCursorAction) {
     Frame();
     EXPECT_EQ(g_nCursorActionShown, c.kind) << c.name;
     if (c.prompt >= 0) { EXPECT_TRUE(Prompted(c.prompt)) << c.name; }
-    for (i32 p : {174, 176, 179, 180})
+    for (i32 p : {173, 174, 176, 179, 180})
       if (p != c.prompt) { EXPECT_FALSE(Prompted(p)) << c.name << " shows " << p; }
   }
 }
