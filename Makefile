@@ -54,7 +54,7 @@ test-fuzz: setup
 	@bash tools/setup/run_fuzzers.sh build-fuzz/fuzz 10
 
 bench: build
-	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && "$$b"; done
+	@for b in $(BUILD)/run/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz
