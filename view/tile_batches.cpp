@@ -114,6 +114,21 @@ bool Ready(const cMesh& mesh) {
   return cRenderStates::m_pDevice != nullptr && g_pGlobeCam != nullptr && mesh.m_pVertexBuffer != nullptr;
 }
 
+// Maps a batch's instance and parameter buffers and clears them; false, with neither left mapped,
+// when one cannot be mapped.
+bool MapBatchBuffers(cGpuBuffer* ib, cGpuBuffer* pb, u32 instBytes, u32 parBytes, f32** inst, f32** par) {
+  *inst = static_cast<f32*>(MapRingBuffer(ib));
+  *par = static_cast<f32*>(MapRingBuffer(pb));
+  if (*inst == nullptr || *par == nullptr) {
+    if (*inst != nullptr) UnmapRingBuffer(ib);
+    if (*par != nullptr) UnmapRingBuffer(pb);
+    return false;
+  }
+  std::memset(*inst, 0, instBytes);
+  std::memset(*par, 0, parBytes);
+  return true;
+}
+
 }  // namespace
 
 void GetTileStrengthColour(f32 factor, u32 timeMs, f32 out[4]) {
@@ -135,15 +150,9 @@ void RenderTilesFlagOnlyBatch(i32 slot, i32 count, cUnit* const* units, const f3
   SetShader_TilesFlagOnlyBatch();
   cGpuBuffer* ib = g_cbTilesFlagOnlyInstances.GetNext();
   cGpuBuffer* pb = g_cbTilesFlagOnlyParams.GetNext();
-  f32* inst = static_cast<f32*>(MapRingBuffer(ib));
-  f32* par = static_cast<f32*>(MapRingBuffer(pb));
-  if (inst == nullptr || par == nullptr) {
-    if (inst != nullptr) UnmapRingBuffer(ib);
-    if (par != nullptr) UnmapRingBuffer(pb);
-    return;
-  }
-  std::memset(inst, 0, 2304);
-  std::memset(par, 0, 528);
+  f32* inst = nullptr;
+  f32* par = nullptr;
+  if (!MapBatchBuffers(ib, pb, 2304, 528, &inst, &par)) return;
   Copy3(par + 128, g_vSunDirection);
   u32 n = 0;
   for (i32 i = 0; i < count; ++i) {
@@ -175,15 +184,9 @@ void RenderTilesBatch(i32 slot, i32 count, cUnit* const* units, const f32* alpha
   SetShader_TilesBatch();
   cGpuBuffer* ib = g_cbTilesBatchInstances.GetNext();
   cGpuBuffer* pb = g_cbTilesBatchParams.GetNext();
-  f32* inst = static_cast<f32*>(MapRingBuffer(ib));
-  f32* par = static_cast<f32*>(MapRingBuffer(pb));
-  if (inst == nullptr || par == nullptr) {
-    if (inst != nullptr) UnmapRingBuffer(ib);
-    if (par != nullptr) UnmapRingBuffer(pb);
-    return;
-  }
-  std::memset(inst, 0, 2304);
-  std::memset(par, 0, 784);
+  f32* inst = nullptr;
+  f32* par = nullptr;
+  if (!MapBatchBuffers(ib, pb, 2304, 784, &inst, &par)) return;
   Copy3(par + 192, g_vSunDirection);
   u32 n = 0;
   cGpuShaderResourceView* atlas = nullptr;
@@ -228,15 +231,9 @@ void RenderTilesFacilityBatch(i32 slot, i32 count, cFacility* const* facilities,
   SetShader_TilesFacilityBatch();
   cGpuBuffer* ib = g_cbTilesFacilityInstances.GetNext();
   cGpuBuffer* pb = g_cbTilesFacilityParams.GetNext();
-  f32* inst = static_cast<f32*>(MapRingBuffer(ib));
-  f32* par = static_cast<f32*>(MapRingBuffer(pb));
-  if (inst == nullptr || par == nullptr) {
-    if (inst != nullptr) UnmapRingBuffer(ib);
-    if (par != nullptr) UnmapRingBuffer(pb);
-    return;
-  }
-  std::memset(inst, 0, 2560);
-  std::memset(par, 0, 1040);
+  f32* inst = nullptr;
+  f32* par = nullptr;
+  if (!MapBatchBuffers(ib, pb, 2560, 1040, &inst, &par)) return;
   Copy3(par + 256, g_vSunDirection);
   u32 n = 0;
   cGpuShaderResourceView* atlas = nullptr;
