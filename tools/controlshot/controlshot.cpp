@@ -77,8 +77,9 @@ void Key(SDL_Scancode sc, bool down) {
   Push(e);
 }
 
-// Moves the cursor onto the point with mouse motion events.
-void MoveCursorTo(f32 lat, f32 lon) {
+// Moves the cursor onto the point with mouse motion events; false when it never got there.
+bool MoveCursorTo(f32 lat, f32 lon) {
+  bool reached = false;
   f32 target[3];
   LatLon(lat, lon, target);
   for (int i = 0; i < 600; ++i) {
@@ -89,7 +90,10 @@ void MoveCursorTo(f32 lat, f32 lon) {
     if (daz > 3.14159265f) daz -= 6.2831853f;
     if (daz < -3.14159265f) daz += 6.2831853f;
     const f32 dpol = b[1] - a[1];
-    if (std::fabs(daz) < 0.0004f && std::fabs(dpol) < 0.0004f) break;
+    if (std::fabs(daz) < 0.0004f && std::fabs(dpol) < 0.0004f) {
+      reached = true;
+      break;
+    }
     const f32 speed = std::fmin(GetZoomScale(g_fCameraZoom) - 1.0f, 1.4f) * 0.4f;
     const f32 perCount = speed * 3.0f * 0.001f;
     SDL_Event e{};
@@ -100,6 +104,8 @@ void MoveCursorTo(f32 lat, f32 lon) {
     Frame();
   }
   Frames(20);  // the camera catches up
+  if (!reached) std::fprintf(stderr, "controlshot: the cursor never reached %.2f %.2f\n", lat, lon);
+  return reached;
 }
 
 cFacility* Place(u8 type, u32, u8 owner, f32 lat, f32 lon, cFacility* parent) {
@@ -150,7 +156,7 @@ int main(int argc, char** argv) {
   g_aPlayers[me].m_fFunds = 1000.0f;
   for (i32 p : {me, 20, 21}) g_aPlayers[p].m_nKind = p == me ? PLAYER_LOCAL_HUMAN : PLAYER_COMPUTER;
   cFacility* city = Place(FACILITY_CITY, 590, u8(me), 48.85f, 2.35f, nullptr);
-  Place(FACILITY_BARRACKS, 591, u8(me), 49.40f, 3.30f, city);
+  cFacility* barracks = Place(FACILITY_BARRACKS, 591, u8(me), 49.40f, 3.30f, city);
   Place(FACILITY_AIRBASE, 592, u8(me), 48.70f, 2.00f, city);
   Place(FACILITY_CITY, 593, 20, 50.85f, 4.35f, nullptr);
   Spawn(UNIT_INFANTRY, u8(me), 48.80f, 2.40f);
@@ -161,27 +167,32 @@ int main(int argc, char** argv) {
   RebuildAllyMasks();
 
   Frames(30);
-  bool ok = true;
-  MoveCursorTo(46.5f, 2.5f);
+  bool ok = city != nullptr && barracks != nullptr;
+  ok = MoveCursorTo(46.5f, 2.5f) && ok;
   ok = Capture("cursor_land.png") && ok;
-  MoveCursorTo(46.0f, -6.0f);
+  ok = MoveCursorTo(46.0f, -6.0f) && ok;
   ok = Capture("cursor_sea.png") && ok;
-  MoveCursorTo(48.80f, 2.40f);
+  ok = MoveCursorTo(48.80f, 2.40f) && ok;
   MouseButton(SDL_BUTTON_LEFT, true);
   Frame();
   MouseButton(SDL_BUTTON_LEFT, false);
   Frames(3);
-  MoveCursorTo(50.30f, 3.60f);  // over the enemy army: the attack cursor and prompt
+  ok = MoveCursorTo(50.30f, 3.60f) && ok;  // over the enemy army: the attack cursor and prompt
   ok = Capture("selection.png") && ok;
-  MoveCursorTo(49.40f, 3.30f);
+  ok = MoveCursorTo(49.40f, 3.30f) && ok;
   MouseButton(SDL_BUTTON_LEFT, true);
   Frame();
   MouseButton(SDL_BUTTON_LEFT, false);
   Frames(10);
   std::printf("controlshot: hovered %u, %d selected, %d armies and %d facilities near the cursor, zoom %.2f\n",
               g_hHoveredFacility, g_Selection.m_nCount, g_nNearArmies, g_nNearFacilities, g_fCameraZoom);
+  // The production picture is only worth its name with the barracks hovered.
+  if (barracks == nullptr || g_hHoveredFacility != g_FacilityPool.GetHandle(barracks)) {
+    std::fprintf(stderr, "controlshot: the barracks is not hovered in production.png\n");
+    ok = false;
+  }
   ok = Capture("production.png") && ok;
-  MoveCursorTo(48.70f, 2.00f);
+  ok = MoveCursorTo(48.70f, 2.00f) && ok;
   Key(SDL_SCANCODE_R, true);
   Frames(4);
   ok = Capture("air_ranges.png") && ok;
