@@ -20,6 +20,12 @@ inline void LatLonDegreesToVector(double latDeg, double lonDeg, double out[3]) {
   LatLonToVector(latDeg * kPi / 180.0, lonDeg * kPi / 180.0, out);
 }
 
+inline void LatLonDegreesToVector(float latDeg, float lonDeg, float out[3]) {
+  double v[3];
+  LatLonDegreesToVector(double(latDeg), double(lonDeg), v);
+  for (int i = 0; i < 3; ++i) out[i] = float(v[i]);
+}
+
 // The inverse for a vector of any non-zero length: latitude in [−π/2, π/2], longitude in (−π, π].
 inline void VectorToLatLon(const double v[3], double* lat, double* lon) {
   const double r = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);

@@ -457,3 +457,35 @@ void ShellShowErrorBox(const char* title, const char* text) {
   if (!ShellIsErrorBoxEnabled()) return;
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, g_pWindow);
 }
+
+void ShellPushMouseMotion(i32 dx, i32 dy) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.xrel = dx;
+  e.motion.yrel = dy;
+  SDL_PushEvent(&e);
+}
+
+void ShellPushMouseButton(u8 button, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = button;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&e);
+}
+
+void ShellPushKey(i32 scancode, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.keysym.scancode = SDL_Scancode(scancode);
+  e.key.keysym.sym = SDL_GetKeyFromScancode(SDL_Scancode(scancode));
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&e);
+}
+
+void ShellPushMouseWheel(i32 steps) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = steps;
+  SDL_PushEvent(&e);
+}

@@ -125,3 +125,11 @@ void ShellShowErrorBox(const char* title, const char* text);
 // in one line with its own words.
 const char* ShellLastError();
 void ShellClearLastError();
+
+// Input as if from the devices, queued for ShellPollMessage: the scripted runs of the tests and the
+// picture tools. Buttons are numbered 1 left, 2 middle, 3 right, 4 and 5 the side buttons; keys are
+// SDL scancodes.
+void ShellPushMouseMotion(i32 dx, i32 dy);
+void ShellPushMouseButton(u8 button, bool down);
+void ShellPushMouseWheel(i32 steps);  // up positive
+void ShellPushKey(i32 scancode, bool down);

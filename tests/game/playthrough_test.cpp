@@ -22,6 +22,7 @@
 #include "platform/sys/sys.h"
 #include "navigation/map_graph.h"
 #include "core/globe_geometry.h"
+#include "core/globe_mapping.h"
 #include "input/keyboard_mouse.h"
 #include "input/gamepad.h"
 #include "input/input_mode.h"
@@ -38,13 +39,6 @@
 #include "world/world_tick.h"
 
 namespace {
-
-void LatLon(f32 latDeg, f32 lonDeg, f32 out[3]) {
-  const f32 la = latDeg * 0.017453292f, lo = lonDeg * 0.017453292f;
-  out[0] = std::cos(la) * std::cos(lo);
-  out[1] = -std::cos(la) * std::sin(lo);  // the game's mapping, east positive
-  out[2] = std::sin(la);
-}
 
 class Playthrough : public ::testing::Test {
  protected:
@@ -95,7 +89,7 @@ class Playthrough : public ::testing::Test {
   cFacility* Place(u8 type, u32 slot, u8 owner, f32 lat, f32 lon, cFacility* parent) {
     cFacility* f = CreateFacilityAtHandle(type, MakeHandle(slot, 1));
     f32 p[3];
-    LatLon(lat, lon, p);
+    globe_mapping::LatLonDegreesToVector(lat, lon, p);
     f->m_nOwner = owner;
     if (parent != nullptr) f->m_hParent = g_FacilityPool.GetHandle(parent);
     f->SetPosition(p);
@@ -103,7 +97,7 @@ class Playthrough : public ::testing::Test {
   }
   cUnit* Spawn(u8 type, u8 owner, f32 lat, f32 lon) {
     f32 p[3], h[3] = {0, 0, 1};
-    LatLon(lat, lon, p);
+    globe_mapping::LatLonDegreesToVector(lat, lon, p);
     return SpawnUnit(THREAD_SLOT_MAIN, type, owner, p, h);
   }
 
@@ -120,11 +114,8 @@ class Playthrough : public ::testing::Test {
       if (std::fabs(daz) < 0.0004f && std::fabs(dpol) < 0.0004f) return true;
       const f32 speed = std::fmin(GetZoomScale(g_fCameraZoom) - 1.0f, 1.4f) * 0.4f;
       const f32 perCount = speed * 3.0f * 0.001f;
-      SDL_Event e{};
-      e.type = SDL_MOUSEMOTION;
-      e.motion.xrel = i32(std::lround(std::fmax(std::fmin(daz / perCount, 200.0f), -200.0f)));
-      e.motion.yrel = i32(std::lround(std::fmax(std::fmin(dpol / perCount, 200.0f), -200.0f)));
-      Push(e);
+      ShellPushMouseMotion(i32(std::lround(std::fmax(std::fmin(daz / perCount, 200.0f), -200.0f))),
+                           i32(std::lround(std::fmax(std::fmin(dpol / perCount, 200.0f), -200.0f))));
       Tick();
     }
     return false;
@@ -154,22 +145,8 @@ class Playthrough : public ::testing::Test {
     }
     return done();
   }
-  void Push(const SDL_Event& e) { SDL_PushEvent(const_cast<SDL_Event*>(&e)); }
-  void MouseButton(u8 button, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = button;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    Push(e);
-  }
-  void Key(SDL_Scancode sc, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.scancode = sc;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    Push(e);
-  }
+  void MouseButton(u8 button, bool down) { ShellPushMouseButton(button, down); }
+  void Key(SDL_Scancode sc, bool down) { ShellPushKey(sc, down); }
   void Click(u8 button) {
     MouseButton(button, true);
     Tick();
@@ -278,10 +255,7 @@ TEST_F(Playthrough, MouseAndKeyboard) {
 
   // A shake clears the selection.
   for (i32 i = 0; i < 8; ++i) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.xrel = (i % 2) ? 60 : -60;
-    Push(e);
+    ShellPushMouseMotion((i % 2) ? 60 : -60, 0);
     Tick();
   }
   EXPECT_EQ(g_Selection.m_nCount, 0);
@@ -339,10 +313,7 @@ TEST_F(Playthrough, MouseAndKeyboard) {
   const f32 zoom = g_fCameraZoom;
   const i32 choice = g_nProductionChoice;
   for (i32 dir : {-1, 1}) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.y = dir;
-    Push(e);
+    ShellPushMouseWheel(dir);
     Ticks(2);
     EXPECT_EQ(g_nProductionChoice, dir < 0 ? choice + 1 : choice) << "wheel " << dir;
     Ticks(20);

@@ -14,6 +14,7 @@
 #include "campaign/operations.h"
 #include "campaign/settings.h"
 #include "core/globe_geometry.h"
+#include "core/globe_mapping.h"
 #include "core/png_writer.h"
 #include "game/game.h"
 #include "game/shell.h"
@@ -54,34 +55,14 @@ void Frames(int n) {
   for (int i = 0; i < n; ++i) Frame();
 }
 
-void LatLon(f32 lat, f32 lon, f32 out[3]) {
-  const f32 la = lat * 0.017453292f, lo = lon * 0.017453292f;
-  out[0] = std::cos(la) * std::cos(lo);
-  out[1] = -std::cos(la) * std::sin(lo);
-  out[2] = std::sin(la);
-}
-
-void Push(const SDL_Event& e) { SDL_PushEvent(const_cast<SDL_Event*>(&e)); }
-void MouseButton(u8 button, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.button = button;
-  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  Push(e);
-}
-void Key(SDL_Scancode sc, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.keysym.scancode = sc;
-  e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-  Push(e);
-}
+void MouseButton(u8 button, bool down) { ShellPushMouseButton(button, down); }
+void Key(SDL_Scancode sc, bool down) { ShellPushKey(sc, down); }
 
 // Moves the cursor onto the point with mouse motion events; false when it never got there.
 bool MoveCursorTo(f32 lat, f32 lon) {
   bool reached = false;
   f32 target[3];
-  LatLon(lat, lon, target);
+  globe_mapping::LatLonDegreesToVector(lat, lon, target);
   for (int i = 0; i < 600; ++i) {
     f32 a[2], b[2];
     GlobeVectorToAngles(g_vGlobeCursor[0], g_vGlobeCursor[1], g_vGlobeCursor[2], a);
@@ -96,11 +77,8 @@ bool MoveCursorTo(f32 lat, f32 lon) {
     }
     const f32 speed = std::fmin(GetZoomScale(g_fCameraZoom) - 1.0f, 1.4f) * 0.4f;
     const f32 perCount = speed * 3.0f * 0.001f;
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.xrel = i32(std::lround(std::fmax(std::fmin(daz / perCount, 40.0f), -40.0f)));
-    e.motion.yrel = i32(std::lround(std::fmax(std::fmin(dpol / perCount, 40.0f), -40.0f)));
-    Push(e);
+    ShellPushMouseMotion(i32(std::lround(std::fmax(std::fmin(daz / perCount, 40.0f), -40.0f))),
+                         i32(std::lround(std::fmax(std::fmin(dpol / perCount, 40.0f), -40.0f))));
     Frame();
   }
   Frames(20);  // the camera catches up
@@ -116,7 +94,7 @@ cFacility* Place(u8 type, u32, u8 owner, f32 lat, f32 lon, cFacility* parent) {
   cFacility* f = CreateFacilityAtHandle(type, MakeHandle(slot - 1, 1));
   if (f == nullptr) return nullptr;
   f32 p[3];
-  LatLon(lat, lon, p);
+  globe_mapping::LatLonDegreesToVector(lat, lon, p);
   f->m_nOwner = owner;
   if (parent != nullptr) f->m_hParent = g_FacilityPool.GetHandle(parent);
   f->SetPosition(p);
@@ -125,7 +103,7 @@ cFacility* Place(u8 type, u32, u8 owner, f32 lat, f32 lon, cFacility* parent) {
 }
 void Spawn(u8 type, u8 owner, f32 lat, f32 lon) {
   f32 p[3], h[3] = {0, 0, 1};
-  LatLon(lat, lon, p);
+  globe_mapping::LatLonDegreesToVector(lat, lon, p);
   SpawnUnit(THREAD_SLOT_MAIN, type, owner, p, h);
 }
 
