@@ -139,26 +139,37 @@ int main() {
   std::printf("order buffer: peak %u of %u bytes, %u records, %u record drops, %u queue drops, %u replay frames\n",
               s.m_nPeakBytes, AI_ORDER_BUFFER_BYTES, s.m_nRecords, s.m_nRecordDrops, queueDrops,
               g_AIPassReport.m_nReplayFrames);
-  // A digest of the points, their vertex lists and both tables, so a faster rebuild can show that
-  // it gives the same answers as the one before it.
+  // Digests of the points, their vertex lists and both tables, so a faster rebuild can show that
+  // it gives the same answers as the one before it: one over the points in use and the entries
+  // between them (what a pass can read), one over everything (free points and their stale
+  // entries too).
   u64 h = 1469598103934665603ull;
   auto mix = [&](const void* data, size_t n) {
     const u8* b = static_cast<const u8*>(data);
     for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
   };
-  for (u32 i = 0; i < STRATEGIC_POINT_COUNT; ++i) {
-    const cStrategicPoint& p = g_aStrategicPoints[i];
-    mix(p.m_afPos, sizeof(p.m_afPos));
-    mix(&p.m_nFlags, 1);
-    u32 n = 0;
-    const u16* list = GetStrategicPointVertices(i, &n);
-    if (n) mix(list, n * sizeof(u16));
-  }
-  for (u32 a = 0; a < STRATEGIC_AIR_FIRST; ++a)
-    for (u32 b = 0; b < STRATEGIC_AIR_FIRST; ++b) {
-      const u32 d = GetStoredStrategicPointDistance(a, b);
-      mix(&d, sizeof(d));
+  auto digest = [&](bool inUseOnly) {
+    h = 1469598103934665603ull;
+    auto skip = [&](u32 i) { return inUseOnly && (g_aStrategicPoints[i].m_nFlags & STRATEGIC_FLAG_FREE); };
+    for (u32 i = 0; i < STRATEGIC_POINT_COUNT; ++i) {
+      if (skip(i)) continue;
+      const cStrategicPoint& p = g_aStrategicPoints[i];
+      mix(p.m_afPos, sizeof(p.m_afPos));
+      mix(&p.m_nFlags, 1);
+      u32 n = 0;
+      const u16* list = GetStrategicPointVertices(i, &n);
+      if (n) mix(list, n * sizeof(u16));
     }
-  std::printf("strategic points and tables digest %016llx\n", (unsigned long long)h);
+    for (u32 a = 0; a < STRATEGIC_AIR_FIRST; ++a)
+      for (u32 b = 0; b < STRATEGIC_AIR_FIRST; ++b) {
+        if (skip(a) || skip(b)) continue;
+        const u32 d = GetStoredStrategicPointDistance(a, b);
+        mix(&d, sizeof(d));
+      }
+    return h;
+  };
+  const u64 inUse = digest(true), all = digest(false);
+  std::printf("strategic points and tables digest: in use %016llx, all %016llx\n", (unsigned long long)inUse,
+              (unsigned long long)all);
   return 0;
 }
