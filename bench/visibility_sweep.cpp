@@ -1,7 +1,8 @@
 // The work behind every new strategic point on the real map: the whole-map visibility sweep from
 // the point, the flood from its visible vertices and the costs a table row reads, plus the cap
 // sweeps of short route queries. Prints the per-call median and p95 of each and a digest of every
-// answer, so a faster sweep or flood can show it answers exactly as the one before it.
+// answer, so a faster sweep or flood can show it answers exactly as the one before it. Each call
+// is timed three times and its fastest kept, so other work on the machine blurs the figures less.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -54,18 +55,27 @@ int main() {
     f32 p[3];
     Viewpoint(k, sea, p);
     u32 n = 0, nn = 0;
-    u64 t = SysReadCounter();
-    FindVisibleCoastVertices(p, list, 512, &n, sea, nullptr, 0, nullptr, nullptr, kSlot);
-    sweep.push_back(MsSince(t));
+    f64 best = 1e9;
+    for (i32 rep = 0; rep < 3; ++rep) {
+      const u64 t = SysReadCounter();
+      FindVisibleCoastVertices(p, list, 512, &n, sea, nullptr, 0, nullptr, nullptr, kSlot);
+      best = std::min(best, MsSince(t));
+    }
+    sweep.push_back(best);
     dSweep.Mix(&n, sizeof(n));
     dSweep.Mix(list, n * sizeof(u16));
     // The same sweep with the near list (route floods ask for it).
     FindVisibleCoastVertices(p, list, 512, &n, sea, nullptr, 0, nearList, &nn, kSlot);
     dSweep.Mix(list, n * sizeof(u16));
     dSweep.Mix(nearList, nn * sizeof(u16));
-    t = SysReadCounter();
-    const bool ok = FloodRouteCosts(p, sea, kSlot, list, n, false);
-    flood.push_back(MsSince(t));
+    bool ok = false;
+    best = 1e9;
+    for (i32 rep = 0; rep < 3; ++rep) {
+      const u64 t = SysReadCounter();
+      ok = FloodRouteCosts(p, sea, kSlot, list, n, false);
+      best = std::min(best, MsSince(t));
+    }
+    flood.push_back(best);
     const cRouteVertexState* st = GetRouteVertexStates(kSlot);
     dFlood.Mix(&ok, 1);
     for (u32 v = 0; v < g_nMapNodes; ++v) dFlood.Mix(&st[v].m_nCost, sizeof(u32));
@@ -74,9 +84,14 @@ int main() {
     Viewpoint(k + 1, sea, q);
     for (i32 i = 0; i < 3; ++i) q[i] = p[i] + 0.02f * (q[i] - p[i]);
     cRoute r;
-    t = SysReadCounter();
-    const bool found = FindRoute(p, q, &r, sea, 0.05f, kSlot);
-    cap.push_back(MsSince(t));
+    bool found = false;
+    best = 1e9;
+    for (i32 rep = 0; rep < 3; ++rep) {
+      const u64 t = SysReadCounter();
+      found = FindRoute(p, q, &r, sea, 0.05f, kSlot);
+      best = std::min(best, MsSince(t));
+    }
+    cap.push_back(best);
     dCap.Mix(&found, 1);
     dCap.Mix(r.m_anVertices, sizeof(r.m_anVertices));
   }

@@ -1,7 +1,9 @@
 #include "navigation/visibility.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/globe_geometry.h"
 #include "navigation/map_graph.h"
@@ -12,7 +14,6 @@ namespace {
 
 constexpr f32 kPi = 3.14159265358979f;
 constexpr f32 kTwoPi = 6.28318530717959f;
-constexpr u32 kBuckets = 1024;
 constexpr i32 kNone = -1;
 
 enum : u16 { RUN_START_CORNER = 1, RUN_END_CORNER = 2 };
@@ -26,21 +27,38 @@ struct cRun {
   f32 endAngle;
   i32 activeNext;
   i32 activePrev;
-  i32 startLink;
-  i32 endLink;
   bool active;
   f32 zeroDist;  // nearest distance where the run passes bearing 0
 };
+
+// A run's place in the sweep's order of starts or of ends: the bits of its angle (a bearing is
+// never negative, so they order as the angles do) above its tie-break.
+u64 EventKey(f32 angle, u32 tie) {
+  u32 bits;
+  std::memcpy(&bits, &angle, sizeof(bits));
+  if (bits == 0x80000000u) bits = 0;  // -0 orders as 0
+  return (u64(bits) << 32) | tie;
+}
 
 // Everything a sweep needs, preallocated per slot when the map is loaded.
 struct cSweepBuffers {
   f32* theta = nullptr;
   f32* r = nullptr;
+  // Whole-map sweeps: each vertex's step along its chain and its walked mark, kept here beside the
+  // bearings rather than read from the graph records and the route states on every step.
+  u16* step = nullptr;
+  u8* walked = nullptr;
+  // A vertex's point in the sweep's plane (r cos, r sin of its bearing), worked out once per sweep
+  // when an ordering test first needs it; valid where its stamp is the sweep's.
+  f32* planeX = nullptr;
+  f32* planeY = nullptr;
+  u32* planeStamp = nullptr;
+  u32 sweepStamp = 0;
   cRun* runs = nullptr;
   u32 runCapacity = 0;
   u32 runCount = 0;
-  i32 startHead[kBuckets];
-  i32 endHead[kBuckets];
+  u64* starts = nullptr;
+  u64* ends = nullptr;
 };
 cSweepBuffers g_aSweep[THREAD_SLOT_COUNT];
 
@@ -58,12 +76,20 @@ struct cSweep {
   f32 p[3];
   f32 e1[3];
   f32 e2[3];
-  // A whole-map sweep computes every vertex's bearing and distance once before it walks; a cap
-  // sweep computes them as its walks reach the vertices.
+  // A whole-map sweep computes every vertex's bearing, distance and step once before it walks; a
+  // cap sweep computes bearings as its walks reach the vertices and steps from the graph.
   bool polarDone;
 
-  u32 Step(u32 v) const { return sea ? g_aMapNodes[v].m_nPrev : g_aMapNodes[v].m_nNext; }
+  u32 Step(u32 v) const {
+    if (polarDone) return buf.step[v];
+    return sea ? g_aMapNodes[v].m_nPrev : g_aMapNodes[v].m_nNext;
+  }
   u32 Back(u32 v) const { return sea ? g_aMapNodes[v].m_nNext : g_aMapNodes[v].m_nPrev; }
+  bool Walked(u32 v) const { return polarDone ? buf.walked[v] != 0 : (st[v].m_nFlags & ROUTE_VERTEX_WALKED) != 0; }
+  void MarkWalked(u32 v) {
+    if (polarDone) buf.walked[v] = 1;
+    else st[v].m_nFlags |= ROUTE_VERTEX_WALKED;
+  }
 
   // Always computed afresh (cheap), so no stale value from an earlier sweep is ever read.
   void Polar(u32 v) {
@@ -104,7 +130,7 @@ struct cSweep {
     run.flags = 0;
     run.startAngle = buf.theta[v];
     run.endAngle = buf.theta[v];
-    run.activeNext = run.activePrev = run.startLink = run.endLink = kNone;
+    run.activeNext = run.activePrev = kNone;
     run.active = false;
     return i;
   }
@@ -118,8 +144,8 @@ struct cSweep {
   // already walked; a stretch into the cap ends at the first vertex outside it.
   void Walk(u32 start, bool stretch) {
     auto inCap = [&](u32 v) { return (st[v].m_nFlags & ROUTE_VERTEX_IN_CAP) != 0; };
-    auto walked = [&](u32 v) { return (st[v].m_nFlags & ROUTE_VERTEX_WALKED) != 0; };
-    if (!stretch) st[start].m_nFlags |= ROUTE_VERTEX_WALKED;
+    auto walked = [&](u32 v) { return Walked(v); };
+    if (!stretch) MarkWalked(start);
     Polar(start);
     u32 first = Step(start);
     if (first == start) return;
@@ -142,7 +168,7 @@ struct cSweep {
         }
         return;
       }
-      st[c].m_nFlags |= ROUTE_VERTEX_WALKED;
+      MarkWalked(c);
       const u32 n = Step(c);
       Polar(n);
       const f32 diff = WrapDiff(buf.theta[n] - buf.theta[c]);
@@ -191,10 +217,6 @@ f32 RelAngle(f32 x, f32 base) {
   return d >= kTwoPi ? d - kTwoPi : d;
 }
 
-u32 BucketOf(f32 angle) {
-  i32 k = i32(angle * (f32(kBuckets) / kTwoPi));
-  return u32(k < 0 ? 0 : (k >= i32(kBuckets) ? kBuckets - 1 : k));
-}
 
 }  // namespace
 
@@ -204,11 +226,20 @@ void AllocVisibilityBuffers(u32 nodes) {
     cSweepBuffers& b = g_aSweep[s];
     b.theta = static_cast<f32*>(std::calloc(nodes + 1, sizeof(f32)));
     b.r = static_cast<f32*>(std::calloc(nodes + 1, sizeof(f32)));
+    b.step = static_cast<u16*>(std::calloc(nodes + 1, sizeof(u16)));
+    b.walked = static_cast<u8*>(std::calloc(nodes + 1, sizeof(u8)));
+    b.planeX = static_cast<f32*>(std::calloc(nodes + 1, sizeof(f32)));
+    b.planeY = static_cast<f32*>(std::calloc(nodes + 1, sizeof(f32)));
+    b.planeStamp = static_cast<u32*>(std::calloc(nodes + 1, sizeof(u32)));
+    b.sweepStamp = 0;
     // Each vertex opens at most one run per walk through it; stretches into a cap may open one
     // more at their outside neighbour.
     b.runCapacity = 2 * nodes + 64;
     b.runs = static_cast<cRun*>(std::calloc(b.runCapacity, sizeof(cRun)));
-    if (!b.theta || !b.r || !b.runs) {
+    b.starts = static_cast<u64*>(std::calloc(b.runCapacity, sizeof(u64)));
+    b.ends = static_cast<u64*>(std::calloc(b.runCapacity, sizeof(u64)));
+    if (!b.theta || !b.r || !b.step || !b.walked || !b.planeX || !b.planeY || !b.planeStamp || !b.runs ||
+        !b.starts || !b.ends) {
       FreeVisibilityBuffers();
       return;
     }
@@ -220,10 +251,15 @@ void FreeVisibilityBuffers() {
     cSweepBuffers& b = g_aSweep[s];
     std::free(b.theta);
     std::free(b.r);
+    std::free(b.step);
+    std::free(b.walked);
+    std::free(b.planeX);
+    std::free(b.planeY);
+    std::free(b.planeStamp);
     std::free(b.runs);
-    b.theta = b.r = nullptr;
-    b.runs = nullptr;
-    b.runCapacity = 0;
+    std::free(b.starts);
+    std::free(b.ends);
+    b = cSweepBuffers{};
   }
 }
 
@@ -249,16 +285,25 @@ void FindVisibleCoastVertices(const f32 viewpoint[3], u16* out, u32 capacity, u3
   Cross3(sw.p, sw.e1, sw.e2);
   ScaleToUnit3(sw.e2);
   buf.runCount = 0;
+  // A new stamp makes every vertex's plane point stale; when the counter comes round, the stamps
+  // are cleared so none of an old sweep matches.
+  if (++buf.sweepStamp == 0) {
+    std::fill(buf.planeStamp, buf.planeStamp + g_nMapNodes + 1, 0u);
+    buf.sweepStamp = 1;
+  }
   const u32 n = g_nMapNodes;
   const u8 kSweepFlags = ROUTE_VERTEX_WALKED | ROUTE_VERTEX_IN_CAP | ROUTE_VERTEX_POLAR;
   if (!cap) {
+    // The whole-map sweep keeps its marks and steps in its own buffers; the route states' flags
+    // are left as they are.
     for (u32 v = 0; v < n; ++v) {
-      st[v].m_nFlags &= u8(~ROUTE_VERTEX_WALKED);
       sw.ComputePolar(v);
+      buf.step[v] = sea ? g_aMapNodes[v].m_nPrev : g_aMapNodes[v].m_nNext;
     }
+    std::fill(buf.walked, buf.walked + n, u8(0));
     sw.polarDone = true;
     for (u32 v = 0; v < n; ++v)
-      if (!(st[v].m_nFlags & ROUTE_VERTEX_WALKED)) sw.Walk(v, false);
+      if (!buf.walked[v]) sw.Walk(v, false);
   } else {
     for (u32 i = 0; i < capCount; ++i)
       if (cap[i] < n) st[cap[i]].m_nFlags = u8((st[cap[i]].m_nFlags & ~kSweepFlags) | ROUTE_VERTEX_IN_CAP);
@@ -274,26 +319,19 @@ void FindVisibleCoastVertices(const f32 viewpoint[3], u16* out, u32 capacity, u3
     }
   }
 
-  // Drop single-vertex runs and bucket the rest.
-  for (u32 k = 0; k < kBuckets; ++k) buf.startHead[k] = buf.endHead[k] = kNone;
+  // Drop single-vertex runs and order the rest: starts by ascending angle, of equal angles the
+  // later run first; ends by ascending angle, of equal angles the earlier run first.
   i32 activeHead = kNone;
-  struct cSpan {
-    i32 run;
-    f32 dist;
-  };
+  u32 nEvents = 0;
   for (u32 i = 0; i < buf.runCount; ++i) {
-    cRun& run = buf.runs[i];
+    const cRun& run = buf.runs[i];
     if (run.first == run.last) continue;
-    // Start bucket: ascending start angle, a new run before those of equal angle.
-    i32* link = &buf.startHead[BucketOf(run.startAngle)];
-    while (*link != kNone && buf.runs[*link].startAngle < run.startAngle) link = &buf.runs[*link].startLink;
-    run.startLink = *link;
-    *link = i32(i);
-    link = &buf.endHead[BucketOf(run.endAngle)];
-    while (*link != kNone && buf.runs[*link].endAngle <= run.endAngle) link = &buf.runs[*link].endLink;
-    run.endLink = *link;
-    *link = i32(i);
+    buf.starts[nEvents] = EventKey(run.startAngle, ~i);
+    buf.ends[nEvents] = EventKey(run.endAngle, i);
+    ++nEvents;
   }
+  std::sort(buf.starts, buf.starts + nEvents);
+  std::sort(buf.ends, buf.ends + nEvents);
   // Runs across angle 0 are active from the start, nearest first by where they pass 0.
   for (u32 i = 0; i < buf.runCount; ++i) {
     cRun& run = buf.runs[i];
@@ -379,23 +417,16 @@ void FindVisibleCoastVertices(const f32 viewpoint[3], u16* out, u32 capacity, u3
     if ((R.flags & RUN_END_CORNER) && activeHead == ri) emit(R.last);
     unlink(ri);
   };
-  for (u32 k = 0; k < kBuckets; ++k) {
-    i32 s = buf.startHead[k], e = buf.endHead[k];
-    while (s != kNone || e != kNone) {
-      if (s != kNone && (e == kNone || buf.runs[s].startAngle < buf.runs[e].endAngle)) {
-        startRun(s);
-        s = buf.runs[s].startLink;
-      } else {
-        endRun(e);
-        e = buf.runs[e].endLink;
-      }
-    }
+  // One pass over both orders: a start goes before an end of equal or greater angle.
+  for (u32 si = 0, ei = 0; si < nEvents || ei < nEvents;) {
+    if (si < nEvents && (ei == nEvents || (buf.starts[si] >> 32) < (buf.ends[ei] >> 32)))
+      startRun(i32(~u32(buf.starts[si++])));
+    else
+      endRun(i32(u32(buf.ends[ei++])));
   }
 
   // The sweep marks are the slot's own: leave none behind.
-  if (!cap) {
-    for (u32 v = 0; v < n; ++v) st[v].m_nFlags &= u8(~kSweepFlags);
-  } else {
+  if (cap) {
     for (u32 i = 0; i < capCount; ++i)
       if (cap[i] < n) st[cap[i]].m_nFlags &= u8(~kSweepFlags);
   }
