@@ -47,7 +47,7 @@ int main() {
   }
   constexpr i32 kSlot = 1;
   constexpr u32 kViews = 600;
-  std::vector<f64> sweep, flood, cap;
+  std::vector<f64> sweep, flood, rowFlood, cap;
   cDigest dSweep, dFlood, dCap;
   u16 list[512], nearList[VISIBILITY_NEAR_CAPACITY];
   for (u32 k = 0; k < kViews; ++k) {
@@ -76,9 +76,19 @@ int main() {
       best = std::min(best, MsSince(t));
     }
     flood.push_back(best);
+    best = 1e9;
+    for (i32 rep = 0; rep < 3; ++rep) {
+      const u64 t = SysReadCounter();
+      FloodPointCosts(p, sea, kSlot, list, n);
+      best = std::min(best, MsSince(t));
+    }
+    rowFlood.push_back(best);
     const cRouteVertexState* st = GetRouteVertexStates(kSlot);
     dFlood.Mix(&ok, 1);
     for (u32 v = 0; v < g_nMapNodes; ++v) dFlood.Mix(&st[v].m_nCost, sizeof(u32));
+    const u32* costs = GetFloodCosts(kSlot);
+    for (u32 v = 0; v < g_nMapNodes; ++v)
+      if (costs[v] != st[v].m_nCost) std::printf("flood costs differ at vertex %u\n", v);
     // A short query with a length limit sweeps only the cap around its two ends.
     f32 q[3];
     Viewpoint(k + 1, sea, q);
@@ -99,6 +109,8 @@ int main() {
   std::printf("whole-map sweep: p50 %.3f ms, p95 %.3f ms\n", Percentile(sweep, 0.5), Percentile(sweep, 0.95));
   std::printf("flood from the visible vertices: p50 %.3f ms, p95 %.3f ms\n", Percentile(flood, 0.5),
               Percentile(flood, 0.95));
+  std::printf("the same flood into the costs alone (a table row's): p50 %.3f ms, p95 %.3f ms\n",
+              Percentile(rowFlood, 0.5), Percentile(rowFlood, 0.95));
   std::printf("route with a length limit (cap sweeps): p50 %.3f ms, p95 %.3f ms\n", Percentile(cap, 0.5),
               Percentile(cap, 0.95));
   std::printf("digests: sweeps %016llx, floods %016llx, capped routes %016llx\n", (unsigned long long)dSweep.h,

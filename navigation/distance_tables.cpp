@@ -312,8 +312,8 @@ void BuildStrategicPointRow(u32 point, i32 slot) {
   const bool sea = IsSea(point);
   u32 n = 0;
   const u16* list = GetStrategicPointVertices(point, &n);
-  const bool flooded = n > 0 && FloodRouteCosts(p.m_afPos, sea, slot, list, n, false);
-  const cRouteVertexState* st = GetRouteVertexStates(slot);
+  const bool flooded = n > 0 && FloodPointCosts(p.m_afPos, sea, slot, list, n);
+  const u32* cost = GetFloodCosts(slot);
   const u32 first = sea ? STRATEGIC_SEA_FIRST : 0, end = sea ? STRATEGIC_AIR_FIRST : STRATEGIC_SEA_FIRST;
   for (u32 j = first; j < end; ++j) {
     const cStrategicPoint& q = g_aStrategicPoints[j];
@@ -325,8 +325,8 @@ void BuildStrategicPointRow(u32 point, i32 slot) {
     // kept points have since been moved onto: its costs are taken afresh, never from the store.
     const bool ownList = (q.m_nFlags & (STRATEGIC_FLAG_STATIC_LIST | STRATEGIC_FLAG_USED)) != 0;
     u32* kept = g_bStraightCostsKept && m && ownList ? StraightCostsOf(q) : nullptr;
-    for (u32 k = 0; flooded && st && k < m; ++k) {
-      const u32 c = st[ql[k]].m_nCost;
+    for (u32 k = 0; flooded && cost && k < m; ++k) {
+      const u32 c = cost[ql[k]];
       if (c == ROUTE_COST_UNREACHABLE) continue;
       u32 straight = kept ? kept[k] : 0;
       if (!straight) {

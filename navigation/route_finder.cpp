@@ -1,7 +1,9 @@
 #include "navigation/route_finder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/clocks.h"
 #include "core/debug.h"
@@ -39,6 +41,11 @@ struct cRouteCacheEntry {
 struct cRouteSlot {
   cRouteVertexState* states = nullptr;
   u32* floodCopy = nullptr;
+  // Floods without a goal: every vertex's cost side by side, and a radix heap of (cost, vertex)
+  // keys (bucket k holds the costs whose highest bit apart from the last cost taken is bit k - 1),
+  // in which a vertex whose cost fell since its key went in is passed over.
+  u32* floodCost = nullptr;
+  std::vector<u64> floodBuckets[33];
   u16* capList = nullptr;
   u32 capCapacity = 0;
   u16 startList[ROUTE_VISIBLE_CAPACITY];
@@ -283,9 +290,12 @@ void FreeRouteSearchState() {
   for (cRouteSlot& s : g_aRouteSlots) {
     std::free(s.states);
     std::free(s.floodCopy);
+    std::free(s.floodCost);
     std::free(s.capList);
     s.states = nullptr;
     s.floodCopy = nullptr;
+    s.floodCost = nullptr;
+    for (std::vector<u64>& b : s.floodBuckets) std::vector<u64>().swap(b);
     s.capList = nullptr;
     s.capCapacity = 0;
   }
@@ -299,10 +309,11 @@ void AllocRouteSearchState() {
   for (cRouteSlot& s : g_aRouteSlots) {
     s.states = static_cast<cRouteVertexState*>(std::calloc(n, sizeof(cRouteVertexState)));
     s.floodCopy = static_cast<u32*>(std::calloc(n, sizeof(u32)));
+    s.floodCost = static_cast<u32*>(std::calloc(n, sizeof(u32)));
     // The cap query returns every item of the leaves it reaches; leaves hold at most this many.
     s.capCapacity = BSP_LEAF_ITEM_CAPACITY;
     s.capList = static_cast<u16*>(std::calloc(s.capCapacity, sizeof(u16)));
-    if (!s.states || !s.floodCopy || !s.capList) {
+    if (!s.states || !s.floodCopy || !s.floodCost || !s.capList) {
       FreeRouteSearchState();
       return;
     }
@@ -431,48 +442,113 @@ bool FindRoute(const f32 startIn[3], const f32 destIn[3], cRoute* out, bool sea,
   return true;
 }
 
+namespace {
+// The flood proper: Dijkstra from the seeds over the map graph into the slot's cost array. Costs
+// are exact shortest distances, so they do not depend on the order in which equal costs leave the
+// heap. A cost taken from the heap is never below the one taken before it, which the radix heap
+// relies on.
+void Flood(cRouteSlot& s, const f32 origin[3], bool sea, const u16* seeds, u32 seedCount) {
+  const u32 n = g_nMapNodes;
+  u32* cost = s.floodCost;
+  std::fill(cost, cost + n, ROUTE_COST_UNREACHABLE);
+  std::vector<u64>* bucket = s.floodBuckets;
+  for (u32 k = 0; k < 33; ++k) bucket[k].clear();
+  u32 last = 0;
+  u32 held = 0;
+  auto bucketOf = [&](u32 c) { return c == last ? 0u : 32u - u32(__builtin_clz(c ^ last)); };
+  auto lower = [&](u32 v, u32 c) {
+    cost[v] = c;
+    bucket[bucketOf(c)].push_back((u64(c) << 32) | v);
+    ++held;
+  };
+  for (u32 i = 0; i < seedCount; ++i) {
+    const u32 v = seeds[i];
+    if (v >= n) continue;
+    const u32 c = nav::StraightCost(Pos(v), origin);
+    if (c < cost[v]) lower(v, c);
+  }
+  while (held) {
+    if (bucket[0].empty()) {
+      // The lowest cost of the first bucket in use becomes the last one taken; its keys spread
+      // over the buckets below.
+      u32 k = 1;
+      while (bucket[k].empty()) ++k;
+      u64 lowest = bucket[k][0];
+      for (u64 key : bucket[k]) lowest = key < lowest ? key : lowest;
+      last = u32(lowest >> 32);
+      for (u64 key : bucket[k]) bucket[bucketOf(u32(key >> 32))].push_back(key);
+      bucket[k].clear();
+    }
+    const u64 key = bucket[0].back();
+    bucket[0].pop_back();
+    --held;
+    const u32 u = u32(key), c = u32(key >> 32);
+    if (c != cost[u]) continue;  // lowered again since
+    const cMapNode& m = g_aMapNodes[u];
+    if (c + m.m_nPrevCost < cost[m.m_nPrev]) lower(m.m_nPrev, c + m.m_nPrevCost);
+    if (c + m.m_nNextCost < cost[m.m_nNext]) lower(m.m_nNext, c + m.m_nNextCost);
+    const u32 b = m.LinkBegin(sea), e = b + m.LinkCount(sea);
+    for (u32 k = b; k < e; ++k) {
+      const u32 w = g_anMapLinkTargets[k];
+      const u32 nc = c + g_anMapLinkCosts[k];
+      if (nc < cost[w]) lower(w, nc);
+    }
+  }
+}
+bool FloodCosts(const f32 originIn[3], bool sea, i32 slot, const u16* sources, u32 sourceCount, bool nearVertices,
+                bool intoStates);
+}  // namespace
+
 bool FloodRouteCosts(const f32 originIn[3], bool sea, i32 slot, const u16* sources, u32 sourceCount,
                      bool nearVertices) {
+  return FloodCosts(originIn, sea, slot, sources, sourceCount, nearVertices, true);
+}
+
+bool FloodPointCosts(const f32 origin[3], bool sea, i32 slot, const u16* sources, u32 sourceCount) {
+  return FloodCosts(origin, sea, slot, sources, sourceCount, false, false);
+}
+
+namespace {
+bool FloodCosts(const f32 originIn[3], bool sea, i32 slot, const u16* sources, u32 sourceCount, bool nearVertices,
+                bool intoStates) {
   if (!ValidSlot(slot)) return false;
   cRouteSlot& s = g_aRouteSlots[slot];
   if (!s.states) return false;
   f32 origin[3];
   Copy3(origin, originIn);
   ScaleToUnit3(origin);
-  StartSearch(s);
   u32 nNear = 0;
   if (sources) {
-    for (u32 i = 0; i < sourceCount; ++i)
-      if (sources[i] < g_nMapNodes) Seed(s, sources[i], origin);
+    Flood(s, origin, sea, sources, sourceCount);
   } else {
     u32 n = 0;
     Visible(s, origin, s.destList, &n, sea, nullptr, 0, nearVertices ? s.nearList : nullptr,
             nearVertices ? &nNear : nullptr, slot);
-    for (u32 i = 0; i < n; ++i) Seed(s, s.destList[i], origin);
-  }
-  while (!s.overflow) {
-    cRouteVertexState* head = s.listHead.m_pNext;
-    if (!head) break;
-    RemoveOpen(s, head);
-    if (!Relax(s, IndexOf(s, head), sea)) break;
-  }
-  if (s.overflow) {
-    DebugPrint("route: flood overflow in slot %d\n", slot);
-    return false;
+    Flood(s, origin, sea, s.destList, n);
   }
   for (u32 i = 0; i < nNear; ++i) {
     const u32 v = s.nearList[i];
     const u32 c = nav::StraightCost(Pos(v), origin);
-    if (c < s.states[v].m_nCost) s.states[v].m_nCost = c;
+    if (c < s.floodCost[v]) s.floodCost[v] = c;
+  }
+  // The route states carry the costs too, with an empty open list, as a search leaves them.
+  for (u32 i = 0; intoStates && i < g_nMapNodes; ++i) {
+    cRouteVertexState& v = s.states[i];
+    v.m_pPrev = v.m_pNext = nullptr;
+    v.m_pBucket = nullptr;
+    v.m_nCost = s.floodCost[i];
   }
   return true;
 }
+}  // namespace
+
+const u32* GetFloodCosts(i32 slot) { return ValidSlot(slot) ? g_aRouteSlots[slot].floodCost : nullptr; }
 
 bool FloodRouteCostsInto(const f32 origin[3], bool sea, i32 slot, u32* out) {
   if (!ValidSlot(slot) || !out) return false;
   cRouteSlot& s = g_aRouteSlots[slot];
   if (!s.states || !FloodRouteCosts(origin, sea, slot, nullptr, 0, true)) return false;
-  for (u32 i = 0; i < g_nMapNodes; ++i) out[i] = s.states[i].m_nCost;
+  std::memcpy(out, s.floodCost, g_nMapNodes * sizeof(u32));
   return true;
 }
 

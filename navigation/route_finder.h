@@ -66,9 +66,14 @@ bool FindRouteCached(const f32 start[3], const f32 destination[3], cRoute* out, 
                      i32 iThreadSlot);
 // The search without a goal: afterwards every vertex's cost in the slot's state is its distance
 // from the origin (ROUTE_COST_UNREACHABLE when unreachable). With a source list those vertices are
-// the seeds, else the vertices visible from the origin. False when the bucket pool overflowed.
+// the seeds, else the vertices visible from the origin. False only without search state.
 bool FloodRouteCosts(const f32 origin[3], bool sea, i32 iThreadSlot, const u16* sources,
                      u32 sourceCount, bool nearVertices);
+// The same flood from a source list, its costs only in the slot's cost array (GetFloodCosts); the
+// route states are left as they were.
+bool FloodPointCosts(const f32 origin[3], bool sea, i32 iThreadSlot, const u16* sources, u32 sourceCount);
+// The costs of the slot's last flood, one per vertex side by side (null before the map is loaded).
+const u32* GetFloodCosts(i32 iThreadSlot);
 // The flood of one origin, its per-vertex costs copied out (g_nMapNodes entries).
 bool FloodRouteCostsInto(const f32 origin[3], bool sea, i32 iThreadSlot, u32* out);
 // The meeting vertex of two floods with FindMeetingVertex's arithmetic and ties; -1 when none.
