@@ -97,6 +97,15 @@ u32* StraightCostsOf(const cStrategicPoint& p) {
                                                    : &g_anDynamicStraightCosts[p.m_nFirstVertex];
 }
 
+// Both entries of a pair unreachable and marked, so no straight line replaces them.
+void SetUnreachablePair(u32 a, u32 b) {
+  u8* mark;
+  *Entry(std::max(a, b), std::min(a, b), &mark) = ROUTE_COST_UNREACHABLE;
+  *mark = 1;
+  *Entry(std::min(a, b), std::max(a, b), &mark) = ROUTE_COST_UNREACHABLE;
+  *mark = 1;
+}
+
 // Takes the first free dynamic point of a range and builds its list and row.
 u16 AddPoint(u32 first, u32 end, const f32 pos[3], u8 kind, i32 slot) {
   // A point needs room for a full list of visible vertices.
@@ -318,13 +327,18 @@ void BuildStrategicPointRow(u32 point, i32 slot) {
   for (u32 j = first; j < end; ++j) {
     const cStrategicPoint& q = g_aStrategicPoints[j];
     if ((q.m_nFlags & STRATEGIC_FLAG_FREE) || j == point) continue;
+    // A point left over from the last pass (neither kept nor free yet) is freed when the rebuild
+    // ends, and its list may already hold entries of kept points moved onto it: a row made now
+    // gives it no distance. The pair is marked unreachable, so an index of it still held somewhere
+    // reads no distance until the point is taken again and gets a row of its own.
+    if (g_bStraightCostsKept && !(q.m_nFlags & (STRATEGIC_FLAG_STATIC_LIST | STRATEGIC_FLAG_USED))) {
+      SetUnreachablePair(point, j);
+      continue;
+    }
     u32 d = ROUTE_COST_UNREACHABLE;
     u32 m = 0;
     const u16* ql = GetStrategicPointVertices(j, &m);
-    // A point left over from the last pass (neither kept nor free yet) may name list entries that
-    // kept points have since been moved onto: its costs are taken afresh, never from the store.
-    const bool ownList = (q.m_nFlags & (STRATEGIC_FLAG_STATIC_LIST | STRATEGIC_FLAG_USED)) != 0;
-    u32* kept = g_bStraightCostsKept && m && ownList ? StraightCostsOf(q) : nullptr;
+    u32* kept = g_bStraightCostsKept && m ? StraightCostsOf(q) : nullptr;
     for (u32 k = 0; flooded && cost && k < m; ++k) {
       const u32 c = cost[ql[k]];
       if (c == ROUTE_COST_UNREACHABLE) continue;

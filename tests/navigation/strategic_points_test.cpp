@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "navigation/distance_tables.h"
@@ -22,6 +23,13 @@ cStrategicPointUser User(f64 lat, f64 lon, u8 kind) {
   u.m_nKind = kind;
   return u;
 }
+
+bool IsDynamicPoint(u32 i) {
+  return (i >= g_nStaticLandPoints && i < STRATEGIC_SEA_FIRST) ||
+         (i >= STRATEGIC_SEA_FIRST + g_nStaticSeaPoints && i < STRATEGIC_AIR_FIRST);
+}
+bool IsInUse(u32 i) { return !(g_aStrategicPoints[i].m_nFlags & STRATEGIC_FLAG_FREE); }
+bool SameTablePair(u32 a, u32 b) { return (a < STRATEGIC_SEA_FIRST) == (b < STRATEGIC_SEA_FIRST); }
 
 }  // namespace
 
@@ -200,4 +208,121 @@ TEST(DistanceTables, BoundsOfThePointRanges) {
   std::vector<cStrategicPointUser> none;
   RebuildStrategicPoints(none.data(), 0, 1);
   EXPECT_TRUE(g_aStrategicPoints[799].m_nFlags & STRATEGIC_FLAG_FREE);
+}
+
+// Over several passes of armies that stay, move, share, leave and arrive on a few worlds, the
+// rebuilt tables equal tables made afresh: every row of a point in use made again from its own
+// flood, in the order the points were made, gives every entry between points in use as the rebuild
+// left it. And a point given up in a pass gets no distance from the points that pass made (its list
+// may already hold entries of kept points compacted onto it).
+TEST(DistanceTables, RebuiltTablesEqualTablesMadeAfreshOverRandomMoves) {
+  const struct {
+    const char* name;
+    cWorldSpec (*make)();
+  } worlds[] = {{"bay", MakeBayWorld}, {"lake", MakeLakeWorld}, {"strait", MakeStraitWorld},
+                {"island", MakeSquareIslandWorld}};
+  for (const auto& w : worlds) {
+    SCOPED_TRACE(w.name);
+    UseWorld(w.name, w.make);
+    ResetDistanceTableCache();
+    RebuildStrategicPoints(nullptr, 0, 1);
+    std::mt19937 rng(1234);
+    auto place = [&](cStrategicPointUser& u) {
+      const u32 v = u32(rng() % g_nMapNodes);
+      if (u.m_nKind == STRATEGIC_KIND_SEA) GetCoastVertexSeaPoint(v, u.m_afPos);
+      else GetCoastVertexLandPoint(v, u.m_afPos);
+    };
+    std::vector<cStrategicPointUser> users;
+    for (u32 i = 0; i < 12; ++i) {
+      cStrategicPointUser u{};
+      u.m_nKind = i % 3 == 2 ? STRATEGIC_KIND_SEA : STRATEGIC_KIND_LAND;
+      place(u);
+      users.push_back(u);
+    }
+    // When each point in use was made (static points before every dynamic one).
+    std::vector<u32> made(STRATEGIC_AIR_FIRST, 0);
+    u32 clock = 0;
+    for (u32 pass = 0; pass < 6; ++pass) {
+      SCOPED_TRACE(pass);
+      std::vector<u8> usedBefore(STRATEGIC_AIR_FIRST);
+      std::vector<cStrategicPoint> pointsBefore(g_aStrategicPoints, g_aStrategicPoints + STRATEGIC_AIR_FIRST);
+      for (u32 i = 0; i < STRATEGIC_AIR_FIRST; ++i) usedBefore[i] = IsInUse(i);
+      RebuildStrategicPoints(users.data(), u32(users.size()), 1);
+      auto isNew = [&](u32 i) {
+        return IsDynamicPoint(i) && IsInUse(i) &&
+               !(usedBefore[i] && std::equal(pointsBefore[i].m_afPos, pointsBefore[i].m_afPos + 3,
+                                             g_aStrategicPoints[i].m_afPos));
+      };
+      // The points this pass made, in the order it made them (the users' order).
+      std::vector<u32> added;
+      for (const cStrategicPointUser& u : users)
+        if (u.m_nPoint < STRATEGIC_AIR_FIRST && isNew(u.m_nPoint) &&
+            std::find(added.begin(), added.end(), u.m_nPoint) == added.end())
+          added.push_back(u.m_nPoint);
+      for (u32 i = 0; i < STRATEGIC_AIR_FIRST; ++i)
+        if (isNew(i)) {
+          EXPECT_NE(std::find(added.begin(), added.end(), i), added.end()) << i;
+        }
+      for (u32 a : added) made[a] = ++clock;
+      if (pass > 0) {
+        EXPECT_FALSE(added.empty());
+      }
+      for (u32 a : added) {
+        for (u32 g = 0; g < STRATEGIC_AIR_FIRST; ++g) {
+          if (IsDynamicPoint(g) && usedBefore[g] && !IsInUse(g) && SameTablePair(a, g)) {
+            EXPECT_EQ(GetStrategicPointDistance(a, g, 1), ROUTE_COST_UNREACHABLE) << a << "-" << g;
+          }
+        }
+      }
+      std::vector<u32> inUse;
+      for (u32 i = 0; i < STRATEGIC_AIR_FIRST; ++i)
+        if (IsInUse(i)) inUse.push_back(i);
+      auto entries = [&] {
+        std::vector<u32> t;
+        for (u32 a : inUse)
+          for (u32 b : inUse) t.push_back(GetStoredStrategicPointDistance(a, b));
+        return t;
+      };
+      const std::vector<u32> rebuilt = entries();
+      std::vector<u32> order;
+      for (u32 p : inUse)
+        if (IsDynamicPoint(p)) order.push_back(p);
+      std::sort(order.begin(), order.end(), [&](u32 a, u32 b) { return made[a] < made[b]; });
+      for (u32 p : order) BuildStrategicPointRow(p, 1);
+      EXPECT_EQ(entries(), rebuilt);
+      // Next pass: some stay, some move, one leaves, one arrives beside another (they share).
+      for (size_t i = 0; i < users.size(); ++i)
+        if (rng() % 2) place(users[i]);
+      users.erase(users.begin() + long(rng() % users.size()));
+      cStrategicPointUser twin = users[rng() % users.size()];
+      twin.m_afPos[0] += 0.00002f;
+      users.push_back(twin);
+    }
+  }
+}
+
+// An army standing within 0.5 km of another army's kept point, but not on it, gets a point of its
+// own in the pass after they shared one, and keeps it from then on: no new point, no new sweep.
+TEST(DistanceTables, AStandingNeighbourOfAKeptPointKeepsItsOwnPoint) {
+  UseWorld("bay", MakeBayWorld);
+  ResetDistanceTableCache();
+  const f32 k = f32(0.3 / 111.19);  // degrees per 0.3 km
+  for (const bool neighbourFirst : {false, true}) {
+    SCOPED_TRACE(neighbourFirst);
+    RebuildStrategicPoints(nullptr, 0, 1);  // no dynamic point left from before
+    std::vector<cStrategicPointUser> users = {User(3, -3, 1), User(3, -3 + k, 1)};
+    if (neighbourFirst) std::swap(users[0], users[1]);
+    RebuildStrategicPoints(users.data(), 2, 1);
+    EXPECT_EQ(users[0].m_nPoint, users[1].m_nPoint);
+    RebuildStrategicPoints(users.data(), 2, 1);
+    const u16 first = users[0].m_nPoint, second = users[1].m_nPoint;
+    EXPECT_NE(first, second);
+    const u32 write = g_nDynamicVertexWritePos;
+    for (i32 pass = 0; pass < 3; ++pass) {
+      RebuildStrategicPoints(users.data(), 2, 1);
+      EXPECT_EQ(users[0].m_nPoint, first);
+      EXPECT_EQ(users[1].m_nPoint, second);
+      EXPECT_EQ(g_nDynamicVertexWritePos, write);
+    }
+  }
 }
