@@ -29,6 +29,9 @@ struct cRun {
   i32 activePrev;
   bool active;
   f32 zeroDist;  // nearest distance where the run passes bearing 0
+  // Whole-map sweeps: the farthest of the run's vertices and the one after its last. A run that
+  // starts beyond it is never in front of any piece of this run, wherever the sweep stands on it.
+  f32 maxR;
 };
 
 // A run's place in the sweep's order of starts or of ends: the bits of its angle (a bearing is
@@ -38,6 +41,39 @@ u64 EventKey(f32 angle, u32 tie) {
   std::memcpy(&bits, &angle, sizeof(bits));
   if (bits == 0x80000000u) bits = 0;  // -0 orders as 0
   return (u64(bits) << 32) | tie;
+}
+
+constexpr u32 kAngleBuckets = 1024;
+
+// Buckets of equal width over the bearings, in the order of the angles.
+u32 AngleBucket(u64 key) {
+  const u32 bits = u32(key >> 32);
+  f32 angle;
+  std::memcpy(&angle, &bits, sizeof(angle));
+  const i32 k = i32(angle * (f32(kAngleBuckets) / kTwoPi));
+  return u32(k < 0 ? 0 : (k >= i32(kAngleBuckets) ? kAngleBuckets - 1 : k));
+}
+
+// Sorts the keys ascending: counted into the angle buckets, then each bucket (a few keys) sorted
+// in place.
+void SortEventKeys(u64* keys, u64* spare, u32 n, u32* counts) {
+  std::fill(counts, counts + kAngleBuckets + 1, 0u);
+  for (u32 i = 0; i < n; ++i) ++counts[AngleBucket(keys[i]) + 1];
+  for (u32 k = 0; k < kAngleBuckets; ++k) counts[k + 1] += counts[k];
+  for (u32 i = 0; i < n; ++i) spare[counts[AngleBucket(keys[i])]++] = keys[i];
+  // counts[k] is now the end of bucket k.
+  u32 begin = 0;
+  for (u32 k = 0; k < kAngleBuckets; ++k) {
+    const u32 end = counts[k];
+    for (u32 i = begin + 1; i < end; ++i) {
+      const u64 key = spare[i];
+      u32 j = i;
+      for (; j > begin && spare[j - 1] > key; --j) spare[j] = spare[j - 1];
+      spare[j] = key;
+    }
+    begin = end;
+  }
+  std::memcpy(keys, spare, n * sizeof(u64));
 }
 
 // Everything a sweep needs, preallocated per slot when the map is loaded.
@@ -59,6 +95,8 @@ struct cSweepBuffers {
   u32 runCount = 0;
   u64* starts = nullptr;
   u64* ends = nullptr;
+  u64* spareKeys = nullptr;
+  u32 bucketCounts[kAngleBuckets + 1];
 };
 cSweepBuffers g_aSweep[THREAD_SLOT_COUNT];
 
@@ -238,8 +276,9 @@ void AllocVisibilityBuffers(u32 nodes) {
     b.runs = static_cast<cRun*>(std::calloc(b.runCapacity, sizeof(cRun)));
     b.starts = static_cast<u64*>(std::calloc(b.runCapacity, sizeof(u64)));
     b.ends = static_cast<u64*>(std::calloc(b.runCapacity, sizeof(u64)));
+    b.spareKeys = static_cast<u64*>(std::calloc(b.runCapacity, sizeof(u64)));
     if (!b.theta || !b.r || !b.step || !b.walked || !b.planeX || !b.planeY || !b.planeStamp || !b.runs ||
-        !b.starts || !b.ends) {
+        !b.starts || !b.ends || !b.spareKeys) {
       FreeVisibilityBuffers();
       return;
     }
@@ -259,6 +298,7 @@ void FreeVisibilityBuffers() {
     std::free(b.runs);
     std::free(b.starts);
     std::free(b.ends);
+    std::free(b.spareKeys);
     b = cSweepBuffers{};
   }
 }
@@ -330,8 +370,21 @@ void FindVisibleCoastVertices(const f32 viewpoint[3], u16* out, u32 capacity, u3
     buf.ends[nEvents] = EventKey(run.endAngle, i);
     ++nEvents;
   }
-  std::sort(buf.starts, buf.starts + nEvents);
-  std::sort(buf.ends, buf.ends + nEvents);
+  SortEventKeys(buf.starts, buf.spareKeys, nEvents, buf.bucketCounts);
+  SortEventKeys(buf.ends, buf.spareKeys, nEvents, buf.bucketCounts);
+  if (!cap) {
+    for (u32 i = 0; i < buf.runCount; ++i) {
+      cRun& run = buf.runs[i];
+      if (run.first == run.last) continue;
+      u32 v = run.first;
+      f32 far = buf.r[v];
+      for (u32 g = 0; v != run.last && g <= n; ++g) {
+        v = sw.Step(v);
+        far = std::max(far, buf.r[v]);
+      }
+      run.maxR = std::max(far, buf.r[sw.Step(run.last)]);
+    }
+  }
   // Runs across angle 0 are active from the start, nearest first by where they pass 0.
   for (u32 i = 0; i < buf.runCount; ++i) {
     cRun& run = buf.runs[i];
@@ -376,8 +429,19 @@ void FindVisibleCoastVertices(const f32 viewpoint[3], u16* out, u32 capacity, u3
     const f32 a = R.startAngle;
     i32 at = activeHead, last = kNone;
     bool first = true;
+    // Without a near list, a run R starts beyond is passed over at once: the test below would find
+    // R behind it, and moving its current vertex on can wait for a later start (it moves on to the
+    // same vertex then, the bearings of starts only rising while the run is active).
+    const bool passOverFar = !cap && !nearOut;
+    const f32 rFirst = buf.r[R.first];
     while (at != kNone) {
       cRun& A = buf.runs[at];
+      if (passOverFar && rFirst > A.maxR) {
+        first = false;
+        last = at;
+        at = A.activeNext;
+        continue;
+      }
       // Angles are taken from A's own start, so a run whose bearings wrap through 0 is followed
       // in its own order (compared raw, its wrapped part would look "below" every later start).
       const f32 ra = RelAngle(a, A.startAngle);
