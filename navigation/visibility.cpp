@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/globe_geometry.h"
 #include "navigation/map_graph.h"
@@ -84,12 +87,6 @@ struct cSweepBuffers {
   // bearings rather than read from the graph records and the route states on every step.
   u16* step = nullptr;
   u8* walked = nullptr;
-  // A vertex's point in the sweep's plane (r cos, r sin of its bearing), worked out once per sweep
-  // when an ordering test first needs it; valid where its stamp is the sweep's.
-  f32* planeX = nullptr;
-  f32* planeY = nullptr;
-  u32* planeStamp = nullptr;
-  u32 sweepStamp = 0;
   cRun* runs = nullptr;
   u32 runCapacity = 0;
   u32 runCount = 0;
@@ -150,6 +147,49 @@ struct cSweep {
     }
     buf.theta[v] = t;
     buf.r[v] = Length3(d);
+  }
+
+  // Every vertex's bearing, distance and step, four at a time where the processor allows: the
+  // same operations in the same order as ComputePolar, so the same bits.
+  void ComputeAllPolar() {
+    const u32 n = g_nMapNodes;
+    u32 v = 0;
+#if defined(__SSE2__)
+    const __m128 p0 = _mm_set1_ps(p[0]), p1 = _mm_set1_ps(p[1]), p2 = _mm_set1_ps(p[2]);
+    const __m128 a0 = _mm_set1_ps(e1[0]), a1 = _mm_set1_ps(e1[1]), a2 = _mm_set1_ps(e1[2]);
+    const __m128 b0 = _mm_set1_ps(e2[0]), b1 = _mm_set1_ps(e2[1]), b2 = _mm_set1_ps(e2[2]);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), minusOne = _mm_set1_ps(-1.0f);
+    const __m128 halfPi = _mm_set1_ps(kPi * 0.5f), pi = _mm_set1_ps(kPi), twoPi = _mm_set1_ps(kTwoPi);
+    for (; v + 4 <= n; v += 4) {
+      const cMapNode* m = &g_aMapNodes[v];
+      const __m128 dx = _mm_sub_ps(_mm_setr_ps(m[0].m_afPos[0], m[1].m_afPos[0], m[2].m_afPos[0], m[3].m_afPos[0]), p0);
+      const __m128 dy = _mm_sub_ps(_mm_setr_ps(m[0].m_afPos[1], m[1].m_afPos[1], m[2].m_afPos[1], m[3].m_afPos[1]), p1);
+      const __m128 dz = _mm_sub_ps(_mm_setr_ps(m[0].m_afPos[2], m[1].m_afPos[2], m[2].m_afPos[2], m[3].m_afPos[2]), p2);
+      const __m128 a = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, a0), _mm_mul_ps(dy, a1)), _mm_mul_ps(dz, a2));
+      const __m128 b = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, b0), _mm_mul_ps(dy, b1)), _mm_mul_ps(dz, b2));
+      const __m128 h = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(a, a), _mm_mul_ps(b, b)));
+      __m128 c = _mm_div_ps(b, h);
+      // c > 1 gives 1, c < -1 gives -1, anything else (NaN too) stays.
+      const __m128 above = _mm_cmpgt_ps(c, one), below = _mm_cmplt_ps(c, minusOne);
+      c = _mm_or_ps(_mm_andnot_ps(_mm_or_ps(above, below), c),
+                    _mm_or_ps(_mm_and_ps(above, one), _mm_and_ps(below, minusOne)));
+      const __m128 east = _mm_mul_ps(_mm_sub_ps(one, c), halfPi);
+      const __m128 west = _mm_add_ps(pi, _mm_mul_ps(_mm_add_ps(one, c), halfPi));
+      const __m128 isEast = _mm_cmpge_ps(a, zero);
+      __m128 t = _mm_or_ps(_mm_and_ps(isEast, east), _mm_andnot_ps(isEast, west));
+      const __m128 outside = _mm_or_ps(_mm_cmpge_ps(t, twoPi), _mm_cmpnge_ps(t, zero));
+      t = _mm_andnot_ps(outside, t);
+      t = _mm_and_ps(_mm_cmpgt_ps(h, zero), t);
+      _mm_storeu_ps(&buf.theta[v], t);
+      const __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+      _mm_storeu_ps(&buf.r[v], len);
+      for (u32 i = 0; i < 4; ++i) buf.step[v + i] = sea ? m[i].m_nPrev : m[i].m_nNext;
+    }
+#endif
+    for (; v < n; ++v) {
+      ComputePolar(v);
+      buf.step[v] = sea ? g_aMapNodes[v].m_nPrev : g_aMapNodes[v].m_nNext;
+    }
   }
 
   bool IsCorner(u32 prev, u32 c, u32 next) const {
@@ -266,10 +306,6 @@ void AllocVisibilityBuffers(u32 nodes) {
     b.r = static_cast<f32*>(std::calloc(nodes + 1, sizeof(f32)));
     b.step = static_cast<u16*>(std::calloc(nodes + 1, sizeof(u16)));
     b.walked = static_cast<u8*>(std::calloc(nodes + 1, sizeof(u8)));
-    b.planeX = static_cast<f32*>(std::calloc(nodes + 1, sizeof(f32)));
-    b.planeY = static_cast<f32*>(std::calloc(nodes + 1, sizeof(f32)));
-    b.planeStamp = static_cast<u32*>(std::calloc(nodes + 1, sizeof(u32)));
-    b.sweepStamp = 0;
     // Each vertex opens at most one run per walk through it; stretches into a cap may open one
     // more at their outside neighbour.
     b.runCapacity = 2 * nodes + 64;
@@ -277,7 +313,7 @@ void AllocVisibilityBuffers(u32 nodes) {
     b.starts = static_cast<u64*>(std::calloc(b.runCapacity, sizeof(u64)));
     b.ends = static_cast<u64*>(std::calloc(b.runCapacity, sizeof(u64)));
     b.spareKeys = static_cast<u64*>(std::calloc(b.runCapacity, sizeof(u64)));
-    if (!b.theta || !b.r || !b.step || !b.walked || !b.planeX || !b.planeY || !b.planeStamp || !b.runs ||
+    if (!b.theta || !b.r || !b.step || !b.walked || !b.runs ||
         !b.starts || !b.ends || !b.spareKeys) {
       FreeVisibilityBuffers();
       return;
@@ -292,9 +328,6 @@ void FreeVisibilityBuffers() {
     std::free(b.r);
     std::free(b.step);
     std::free(b.walked);
-    std::free(b.planeX);
-    std::free(b.planeY);
-    std::free(b.planeStamp);
     std::free(b.runs);
     std::free(b.starts);
     std::free(b.ends);
@@ -325,21 +358,12 @@ void FindVisibleCoastVertices(const f32 viewpoint[3], u16* out, u32 capacity, u3
   Cross3(sw.p, sw.e1, sw.e2);
   ScaleToUnit3(sw.e2);
   buf.runCount = 0;
-  // A new stamp makes every vertex's plane point stale; when the counter comes round, the stamps
-  // are cleared so none of an old sweep matches.
-  if (++buf.sweepStamp == 0) {
-    std::fill(buf.planeStamp, buf.planeStamp + g_nMapNodes + 1, 0u);
-    buf.sweepStamp = 1;
-  }
   const u32 n = g_nMapNodes;
   const u8 kSweepFlags = ROUTE_VERTEX_WALKED | ROUTE_VERTEX_IN_CAP | ROUTE_VERTEX_POLAR;
   if (!cap) {
     // The whole-map sweep keeps its marks and steps in its own buffers; the route states' flags
     // are left as they are.
-    for (u32 v = 0; v < n; ++v) {
-      sw.ComputePolar(v);
-      buf.step[v] = sea ? g_aMapNodes[v].m_nPrev : g_aMapNodes[v].m_nNext;
-    }
+    sw.ComputeAllPolar();
     std::fill(buf.walked, buf.walked + n, u8(0));
     sw.polarDone = true;
     for (u32 v = 0; v < n; ++v)
