@@ -638,8 +638,13 @@ void RunAINationPasses(i32 nation, i32 slot) {
   f32 repairCost = 0.0f;
   AIDirectFleets(slot, nation, &repairCost);
   AIAttackEnemyInfantry(nation, slot);
+  AIReinforceThreatenedCities(slot, nation);
+  AIPlanAttacksOnArmies(slot, nation);
+  AIIssuePlannedAttacks(slot, nation);
   AIPlanAirMissions(slot, nation);
+  AIDispatchAssignedUnits(slot, nation);
   AIPlanCityAttacks(nation, slot);
+  AILaunchRegionOffensives(slot, nation);
   AIWithdrawThreatenedUnits(nation, slot);
   AIPairIdleLandUnits(slot, nation);
   AIMergeWeakUnits(slot, nation);

@@ -19,6 +19,19 @@ void AIBuildFleetGroups(i32 iThreadSlot);
 
 // The passes of one computer nation (kind 2), from AIFindAllianceBlocs to the nuclear strike.
 void RunAINationPasses(i32 nation, i32 iThreadSlot);
+
+// City defence (ai_city_defence.cpp): threatened cities simulated over the coming days and given the
+// armies that make them hold; every army then sent to the assignment that needs it most.
+void AIReinforceThreatenedCities(i32 iThreadSlot, i32 nation);
+void AIDispatchAssignedUnits(i32 iThreadSlot, i32 nation);
+
+// Attacks on enemy armies (ai_army_attacks.cpp): plans for every reachable enemy cluster, then the
+// subset that leaves the nation strongest around the targets, issued and reinforced.
+void AIPlanAttacksOnArmies(i32 iThreadSlot, i32 nation);
+void AIIssuePlannedAttacks(i32 iThreadSlot, i32 nation);
+
+// Attacks on facilities and regional offensives (ai_facility_attacks.cpp).
+void AILaunchRegionOffensives(i32 iThreadSlot, i32 nation);
 // Nations held out of play (kind 3) keep their armies by their cities.
 void AIGarrisonCities(i32 nation, i32 iThreadSlot);
 // Idle land armies close ranks with their nearest fellow within two days; one merge of two weakened
