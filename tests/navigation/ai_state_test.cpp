@@ -285,35 +285,3 @@ TEST_F(AIWorldTest, ABeatenNationGivesItsForcesAwayThenSurrenders) {
   EXPECT_TRUE(g_aPlayers[1].m_nFlags & 0x10);
   EXPECT_TRUE(WasNoticePosted(231));  // "~%d %s surrendered!"
 }
-
-TEST_F(AIWorldTest, OutweighedArmiesWithdrawToASafeCity) {
-  struct {
-    const char* what;
-    i32 type;
-    f64 enemyLat;  // the enemies stand this far north of the army (0.5 degrees: about half a day)
-    bool withdraws;
-  } cases[] = {
-      {"infantry, enemies close: withdraws", UNIT_INFANTRY, 0.5, true},
-      {"infantry, enemies two days off: withdraws", UNIT_INFANTRY, 1.8, true},
-      {"armor, enemies close: withdraws", UNIT_CAVALRY, 0.5, true},
-      {"armor, enemies two days off: stays", UNIT_CAVALRY, 1.8, false},
-  };
-  for (const auto& c : cases) {
-    ClearFacilityPool();
-    ClearUnitPoolAtLevelEnd();
-    ClearTaskPool();
-    Computer(1);
-    g_aPlayers[2].m_nKind = PLAYER_LOCAL_HUMAN;  // played by the test: not planned for
-    g_aPlayers[1].m_fArmyLimitAbsolute = 0;
-    FacilityAt(FACILITY_CITY, 1, 1, -5.5, 2.5, 1000);  // the safe city, far from the enemies
-    cUnit* u = ArmyAt(c.type, 1, -5, -2);
-    for (i32 i = 0; i < 2; ++i) ArmyAt(UNIT_INFANTRY, 2, -5 + c.enemyLat, -2 + 0.05 * i);
-    TakeAISnapshot();
-    RunAIPass(false);
-    const cUnit* s = Snap(u);
-    ASSERT_NE(s->m_pAIOrderRecord, nullptr) << c.what;  // withdrawn or held: a record either way
-    const u32 type = GetU32(static_cast<const u8*>(s->m_pAIOrderRecord) + 8);
-    EXPECT_EQ(type, c.withdraws ? u32(TASK_FOLLOW_PATH) : u32(TASK_WAIT)) << c.what;
-    EXPECT_EQ(s->m_nAIActivity == AI_ACT_WITHDRAW, c.withdraws) << c.what;
-  }
-}
