@@ -563,6 +563,55 @@ void WriteFontTexture(const std::string& folder, int f, const cFontLayout& l) {
               spec.textureWidth);
 }
 
+// The intro's title picture: the game's name in bold capitals over a thin rule that fades at both
+// ends, white on clear (the intro tints and fades it). Square, since the intro draws it square.
+void WriteLogo(const std::string& folder, FT_Face bold) {
+  constexpr int kSize = 512;
+  const cFace face{bold, 84};
+  cBitmap b = RenderLabel(face, "TELVARO", kSize, kSize, kSize * 0.5f, kSize * 0.46f);
+  int inkLeft = kSize, inkRight = -1, inkBottom = -1;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x)
+      if (b.At(x, y) > 0.0f) {
+        inkLeft = std::min(inkLeft, x);
+        inkRight = std::max(inkRight, x);
+        inkBottom = std::max(inkBottom, y);
+      }
+  if (inkRight < 0 || inkLeft < 8 || inkRight > kSize - 8) {
+    Fail("the logo's name does not fit its picture");
+    return;
+  }
+  const int ruleTop = inkBottom + 18;
+  for (int y = ruleTop; y < ruleTop + 3; ++y)
+    for (int x = inkLeft; x <= inkRight; ++x) {
+      const float t = float(x - inkLeft) / float(inkRight - inkLeft);
+      b.a[size_t(y) * kSize + x] = std::min(1.0f, 4.0f * t * (1.0f - t) * 1.2f);
+    }
+  std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
+  for (size_t i = 0; i < b.a.size(); ++i) {
+    rgba[i * 4 + 0] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
+    rgba[i * 4 + 3] = uint8_t(std::lround(std::clamp(b.a[i], 0.0f, 1.0f) * 255.0f));
+  }
+  const std::string path = folder + "/logo.dds";
+  std::string err;
+  if (!imagefiles::WriteDds(path, kSize, kSize, imagefiles::DDS_RGBA8_UNORM, rgba, &err)) {
+    Fail(err);
+    return;
+  }
+  std::vector<uint8_t> bytes;
+  imagefiles::ReadFile(path, &bytes);
+  sGpuTextureLoadInfo info;
+  info.m_nMipLevels = 1;
+  info.m_eFormat = GPU_FORMAT_R8G8B8A8_UNORM;
+  sGpuImage image;
+  if (GpuFailed(GpuDecodeTextureFile(bytes.data(), bytes.size(), info, &image)) || image.m_nWidth != kSize ||
+      image.m_nHeight != kSize) {
+    Fail("the texture loader refuses " + path);
+    return;
+  }
+  std::printf("fontgen: %-26s %4dx%-3d\n", "logo.dds", kSize, kSize);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -599,6 +648,7 @@ int main(int argc, char** argv) {
         std::string name = kFonts[f].file;
         WritePreview(std::string(argv[3]) + "/" + name.substr(0, name.size() - 4) + "_preview.png", f, layouts[f]);
       }
+      WriteLogo(argv[2], bold);
     }
   }
   FT_Done_Face(regular);
