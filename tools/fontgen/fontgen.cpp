@@ -539,6 +539,22 @@ void WritePreview(const std::string& path, int f, const cFontLayout& l) {
   if (!WriteRgbPng(path, W, PH, rgb)) Fail("cannot write " + path);
 }
 
+// A written texture read back through the game's own loader, at its size.
+bool ReadsBack(const std::string& path, int w, int h) {
+  std::vector<uint8_t> bytes;
+  imagefiles::ReadFile(path, &bytes);
+  sGpuTextureLoadInfo info;
+  info.m_nMipLevels = 1;
+  info.m_eFormat = GPU_FORMAT_R8G8B8A8_UNORM;
+  sGpuImage image;
+  if (GpuFailed(GpuDecodeTextureFile(bytes.data(), bytes.size(), info, &image)) || int(image.m_nWidth) != w ||
+      int(image.m_nHeight) != h) {
+    Fail("the texture loader refuses " + path);
+    return false;
+  }
+  return true;
+}
+
 void WriteFontTexture(const std::string& folder, int f, const cFontLayout& l) {
   const cFontSpec& spec = kFonts[f];
   const std::string path = folder + "/" + spec.file;
@@ -547,18 +563,7 @@ void WriteFontTexture(const std::string& folder, int f, const cFontLayout& l) {
     Fail(err);
     return;
   }
-  // Read back through the game's own loader.
-  std::vector<uint8_t> bytes;
-  imagefiles::ReadFile(path, &bytes);
-  sGpuTextureLoadInfo info;
-  info.m_nMipLevels = 1;
-  info.m_eFormat = GPU_FORMAT_R8G8B8A8_UNORM;
-  sGpuImage image;
-  if (GpuFailed(GpuDecodeTextureFile(bytes.data(), bytes.size(), info, &image)) || int(image.m_nWidth) != spec.textureWidth ||
-      int(image.m_nHeight) != spec.lineHeight) {
-    Fail("the texture loader refuses " + path);
-    return;
-  }
+  if (!ReadsBack(path, spec.textureWidth, spec.lineHeight)) return;
   std::printf("fontgen: %-26s %4dx%-3d %d of %d pixels used\n", spec.file, spec.textureWidth, spec.lineHeight, l.used,
               spec.textureWidth);
 }
@@ -598,17 +603,7 @@ void WriteLogo(const std::string& folder, FT_Face bold) {
     Fail(err);
     return;
   }
-  std::vector<uint8_t> bytes;
-  imagefiles::ReadFile(path, &bytes);
-  sGpuTextureLoadInfo info;
-  info.m_nMipLevels = 1;
-  info.m_eFormat = GPU_FORMAT_R8G8B8A8_UNORM;
-  sGpuImage image;
-  if (GpuFailed(GpuDecodeTextureFile(bytes.data(), bytes.size(), info, &image)) || image.m_nWidth != kSize ||
-      image.m_nHeight != kSize) {
-    Fail("the texture loader refuses " + path);
-    return;
-  }
+  if (!ReadsBack(path, kSize, kSize)) return;
   std::printf("fontgen: %-26s %4dx%-3d\n", "logo.dds", kSize, kSize);
 }
 
