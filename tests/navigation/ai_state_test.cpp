@@ -248,17 +248,18 @@ TEST_F(AIWorldTest, ABeatenNationGivesItsForcesAwayThenSurrenders) {
   struct {
     const char* what;
     u8 flags;
-    bool barracks, armor, frigate;
+    bool barracks, armor, frigate, fighter;
     f32 funds;
     u32 transfers, money, surrenders;
   } cases[] = {
-      {"a barracks left: nothing", 0x0C, true, true, false, 1000, 0, 0, 0},
-      {"may give up but not give away: surrenders", 0x04, false, true, false, 1000, 0, 0, 1},
-      {"may not give up: nothing", 0x08, false, true, false, 1000, 0, 0, 0},
-      {"armor first", 0x0C, false, true, true, 1000, 1, 0, 0},
-      {"then ships", 0x0C, false, false, true, 1000, 1, 0, 0},
-      {"then money", 0x0C, false, false, false, 1000, 0, 1, 0},
-      {"nothing left: surrenders", 0x0C, false, false, false, 400, 0, 0, 1},
+      {"a barracks left: nothing", 0x0C, true, true, false, false, 1000, 0, 0, 0},
+      {"may give up but not give away: surrenders", 0x04, false, true, false, false, 1000, 0, 0, 1},
+      {"may not give up: nothing", 0x08, false, true, false, false, 1000, 0, 0, 0},
+      {"armor first", 0x0C, false, true, true, true, 1000, 1, 0, 0},
+      {"then ships", 0x0C, false, false, true, true, 1000, 1, 0, 0},
+      {"then aircraft, to a nation with a base in range", 0x0C, false, false, false, true, 1000, 1, 0, 0},
+      {"then money", 0x0C, false, false, false, false, 1000, 0, 1, 0},
+      {"nothing left: surrenders", 0x0C, false, false, false, false, 400, 0, 0, 1},
   };
   for (const auto& c : cases) {
     ClearFacilityPool();
@@ -273,6 +274,8 @@ TEST_F(AIWorldTest, ABeatenNationGivesItsForcesAwayThenSurrenders) {
     if (c.barracks) FacilityAt(FACILITY_BARRACKS, 2, 1, -5.5, -1.9);
     if (c.armor) ArmyAt(UNIT_CAVALRY, 1, -4, 0);
     if (c.frigate) ArmyAt(UNIT_FRIGATE, 1, 0, -1);
+    if (c.fighter) ArmyAt(UNIT_FIGHTER, 1, -5.4, -2);
+    FacilityAt(FACILITY_AIRBASE, 3, 2, -5.5, -2.1);  // the ally's base for the aircraft
     TakeAISnapshot();
     RunAIPass(false);
     EXPECT_EQ(g_AIOrderQueues.m_anCount[AI_QUEUE_TRANSFERS], c.transfers) << c.what;

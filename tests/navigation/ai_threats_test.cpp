@@ -10,6 +10,7 @@
 #include "navigation/ai/ai_threats.h"
 #include "navigation/distance_tables.h"
 #include "tests/navigation/ai_fixture.h"
+#include "world/battles.h"
 #include "world/diplomacy.h"
 
 namespace {
@@ -463,5 +464,70 @@ TEST_F(AIThreatTest, TheInvasionRequestGetsInfantryOnlyFromAnOwnBarracks) {
       EXPECT_EQ(g_AIOrderQueues.m_aBuilds[0].m_hFacility, AIFacility(3)->m_hHandle);
     }
     g_iAIInvasionInfantryRequest = -1;
+  }
+}
+
+TEST_F(AIThreatTest, FightersComeOnlyFromASafeAviationFactoryElseTheRegionGetsInfantry) {
+  struct Case {
+    const char* what;
+    bool factory;
+    i32 type;
+    u32 site;
+  } cases[] = {{"with an aviation factory", true, UNIT_FIGHTER, 4}, {"without one", false, UNIT_INFANTRY, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    Computer(1, 50000);
+    g_aPlayers[1].m_nFlags = 0x01;
+    g_aPlayers[1].m_fArmyLimitRelative = g_aPlayers[1].m_fArmyLimitAbsolute = -1.0f;
+    // Two neighbouring cities want 3.2; two infantry and an armor (3.0) call for aircraft first.
+    auto* a = static_cast<cCity*>(FacilityAt(FACILITY_CITY, 1, 1, -2.5, -4, 1000));
+    auto* b = static_cast<cCity*>(FacilityAt(FACILITY_CITY, 2, 1, -2.5, -3.5, 1000));
+    a->m_aiNeighbours[0] = 2;
+    b->m_aiNeighbours[0] = 1;
+    FacilityAt(FACILITY_BARRACKS, 3, 1, -2.6, -4);
+    if (c.factory) FacilityAt(FACILITY_AVIATION_FACTORY, 4, 1, -2.6, -3.5);
+    ArmyAt(UNIT_INFANTRY, 1, -2.4, -4);
+    ArmyAt(UNIT_INFANTRY, 1, -2.4, -4);
+    ArmyAt(UNIT_CAVALRY, 1, -2.4, -3.5);
+    Pass(1);
+    g_iAIInvasionInfantryRequest = -1;
+    AIPlanProduction(AI, 1, 0.0f);
+    ASSERT_EQ(g_AIOrderQueues.m_anCount[AI_QUEUE_BUILDS], 1u);
+    EXPECT_EQ(g_AIOrderQueues.m_aBuilds[0].m_nType, u32(c.type));
+    EXPECT_EQ(g_AIOrderQueues.m_aBuilds[0].m_hFacility, AIFacility(i32(c.site))->m_hHandle);
+  }
+}
+
+TEST_F(AIThreatTest, CarriersHoldUnderCoverWhereTheNationsFightersFightBeyondAirbaseRange) {
+  const f64 rangeDeg = 2.0 * std::asin(g_aUnitTypes[UNIT_FIGHTER].m_fAirRange / 2.0) * 180.0 / kPi;
+  struct Case {
+    const char* what;
+    f64 battleLat;
+    bool held;
+  } cases[] = {{"battle beyond airbase range", -1.2 * rangeDeg, true}, {"battle in range", -0.5 * rangeDeg, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    Computer(1);
+    Computer(2);
+    FacilityAt(FACILITY_AIRBASE, 10, 1, 0, -4);
+    cUnit* f = ArmyAt(UNIT_FIGHTER, 1, c.battleLat, -4);
+    cUnit* e = ArmyAt(UNIT_FRIGATE, 2, c.battleLat, -4);
+    cUnit* carrier = ArmyAt(UNIT_CARRIER, 1, c.battleLat + 0.5, -4);
+    cBattle& battle = g_aBattles[1];
+    battle.m_nCount = 0;
+    for (cUnit* u : {f, e}) {
+      battle.m_ahParticipants[battle.m_nCount++] = GetUnitHandle(u);
+      u->m_iBattle = 1;
+    }
+    LatLon(c.battleLat, -4, battle.m_afPosition);
+    Pass(1);
+    AIFindBattlesBeyondAirbaseRange(AI, 1);
+    f32 repair = 0;
+    AIDirectFleets(AI, 1, &repair);
+    EXPECT_EQ((GroupOf(carrier).m_nFlags & AI_GROUP_AIR_COVER) != 0, c.held);
+    EXPECT_EQ(Snap(carrier)->m_nAIActivity == AI_ACT_HOLD_UNDER_COVER, c.held);
+    battle.m_nCount = 0;
   }
 }
