@@ -10,6 +10,7 @@
 #include "navigation/ai/ai_nuclear.h"
 #include "navigation/ai/ai_orders.h"
 #include "navigation/ai/ai_passes.h"
+#include "navigation/ai/ai_pipeline.h"
 #include "navigation/ai/ai_snapshot.h"
 #include "navigation/ai/ai_state.h"
 #include "navigation/ai/ai_threats.h"
@@ -47,6 +48,7 @@ u32 UnitsBetween(const cEntity* a, const cEntity* b, i32 slot) {
 // its nearest own city) and, when first asked, its site score.
 struct cSites {
   i32 m_nNation = -1;
+  u32 m_nPass = 0;
   i32 m_aiRegion[FACILITY_POOL_COUNT];
   f32 m_afScore[FACILITY_POOL_COUNT];  // below 0: not yet rated
 };
@@ -54,6 +56,7 @@ cSites g_Sites;
 
 void LearnSites(i32 nation, i32 slot) {
   g_Sites.m_nNation = nation;
+  g_Sites.m_nPass = GetAIPassCounter();
   for (i32 c = 0; c <= AIFacilityHighestIndex() && c < i32(FACILITY_POOL_COUNT); ++c) {
     g_Sites.m_aiRegion[c] = -1;
     g_Sites.m_afScore[c] = -1.0f;
@@ -109,7 +112,7 @@ void ChooseLandOrAirToBuild(f32 infantry, f32 armor, f32 fighters, f32 bombers, 
 
 void ScanConstructionFacilities(i32 nation, i32 region, f32 inProduction[10], f32* total, cAIBestSites* best,
                                 i32 slot) {
-  if (g_Sites.m_nNation != nation) LearnSites(nation, slot);
+  if (g_Sites.m_nNation != nation || g_Sites.m_nPass != GetAIPassCounter()) LearnSites(nation, slot);
   for (i32 t = 0; t < 10; ++t) inProduction[t] = 0.0f;
   *total = 0.0f;
   *best = cAIBestSites{};

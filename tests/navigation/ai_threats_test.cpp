@@ -531,3 +531,31 @@ TEST_F(AIThreatTest, CarriersHoldUnderCoverWhereTheNationsFightersFightBeyondAir
     battle.m_nCount = 0;
   }
 }
+
+// --- Queries of the passes ---------------------------------------------------------------------------------
+
+TEST_F(AIThreatTest, NearestOwnBasesCitiesAndStrengthWithinDays) {
+  Computer(1);
+  auto* city = static_cast<cCity*>(FacilityAt(FACILITY_CITY, 1, 1, -2.5, -1, 1000));
+  city->m_nHarbours = 1;
+  city->m_anHarbourPoints[0] = u16(PointNear(-5, 0, true));
+  auto* yard = static_cast<cShipyard*>(FacilityAt(FACILITY_SHIPYARD, 2, 1, 2.5, -1));
+  yard->m_nSeaPoint = u16(PointNear(5, 0, true));
+  cUnit* ship = ArmyAt(UNIT_FRIGATE, 1, -5, -3);
+  cUnit* near = ArmyAt(UNIT_INFANTRY, 1, 0, -4);
+  ArmyAt(UNIT_INFANTRY, 1, 2.5, -5.5)->m_fStrength = 0.5f;  // about three days' march from near
+  ArmyAt(UNIT_INFANTRY, 2, 0.1, -4);                        // another nation's
+  Pass(1);
+  u32 point = 0;
+  f32 km = 0;
+  ASSERT_TRUE(AIFindNearestOwnBasePoint(PointOf(ship), 1, &point, &km, AI));
+  EXPECT_EQ(point, PointNear(-5, 0, true));
+  EXPECT_NEAR(km, f32(GetStrategicPointDistance(PointOf(ship), point, AI)) * 0.31830987f, 1e-3f);
+  EXPECT_FALSE(AIFindNearestOwnBasePoint(PointOf(ship), 5, &point, &km, AI));  // a nation with nothing
+  f32 days = 0;
+  ASSERT_TRUE(GetStrategicPointTravelDays(PointOf(ship), PointNear(-5, 0, true), 20.0f, &days, AI));
+  EXPECT_FLOAT_EQ(AIDaysToNearestOwnCity(PointOf(ship), 20.0f, 1, AI), days);
+  EXPECT_FLOAT_EQ(AIDaysToNearestOwnCity(PointOf(ship), 20.0f, 5, AI), 99999.9f);
+  EXPECT_FLOAT_EQ(AIStrengthWithinDays(PointOf(near), 1, 1.0f, AI), 1.0f);
+  EXPECT_FLOAT_EQ(AIStrengthWithinDays(PointOf(near), 1, 5.0f, AI), 1.5f);
+}
