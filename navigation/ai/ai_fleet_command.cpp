@@ -40,6 +40,22 @@ bool SailDays(u32 a, u32 b, f32* days, i32 slot) {
   return GetStrategicPointTravelDays(a, b, kFleetKmh, days, slot);
 }
 
+// Route units from a sea point to the nearest harbour of the nation's cities (shipyards are no home).
+u32 NearestHomeHarbourUnits(u32 from, i32 nation, i32 slot) {
+  u32 best = ROUTE_COST_UNREACHABLE;
+  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+    const cAIFacilityCopy* f = AIFacility(c);
+    if (!f || f->m_nType != FACILITY_CITY || f->m_nOwner != nation) continue;
+    const cCity* city = static_cast<const cCity*>(AIFacilityRecord(c));
+    for (u32 h = 0; h < city->m_nHarbours && h < 2; ++h) {
+      if (!IsSeaPointInUse(city->m_anHarbourPoints[h])) continue;
+      const u32 d = GetStrategicPointDistance(from, city->m_anHarbourPoints[h], slot);
+      if (d < best) best = d;
+    }
+  }
+  return best;
+}
+
 cUnit* g_apScratch[AI_FLEET_MEMBER_CAPACITY];
 
 void MoveGroup(cAIGroup& g, const f32 dest[3], u8 activity, f32 speed, i32 slot) {
@@ -283,8 +299,7 @@ bool PatrolHomeWaters(cAIGroup* g, i32 nation, i32 slot) {
   for (u32 p = STRATEGIC_SEA_FIRST; p < STRATEGIC_AIR_FIRST; ++p) {
     if (IsAIPassAborted()) break;
     if (!IsSeaPointInUse(p)) continue;
-    u32 homeUnits = 0;
-    NearestOwnBasePoint(p, nation, &homeUnits, slot);
+    const u32 homeUnits = NearestHomeHarbourUnits(p, nation, slot);
     const f32 homeKm = f32(homeUnits) * kUnitsToKm;
     if (homeUnits >= ROUTE_COST_UNREACHABLE || !(homeKm < 1000.0f)) continue;
     const u32 leadUnits = GetStrategicPointDistance(from, p, slot);
