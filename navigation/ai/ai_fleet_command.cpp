@@ -68,16 +68,6 @@ bool AnyOwnFacilityNear(i32 nation, u32 point) {
   return point < STRATEGIC_POINT_COUNT && AIIsOwnFacilityNearPoint(nation, g_aStrategicPoints[point].m_afPos);
 }
 
-// The nearest harbour of the nation's cities or sea point of its shipyards, with its route units.
-u32 NearestOwnBasePoint(u32 from, i32 nation, u32* units, i32 slot) {
-  u32 best = kNoPoint;
-  f32 km = 0.0f;
-  *units = ROUTE_COST_UNREACHABLE;
-  if (!AIFindNearestOwnBasePoint(from, nation, &best, &km, slot)) return kNoPoint;
-  *units = GetStrategicPointDistance(from, best, slot);
-  return best;
-}
-
 }  // namespace
 
 void AssessFleetDamage(cUnit* const* members, i32 count, bool* badly, bool* damaged, f32* repairCost) {
@@ -354,9 +344,9 @@ bool Regroup(cAIGroup* g, f32 km, i32 slot) {
 }
 
 bool ReturnToHomePort(cAIGroup* g, i32 nation, i32 slot) {
-  u32 units = 0;
-  const u32 p = NearestOwnBasePoint(PointOf(g->m_pLead), nation, &units, slot);
-  if (p == kNoPoint || !(f32(units) * kUnitsToKm > 2000.0f)) return false;
+  u32 p = kNoPoint;
+  f32 km = 0.0f;
+  if (!AIFindNearestOwnBasePoint(PointOf(g->m_pLead), nation, &p, &km, slot) || !(km > 2000.0f)) return false;
   if (!IsSeaRouteSafe(nation, g, p, nullptr, 1.0f, slot)) return false;
   MoveGroup(*g, g_aStrategicPoints[p].m_afPos, AI_ACT_RETURN_HOME, kFarSpeed, slot);
   return true;
