@@ -102,6 +102,18 @@ u16 g_anOwnPool[UNIT_POOL_COUNT];
 u32 g_nOwnPool = 0;
 i32 g_iPoolNation = -1;
 
+// A grid of cubes over the globe's positions, for finding the clusters near an army.
+constexpr f32 kCell = 0.1f;  // chord, about 640 km
+constexpr i32 kGrid = 21;
+constexpr u32 kCells = u32(kGrid * kGrid * kGrid);
+i32 CellCoord(f32 x) {
+  const i32 c = i32((x + 1.05f) / kCell);
+  return c < 0 ? 0 : c >= kGrid ? kGrid - 1 : c;
+}
+u32 CellIndex(const f32 p[3]) { return u32((CellCoord(p[0]) * kGrid + CellCoord(p[1])) * kGrid + CellCoord(p[2])); }
+u32 g_anCellFirst[kCells + 2];
+u16 g_anClustersByCell[UNIT_POOL_COUNT];
+
 bool IsGatherableLandAir(const cUnit* u) {
   return AIIsLive(u) && u->m_nOwner < 64 && ((g_UnitTypeMask_LandAir >> u->m_nType) & 1) && !u->IsCarried();
 }
@@ -134,6 +146,19 @@ void BuildPassLists() {
   u32 fill[64];
   for (i32 o = 0; o < 64; ++o) fill[o] = g_anOwnerFirst[o];
   for (u32 k = 0; k < n; ++k) g_anOwnerPool[fill[AIUnitByIndex(gatherable[k])->m_nOwner]++] = gatherable[k];
+  // The clusters with a strategic point by the cell of that point.
+  static u32 cellOf[UNIT_POOL_COUNT];
+  for (u32& c : g_anCellFirst) c = 0;
+  for (u32 t = 0; t < g_nClusters; ++t) {
+    const cUnit* u = AIUnitByIndex(g_anClusters[t]);
+    cellOf[t] = u->m_iRoutePoint >= 0 ? CellIndex(g_aStrategicPoints[u->m_iRoutePoint].m_afPos) : kCells;
+    ++g_anCellFirst[cellOf[t] + 1];
+  }
+  for (u32 c = 0; c < kCells; ++c) g_anCellFirst[c + 1] += g_anCellFirst[c];
+  u32 cellFill[kCells];
+  for (u32 c = 0; c < kCells; ++c) cellFill[c] = g_anCellFirst[c];
+  for (u32 t = 0; t < g_nClusters; ++t)
+    if (cellOf[t] < kCells) g_anClustersByCell[cellFill[cellOf[t]]++] = u16(t);
 }
 
 // --- The subset value ------------------------------------------------------------------------------
@@ -204,22 +229,62 @@ bool SharesBattleWithAPlan(const cUnit* target) {
   return false;
 }
 
-// Whether the target can become a plan at all: the nation fights in its battle, or enough of its
-// free armies stand within the straight-line reach of a formation (the way is never shorter).
-bool NationMayPlan(const cUnit* target, i32 nation) {
-  if (AIBattle(target->m_iBattle) && BattleSnapshotHasPlayerUnit(nation, target->m_iBattle)) return true;
-  const u32 point = PointOf(target);
-  auto within = [&](u8 type, f32 days, i32 enough) {
-    i32 n = 0;
-    for (u32 k = 0; k < g_nOwnPool; ++k) {
-      const cUnit* u = AIUnitByIndex(g_anOwnPool[k]);
-      if (u->m_nType == type && StraightDays(u, point) < days && ++n >= enough) return true;
+// Per cluster, the nation's free armies within the straight-line reach of a formation (the way is
+// never shorter than the straight line): infantry within 2.5 days, armor within 1.0 and 1.3 days.
+// Counted from each army over the clusters of the cells around it; valid under the call's stamp.
+struct cReach {
+  u32 m_nStamp;
+  u8 m_nInfantry, m_nArmorNear, m_nArmor;
+};
+cReach g_aReach[UNIT_POOL_COUNT];
+u32 g_nReachStamp = 0;
+
+void CountFormationReach() {
+  if (++g_nReachStamp == 0) {
+    for (cReach& r : g_aReach) r.m_nStamp = 0;
+    g_nReachStamp = 1;
+  }
+  for (u32 k = 0; k < g_nOwnPool; ++k) {
+    const cUnit* u = AIUnitByIndex(g_anOwnPool[k]);
+    if (!IsLandArmy(u) || !(TypeSpeed(u) > 0.0f)) continue;
+    const f32 days = u->m_nType == UNIT_INFANTRY ? kEncircleInfantryDays : kEncircleArmorDays;
+    const f32 reach = days * 24.0f * TypeSpeed(u) / 6366.1978f;
+    const i32 span = i32(reach * 1.01f / kCell) + 1;
+    const i32 c0 = CellCoord(u->m_afPosition[0]), c1 = CellCoord(u->m_afPosition[1]), c2 = CellCoord(u->m_afPosition[2]);
+    for (i32 x = c0 - span; x <= c0 + span; ++x) {
+      if (x < 0 || x >= kGrid) continue;
+      for (i32 y = c1 - span; y <= c1 + span; ++y) {
+        if (y < 0 || y >= kGrid) continue;
+        for (i32 z = c2 - span; z <= c2 + span; ++z) {
+          if (z < 0 || z >= kGrid) continue;
+          const u32 cell = u32((x * kGrid + y) * kGrid + z);
+          for (u32 e = g_anCellFirst[cell]; e < g_anCellFirst[cell + 1]; ++e) {
+            const u32 t = g_anClustersByCell[e];
+            const f32 d = StraightDays(u, PointOf(AIUnitByIndex(g_anClusters[t])));
+            if (!(d < days)) continue;
+            cReach& r = g_aReach[t];
+            if (r.m_nStamp != g_nReachStamp) r = cReach{g_nReachStamp, 0, 0, 0};
+            if (u->m_nType == UNIT_INFANTRY) {
+              if (r.m_nInfantry < 255) ++r.m_nInfantry;
+            } else {
+              if (r.m_nArmor < 255) ++r.m_nArmor;
+              if (d < kArmorOnInfantryDays && r.m_nArmorNear < 255) ++r.m_nArmorNear;
+            }
+          }
+        }
+      }
     }
-    return false;
-  };
-  if (target->m_nType == UNIT_INFANTRY)
-    return within(UNIT_INFANTRY, kEncircleInfantryDays, 2) || within(UNIT_CAVALRY, kArmorOnInfantryDays, 1);
-  return target->m_nType == UNIT_CAVALRY && within(UNIT_CAVALRY, kEncircleArmorDays, 2);
+  }
+}
+
+// Whether the cluster can become a plan at all: the nation fights in its battle, or enough of its
+// free armies are within reach of a formation.
+bool NationMayPlan(u32 cluster, const cUnit* target, i32 nation) {
+  if (AIBattle(target->m_iBattle) && BattleSnapshotHasPlayerUnit(nation, target->m_iBattle)) return true;
+  const cReach& r = g_aReach[cluster];
+  if (r.m_nStamp != g_nReachStamp) return false;
+  if (target->m_nType == UNIT_INFANTRY) return r.m_nInfantry >= 2 || r.m_nArmorNear >= 1;
+  return target->m_nType == UNIT_CAVALRY && r.m_nArmor >= 2;
 }
 
 // The battle the target fights when its current task is a battle task, else -1.
@@ -564,7 +629,7 @@ void PrepareAttackGathering(i32 nation) {
   if (nation < 0 || nation >= 64) return;
   for (u32 k = g_anOwnerFirst[nation]; k < g_anOwnerFirst[nation + 1]; ++k) {
     const cUnit* u = AIUnitByIndex(g_anOwnerPool[k]);
-    if (!IsOrdered(u) && !(u->m_nFlagsD & AI_FLAG_GARRISON)) g_anOwnPool[g_nOwnPool++] = g_anOwnerPool[k];
+    if (u && !IsOrdered(u) && !(u->m_nFlagsD & AI_FLAG_GARRISON)) g_anOwnPool[g_nOwnPool++] = g_anOwnerPool[k];
   }
 }
 
@@ -583,6 +648,7 @@ void GatherPlanCandidates(cAICandidateList* list, i32 slot, u32 point, i32 natio
     }
     cUnit* u = AIUnitByIndex(i32(index));
     f32 days = 0;
+    if (!u) continue;
     if (AIArrivesWithin(u, point, AI_ATTACK_REACH_DAYS, &days, slot)) list->Add(u, days);
   }
   list->Sort();
@@ -598,6 +664,7 @@ void AIPlanAttacksOnArmies(i32 slot, i32 nation) {
   for (i32 o = 0; o < 64; ++o) g_anAIAttackPlanFirst[o] = g_anAIAttackPlanCount[o] = 0;
   if (nation < 0 || nation >= 64) return;
   PrepareAttackGathering(nation);
+  CountFormationReach();
   // Targets: the enemy clusters of owners at war with the nation.
   bool atWar[64];
   for (i32 o = 0; o < 64; ++o) atWar[o] = o != nation && AIRelation(o, nation) == RELATION_WAR;
@@ -606,7 +673,7 @@ void AIPlanAttacksOnArmies(i32 slot, i32 nation) {
   for (u32 t = 0; t < g_nClusters && g_nAIAttackPlans < AI_ATTACK_PLAN_CAPACITY; ++t) {
     if ((t & 31) == 31 && IsAIPassAborted()) return;
     cUnit* target = AIUnitByIndex(g_anClusters[t]);
-    if (!atWar[target->m_nOwner] || target->m_iRoutePoint < 0 || SharesBattleWithAPlan(target) || !NationMayPlan(target, nation)) continue;
+    if (!AIIsLive(target) || target->m_nOwner >= 64 || !atWar[target->m_nOwner] || target->m_iRoutePoint < 0 || SharesBattleWithAPlan(target) || !NationMayPlan(t, target, nation)) continue;
     cAIAttackPlan& plan = g_aAIAttackPlans[g_nAIAttackPlans];
     plan.m_nKind = AI_PLAN_ATTACK_ARMY;
     plan.m_anUnused[0] = plan.m_anUnused[1] = 0;
