@@ -2,6 +2,8 @@
 // real map with 2000 armies): the two passes of every nation over one snapshot, and the subset
 // choice at its dearest, twelve optional targets weighed in every combination, against the plain
 // sweep of every army per combination.
+#include "navigation/ai/ai_army_attacks.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "navigation/ai/ai_army_attacks.h"
 #include "navigation/ai/ai_orders.h"
 #include "navigation/ai/ai_passes.h"
 #include "navigation/ai/ai_pipeline.h"
@@ -135,7 +136,8 @@ int main() {
   std::sort(near.begin(), near.end());
   std::vector<u32> points;
   for (const auto& n : near)
-    if (std::find(points.begin(), points.end(), n.second) == points.end() && points.size() < 14) points.push_back(n.second);
+    if (std::find(points.begin(), points.end(), n.second) == points.end() && points.size() < 14)
+      points.push_back(n.second);
   if (points.size() < 14) return 0;
   std::vector<f64> fast;
   u32 mask = 0;
@@ -156,9 +158,9 @@ int main() {
     }
   }
   const f64 plain = Ms(t0);
-  std::printf("subset of 12 optional targets (4096 combinations): prepared and chosen p50 %.2f ms, max %.2f ms; "
-              "plain sweep per combination %.1f ms; same choice %s\n",
-              Percentile(fast, 0.5), *std::max_element(fast.begin(), fast.end()), plain,
-              mask == plainMask ? "yes" : "NO");
+  std::printf(
+      "subset of 12 optional targets (4096 combinations): prepared and chosen p50 %.2f ms, max %.2f ms; "
+      "plain sweep per combination %.1f ms; same choice %s\n",
+      Percentile(fast, 0.5), *std::max_element(fast.begin(), fast.end()), plain, mask == plainMask ? "yes" : "NO");
   return 0;
 }

@@ -48,7 +48,9 @@ bool IsLandArmy(const cUnit* u) { return u->m_nType == UNIT_INFANTRY || u->m_nTy
 f32 TypeSpeed(const cUnit* u) { return IsValidUnitType(u->m_nType) ? g_aUnitTypes[u->m_nType].m_fSpeed : 0.0f; }
 u32 PointOf(const cUnit* u) { return u->m_iRoutePoint >= 0 ? u32(u->m_iRoutePoint) : STRATEGIC_POINT_COUNT; }
 bool IsOrdered(const cUnit* u) { return (u->m_nFlagsC & UNIT_C_AI_ORDERED) != 0; }
-i32 DoublingOwner(const cUnit* target) { return (target->m_nFlagsC & UNIT_C_NEAR_FRIENDLY_CITY) ? target->m_nOwner : -1; }
+i32 DoublingOwner(const cUnit* target) {
+  return (target->m_nFlagsC & UNIT_C_NEAR_FRIENDLY_CITY) ? target->m_nOwner : -1;
+}
 
 // The straight line from an army to a point at its speed: never longer than its way there.
 f32 StraightDays(const cUnit* u, u32 point) {
@@ -81,8 +83,10 @@ f32 OwnMinusOthers(const f32 out[64], i32 nation) {
 
 bool OrderAttack(cUnit* army, cUnit* target, const f32* direction, i32 slot) {
   cTaskAttack t;
-  if (direction) t.SetTargetWithDirection(direction, AIUnitHandle(target), TypeSpeed(army), kStandOff, kExtra);
-  else t.SetTargetFromPosition(army, target, AIUnitHandle(target), TypeSpeed(army), kStandOff, kExtra);
+  if (direction)
+    t.SetTargetWithDirection(direction, AIUnitHandle(target), TypeSpeed(army), kStandOff, kExtra);
+  else
+    t.SetTargetFromPosition(army, target, AIUnitHandle(target), TypeSpeed(army), kStandOff, kExtra);
   Copy3(t.m_afPlannedTarget, target->m_afPosition);
   return AIOrderTask(army, t, slot);
 }
@@ -164,8 +168,8 @@ void BuildPassLists() {
 // --- The subset value ------------------------------------------------------------------------------
 struct cThreatArmy {
   f32 m_fStrength;
-  f32 m_fFixed;   // weight towards the nearest fixed point; very low when none is reached
-  u32 m_nFirst;   // its weights towards optional points that beat the fixed one, best first
+  f32 m_fFixed;  // weight towards the nearest fixed point; very low when none is reached
+  u32 m_nFirst;  // its weights towards optional points that beat the fixed one, best first
   u32 m_nCount;
   u8 m_nOwner;
 };
@@ -250,7 +254,8 @@ void CountFormationReach() {
     const f32 days = u->m_nType == UNIT_INFANTRY ? kEncircleInfantryDays : kEncircleArmorDays;
     const f32 reach = days * 24.0f * TypeSpeed(u) / 6366.1978f;
     const i32 span = i32(reach * 1.01f / kCell) + 1;
-    const i32 c0 = CellCoord(u->m_afPosition[0]), c1 = CellCoord(u->m_afPosition[1]), c2 = CellCoord(u->m_afPosition[2]);
+    const i32 c0 = CellCoord(u->m_afPosition[0]), c1 = CellCoord(u->m_afPosition[1]),
+              c2 = CellCoord(u->m_afPosition[2]);
     for (i32 x = c0 - span; x <= c0 + span; ++x) {
       if (x < 0 || x >= kGrid) continue;
       for (i32 y = c1 - span; y <= c1 + span; ++y) {
@@ -463,8 +468,7 @@ bool BuildPlanFormations(i32, cAIAttackPlan* plan, i32 nation) {
   return plan->m_nFormations > before;
 }
 
-f32 EvaluateArmyAttack(cAIAttackPlan* plan, i32, i32 nation, i32 doubling, i32* ownUsed, f32* enemyLoss,
-                       f32* ownLoss) {
+f32 EvaluateArmyAttack(cAIAttackPlan* plan, i32, i32 nation, i32 doubling, i32* ownUsed, f32* enemyLoss, f32* ownLoss) {
   cAICandidateList& c = plan->m_Candidates;
   c.Sort();
   i32 nA = 0, nB = 0;
@@ -482,8 +486,7 @@ f32 EvaluateArmyAttack(cAIAttackPlan* plan, i32, i32 nation, i32 doubling, i32* 
   return Simulate(g_apSideA, g_afDaysA, nA, g_apSideB, g_afDaysB, nB, doubling, ownUsed, enemyLoss, ownLoss);
 }
 
-f32 EvaluateJoinBattle(cAIAttackPlan* plan, i32, i32 nation, i32 battle, i32 doubling, f32* enemyLoss,
-                       f32* ownLoss) {
+f32 EvaluateJoinBattle(cAIAttackPlan* plan, i32, i32 nation, i32 battle, i32 doubling, f32* enemyLoss, f32* ownLoss) {
   if (enemyLoss) *enemyLoss = 0;
   if (ownLoss) *ownLoss = 0;
   const cBattle* b = AIBattle(battle);
@@ -555,8 +558,7 @@ f32 ThreatSubsetValuePlain(i32 slot, i32 nation, const u32* fixed, i32 nFixed, c
 // with the distance), so per army the weights towards the fixed points and towards each optional one
 // are found once; a mask then takes, per army, the best of those its points allow, and the sums run
 // over the armies in slot order as the plain sweep's do.
-void PrepareThreatSubsetValue(i32 slot, i32 nation, const u32* fixed, i32 nFixed, const u32* optional,
-                              i32 nOptional) {
+void PrepareThreatSubsetValue(i32 slot, i32 nation, const u32* fixed, i32 nFixed, const u32* optional, i32 nOptional) {
   g_nThreatArmies = 0;
   g_iThreatNation = nation;
   if (nOptional > i32(AI_SUBSET_GREEDY_LIMIT)) nOptional = i32(AI_SUBSET_GREEDY_LIMIT);
@@ -641,7 +643,8 @@ void GatherPlanCandidates(cAICandidateList* list, i32 slot, u32 point, i32 natio
   const u32 bEnd = g_anOwnerFirst[owner + 1];
   while (a < g_nOwnPool || b < bEnd) {
     u32 index;
-    if (b >= bEnd || (a < g_nOwnPool && g_anOwnPool[a] < g_anOwnerPool[b])) index = g_anOwnPool[a++];
+    if (b >= bEnd || (a < g_nOwnPool && g_anOwnPool[a] < g_anOwnerPool[b]))
+      index = g_anOwnPool[a++];
     else {
       index = g_anOwnerPool[b++];
       if (a < g_nOwnPool && g_anOwnPool[a] == index) ++a;
@@ -673,7 +676,9 @@ void AIPlanAttacksOnArmies(i32 slot, i32 nation) {
   for (u32 t = 0; t < g_nClusters && g_nAIAttackPlans < AI_ATTACK_PLAN_CAPACITY; ++t) {
     if ((t & 31) == 31 && IsAIPassAborted()) return;
     cUnit* target = AIUnitByIndex(g_anClusters[t]);
-    if (!AIIsLive(target) || target->m_nOwner >= 64 || !atWar[target->m_nOwner] || target->m_iRoutePoint < 0 || SharesBattleWithAPlan(target) || !NationMayPlan(t, target, nation)) continue;
+    if (!AIIsLive(target) || target->m_nOwner >= 64 || !atWar[target->m_nOwner] || target->m_iRoutePoint < 0 ||
+        SharesBattleWithAPlan(target) || !NationMayPlan(t, target, nation))
+      continue;
     cAIAttackPlan& plan = g_aAIAttackPlans[g_nAIAttackPlans];
     plan.m_nKind = AI_PLAN_ATTACK_ARMY;
     plan.m_anUnused[0] = plan.m_anUnused[1] = 0;
@@ -719,11 +724,13 @@ void AIIssuePlannedAttacks(i32 slot, i32 nation) {
   const u32 end = first + g_anAIAttackPlanCount[nation];
   if (end > g_nAIAttackPlans || first >= end) return;
   // Reinforcing plans always go; of the others the subset that leaves the nation strongest.
-  u32 fixedPoints[AI_ATTACK_PLAN_CAPACITY], optionalPoints[AI_ATTACK_PLAN_CAPACITY], optionalPlan[AI_ATTACK_PLAN_CAPACITY];
+  u32 fixedPoints[AI_ATTACK_PLAN_CAPACITY], optionalPoints[AI_ATTACK_PLAN_CAPACITY],
+      optionalPlan[AI_ATTACK_PLAN_CAPACITY];
   i32 nFixed = 0, nOptional = 0;
   for (u32 p = first; p < end; ++p) {
     const cAIAttackPlan& plan = g_aAIAttackPlans[p];
-    if (plan.m_nKind == AI_PLAN_JOIN_BATTLE) fixedPoints[nFixed++] = PointOf(plan.m_pTarget);
+    if (plan.m_nKind == AI_PLAN_JOIN_BATTLE)
+      fixedPoints[nFixed++] = PointOf(plan.m_pTarget);
     else {
       optionalPlan[nOptional] = p;
       optionalPoints[nOptional++] = PointOf(plan.m_pTarget);
@@ -791,7 +798,8 @@ void AIIssuePlannedAttacks(i32 slot, i32 nation) {
   if (nFlagged == 0) return;
   for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
     cUnit* u = AIUnitByIndex(i);
-    if (!AIIsLive(u) || !IsLandArmy(u) || u->m_nOwner >= 64 || (u->m_nFlagsD & AI_FLAG_GARRISON) || u->m_iRoutePoint < 0)
+    if (!AIIsLive(u) || !IsLandArmy(u) || u->m_nOwner >= 64 || (u->m_nFlagsD & AI_FLAG_GARRISON) ||
+        u->m_iRoutePoint < 0)
       continue;
     const bool own = u->m_nOwner == nation;
     // Armies on a transport cannot march to a battle.
@@ -821,7 +829,8 @@ void AIIssuePlannedAttacks(i32 slot, i32 nation) {
     const cUnit* target = g_aAIAttackPlans[flagged[k]].m_pTarget;
     cUnit* out[AI_CANDIDATE_CAPACITY];
     i32 n = 0;
-    g_abSufficient[k] = ChooseAttackersBeforeDefenders(&g_aOwnLists[k], &g_aEnemyLists[k], out, &n, DoublingOwner(target)) ? 1 : 0;
+    g_abSufficient[k] =
+        ChooseAttackersBeforeDefenders(&g_aOwnLists[k], &g_aEnemyLists[k], out, &n, DoublingOwner(target)) ? 1 : 0;
     for (i32 r = 0; r < n; ++r) {
       g_aOwnLists[k].Remove(out[r]);
       if (nReleased < UNIT_POOL_COUNT) g_apReleased[nReleased++] = out[r];

@@ -70,14 +70,15 @@ bool BuildPlanFormations(i32 iThreadSlot, cAIAttackPlan* plan, i32 nation);
 f32 EvaluateArmyAttack(cAIAttackPlan* plan, i32 iThreadSlot, i32 nation, i32 doublingOwner, i32* ownUsed,
                        f32* enemyLoss, f32* ownLoss);
 // The battle as it stands (every participant there at once) with the others' helpers arriving.
-f32 EvaluateJoinBattle(cAIAttackPlan* plan, i32 iThreadSlot, i32 nation, i32 battle, i32 doublingOwner,
-                       f32* enemyLoss, f32* ownLoss);
+f32 EvaluateJoinBattle(cAIAttackPlan* plan, i32 iThreadSlot, i32 nation, i32 battle, i32 doublingOwner, f32* enemyLoss,
+                       f32* ownLoss);
 // Per player the strength of its infantry and armor, each weighted by how soon it reaches the
 // nearest of the points (1 there, 0 from 4.2 days on).
 void LandThreatNearPoints(i32 iThreadSlot, i32 n, const u32* points, f32 out[64]);
 
 // Ascending by key (bubble sort, ties keep their order), items moved with their keys.
-template <class T> void SortByKey(T* items, f32* keys, i32 n) {
+template <class T>
+void SortByKey(T* items, f32* keys, i32 n) {
   for (bool swapped = true; swapped;) {
     swapped = false;
     for (i32 i = 0; i + 1 < n; ++i) {
@@ -101,8 +102,8 @@ void PrepareThreatSubsetValue(i32 iThreadSlot, i32 nation, const u32* fixedPoint
                               const u32* optionalPoints, i32 nOptional);
 f32 ThreatSubsetValue(void* context, u32 mask);  // a tAISubsetValue; the context is unused
 // The plain form of the same value (tests compare the two).
-f32 ThreatSubsetValuePlain(i32 iThreadSlot, i32 nation, const u32* fixedPoints, i32 nFixed,
-                           const u32* optionalPoints, i32 nOptional, u32 mask);
+f32 ThreatSubsetValuePlain(i32 iThreadSlot, i32 nation, const u32* fixedPoints, i32 nFixed, const u32* optionalPoints,
+                           i32 nOptional, u32 mask);
 
 // The armies GatherUnitsOfOwners (nation, owner, 4.2 days, land and air types) takes for a target
 // point, from the call's per-owner lists instead of a sweep of every army; same list, same order.

@@ -1,11 +1,12 @@
 // Attacks of a computer nation on enemy armies: clusters, encirclement, formations and their pools,
 // reinforcement plans of running battles, the subset value, the orders and the reinforcements.
+#include "navigation/ai/ai_army_attacks.h"
+
 #include <cmath>
 #include <vector>
 
 #include "core/byte_order.h"
 #include "core/vec3.h"
-#include "navigation/ai/ai_army_attacks.h"
 #include "navigation/ai/ai_candidates.h"
 #include "tests/navigation/ai_fixture.h"
 #include "world/battles.h"
@@ -36,7 +37,8 @@ class AIArmyAttackTest : public AIWorldTest {
   }
   // An army at a compass bearing (degrees from north, clockwise) and an arc (degrees) from a place.
   cUnit* ArmyFrom(i32 type, u8 owner, f64 lat, f64 lon, f64 bearing, f64 arc, f32 strength = 1.0f) {
-    cUnit* u = ArmyAt(type, owner, lat + arc * std::cos(bearing * kDeg), lon + arc * std::sin(bearing * kDeg) / std::cos(lat * kDeg));
+    cUnit* u = ArmyAt(type, owner, lat + arc * std::cos(bearing * kDeg),
+                      lon + arc * std::sin(bearing * kDeg) / std::cos(lat * kDeg));
     u->m_fStrength = strength;
     return u;
   }
@@ -176,8 +178,17 @@ TEST_F(AIArmyAttackTest, FormationsByTargetTypeAndDays) {
     f32 armorDays;  // one more armor of the nation, south of the target; < 0 none
     std::vector<i32> formations;
   } cases[] = {
-      {"infantry ringed by infantry, armor 1.2 days away", UNIT_INFANTRY, UNIT_INFANTRY, 2.4f, 1.2f, {AI_FORMATION_ENCIRCLE}},
-      {"infantry ringed, armor 0.9 days away", UNIT_INFANTRY, UNIT_INFANTRY, 2.4f, 0.9f,
+      {"infantry ringed by infantry, armor 1.2 days away",
+       UNIT_INFANTRY,
+       UNIT_INFANTRY,
+       2.4f,
+       1.2f,
+       {AI_FORMATION_ENCIRCLE}},
+      {"infantry ringed, armor 0.9 days away",
+       UNIT_INFANTRY,
+       UNIT_INFANTRY,
+       2.4f,
+       0.9f,
        {AI_FORMATION_ENCIRCLE, AI_FORMATION_NEAREST}},
       {"infantry ring too far", UNIT_INFANTRY, UNIT_INFANTRY, 2.6f, 1.2f, {}},
       {"armor ringed by armor 1.2 days away", UNIT_CAVALRY, UNIT_CAVALRY, 1.2f, -1, {AI_FORMATION_ENCIRCLE}},
@@ -411,8 +422,10 @@ TEST_F(AIArmyAttackTest, TheSubsetValueAndTheGatheringEqualTheirPlainForms) {
   std::vector<cUnit*> targets;
   for (cUnit* u : armies) {
     if (u->m_nOwner == NATION || u->IsPlane()) continue;
-    if (fixed.size() < 2) fixed.push_back(u32(Snap(u)->m_iRoutePoint));
-    else if (optional.size() < 10) optional.push_back(u32(Snap(u)->m_iRoutePoint));
+    if (fixed.size() < 2)
+      fixed.push_back(u32(Snap(u)->m_iRoutePoint));
+    else if (optional.size() < 10)
+      optional.push_back(u32(Snap(u)->m_iRoutePoint));
     targets.push_back(u);
   }
   ASSERT_EQ(optional.size(), 10u);
