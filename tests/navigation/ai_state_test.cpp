@@ -283,7 +283,9 @@ TEST_F(AIWorldTest, ABeatenNationGivesItsForcesAwayThenSurrenders) {
   // The surrender's replay: nation 1 is out and its armies and facilities pass to player 0.
   ASSERT_TRUE(ApplyAIOrders(THREAD_SLOT_MAIN));
   EXPECT_TRUE(g_aPlayers[1].m_nFlags & 0x10);
-  EXPECT_TRUE(WasNoticePosted(231));  // "~%d %s surrendered!"
+  const cWorldNotice* notice = FindWorldNotice(231);  // "~%d %s surrendered!"
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->m_nFlags, 128u);
 }
 
 TEST_F(AIWorldTest, OutweighedArmiesWithdrawToASafeCity) {
