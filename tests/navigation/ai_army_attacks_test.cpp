@@ -267,6 +267,30 @@ TEST_F(AIArmyAttackTest, PlansStopAtAHundredOrWhenTheMemberPoolIsFull) {
   }
 }
 
+// The subset choice by the number of optional plans: up to 30 some are carried out (weighed one by
+// one from 13 on), from 31 on none.
+TEST_F(AIArmyAttackTest, OptionalPlansAreCarriedOutUpToThirty) {
+  const struct {
+    i32 targets;
+    bool carriedOut;
+  } cases[] = {{12, true}, {15, true}, {30, true}, {31, false}};
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    for (i32 k = 0; k < c.targets; ++k)
+      Army(UNIT_INFANTRY, u8(2 + k % 2), -5.5 + 0.75 * (k / 12), -2.75 + 0.5 * (k % 12), 0.05f);
+    for (i32 a = 0; a < 4; ++a) Army(UNIT_CAVALRY, NATION, -4.2, 0.05 * a, 1.0f);
+    Analyse();
+    AIPlanAttacksOnArmies(AI, NATION);
+    ASSERT_EQ(Plans(), u32(c.targets));
+    AIIssuePlannedAttacks(AI, NATION);
+    u32 executed = 0;
+    for (u32 p = 0; p < g_nAIAttackPlans; ++p) executed += (g_aAIAttackPlans[p].m_nFlags & AI_PLAN_EXECUTED) != 0;
+    EXPECT_EQ(executed > 0, c.carriedOut) << c.targets << " optional plans";
+    EXPECT_EQ(g_nAIOrderBytes > 0, c.carriedOut) << c.targets << " optional plans";
+  }
+}
+
 // The nation's infantry fights the target; fresh armies of the nation may come to help.
 TEST_F(AIArmyAttackTest, ABattleBecomesAReinforcementPlanOnlyWhenHelpImprovesIt) {
   const struct {
