@@ -427,6 +427,33 @@ TEST_F(AIArmyAttackTest, ReleasedArmiesReinforceWithinTheirLimit) {
   }
 }
 
+// Each land army weighs by its days to the nearest point; across the sea or in the air it weighs nothing.
+TEST_F(AIArmyAttackTest, LandThreatWeighsEachArmyByItsNearestPoint) {
+  cUnit* atA = Army(UNIT_INFANTRY, NATION, -5.5, -2.5, 0.8f);
+  cUnit* atB = Army(UNIT_CAVALRY, 2, -5.5, -1.5, 0.5f);
+  cUnit* between = Army(UNIT_INFANTRY, 3, -5.3, -1.7, 1.0f);  // nearer to B
+  cUnit* far = Army(UNIT_INFANTRY, 4, -2.5, 2.8, 1.0f);       // more than 4.2 days' march from both
+  Army(UNIT_INFANTRY, 5, 4, 0, 1.0f);                         // the other island: no way there
+  Army(UNIT_FIGHTER, 6, -5.5, -2.5, 1.0f);
+  Analyse();
+  const u32 points[2] = {u32(Snap(atA)->m_iRoutePoint), u32(Snap(atB)->m_iRoutePoint)};
+  f32 out[64];
+  LandThreatNearPoints(AI, 2, points, out);
+  EXPECT_FLOAT_EQ(out[NATION], 0.8f);
+  EXPECT_FLOAT_EQ(out[2], 0.5f);
+  f32 toA = 0, toB = 0;
+  ASSERT_TRUE(AITravelDaysToPoint(Snap(between), points[0], &toA, AI));
+  ASSERT_TRUE(AITravelDaysToPoint(Snap(between), points[1], &toB, AI));
+  ASSERT_LT(toB, toA);
+  EXPECT_NEAR(out[3], 1.0f - toB / 4.2f, 1e-5f);
+  f32 farDays = 0;
+  ASSERT_TRUE(AITravelDaysToPoint(Snap(far), points[1], &farDays, AI));
+  ASSERT_GT(farDays, 4.2f);
+  EXPECT_EQ(out[4], 0.0f);
+  EXPECT_EQ(out[5], 0.0f);
+  EXPECT_EQ(out[6], 0.0f);
+}
+
 // A world of armies of three owners: the cheap subset value equals the plain sweep for every mask,
 // and the gathering from the owners' lists equals the sweep of every army.
 TEST_F(AIArmyAttackTest, TheSubsetValueAndTheGatheringEqualTheirPlainForms) {
