@@ -53,14 +53,14 @@ extern u32 g_nAIAttackMembers;
 extern f32 g_aafAIAttackDirections[AI_ATTACK_DIRECTION_CAPACITY][3];
 extern u32 g_nAIAttackDirections;
 
-// Days within which helpers count around a target, and the weight of an army that needs days to
-// get there (1 at the spot, falling to 0 at 4.2 days).
+// Days within which helpers count around a target; an army's weight near a point falls from 1 on the
+// spot to 0 at these days.
 constexpr f32 AI_ATTACK_REACH_DAYS = 4.2f;
 
 // Whether the armies close the circle around the target, each covering about half of it (more when
 // near). The farthest are let go while their neighbours' arcs still meet, keeping at least three;
 // the kept ones get evenly spread approach directions, the others head straight for the target.
-// Retained flags and directions in the callers' order.
+// Retained flags and directions in the callers' order; at most AI_CANDIDATE_CAPACITY armies.
 bool PlanEncirclement(const cUnit* target, cUnit* const* armies, i32 n, bool* retained, i32* retainedCount,
                       f32 (*directions)[3]);
 // The plan's formations from its candidates; false when none was built (or none fitted the pools).
