@@ -297,11 +297,13 @@ TEST_F(AIArmyAttackTest, ABattleBecomesAReinforcementPlanOnlyWhenHelpImprovesIt)
     const char* name;
     f32 ownInBattle, enemy;
     std::vector<f64> helpersArc;  // fresh infantry of the nation south of the battle
+    bool secondEnemy;             // another owner's armor in the same battle: still one plan
     bool plan;
   } cases[] = {
-      {"two helpers close by", 0.6f, 1.0f, {0.3, 0.35}, true},
-      {"no helpers", 0.6f, 1.0f, {}, false},
-      {"the battle is over before the helper comes", 1.0f, 0.2f, {2.5}, false},
+      {"two helpers close by", 0.6f, 1.0f, {0.3, 0.35}, false, true},
+      {"two helpers, two enemies in the battle", 0.6f, 1.0f, {0.3, 0.35}, true, true},
+      {"no helpers", 0.6f, 1.0f, {}, false, false},
+      {"the battle is over before the helper comes", 1.0f, 0.2f, {2.5}, false, false},
   };
   for (const auto& c : cases) {
     TearDown();
@@ -312,6 +314,11 @@ TEST_F(AIArmyAttackTest, ABattleBecomesAReinforcementPlanOnlyWhenHelpImprovesIt)
     ASSERT_GE(own->m_iBattle, 0);
     GiveTaskBattle(MAIN, own, u16(own->m_iBattle), false);
     GiveTaskBattle(MAIN, enemy, u16(own->m_iBattle), false);
+    if (c.secondEnemy) {
+      cUnit* second = Army(UNIT_CAVALRY, 3, -4, 0.02, 0.3f);
+      g_aBattles[own->m_iBattle].AddUnit(MAIN, second);
+      GiveTaskBattle(MAIN, second, u16(own->m_iBattle), false);
+    }
     for (f64 arc : c.helpersArc) ArmyFrom(UNIT_INFANTRY, NATION, -4, 0, 180 + 10 * arc, arc);
     Analyse();
     AIPlanAttacksOnArmies(AI, NATION);
