@@ -46,7 +46,7 @@ u64 EventKey(f32 angle, u32 tie) {
   return (u64(bits) << 32) | tie;
 }
 
-constexpr u32 kAngleBuckets = 1024;
+constexpr u32 kAngleBuckets = 4096;
 
 // Buckets of equal width over the bearings, in the order of the angles.
 u32 AngleBucket(u64 key) {
@@ -57,17 +57,25 @@ u32 AngleBucket(u64 key) {
   return u32(k < 0 ? 0 : (k >= i32(kAngleBuckets) ? kAngleBuckets - 1 : k));
 }
 
-// Sorts the keys ascending: counted into the angle buckets, then each bucket (a few keys) sorted
-// in place.
-void SortEventKeys(u64* keys, u64* spare, u32 n, u32* counts) {
+// Sorts the keys ascending: counted into the angle buckets, then each bucket sorted in place (by
+// insertion while it holds a few keys).
+void SortEventKeys(u64* keys, u64* spare, u16* bucketOf, u32 n, u32* counts) {
   std::fill(counts, counts + kAngleBuckets + 1, 0u);
-  for (u32 i = 0; i < n; ++i) ++counts[AngleBucket(keys[i]) + 1];
+  for (u32 i = 0; i < n; ++i) {
+    bucketOf[i] = u16(AngleBucket(keys[i]));
+    ++counts[bucketOf[i] + 1];
+  }
   for (u32 k = 0; k < kAngleBuckets; ++k) counts[k + 1] += counts[k];
-  for (u32 i = 0; i < n; ++i) spare[counts[AngleBucket(keys[i])]++] = keys[i];
+  for (u32 i = 0; i < n; ++i) spare[counts[bucketOf[i]]++] = keys[i];
   // counts[k] is now the end of bucket k.
   u32 begin = 0;
   for (u32 k = 0; k < kAngleBuckets; ++k) {
     const u32 end = counts[k];
+    if (end - begin > 16) {
+      std::sort(spare + begin, spare + end);
+      begin = end;
+      continue;
+    }
     for (u32 i = begin + 1; i < end; ++i) {
       const u64 key = spare[i];
       u32 j = i;
@@ -93,6 +101,7 @@ struct cSweepBuffers {
   u64* starts = nullptr;
   u64* ends = nullptr;
   u64* spareKeys = nullptr;
+  u16* eventBuckets = nullptr;
   u32 bucketCounts[kAngleBuckets + 1];
 };
 cSweepBuffers g_aSweep[THREAD_SLOT_COUNT];
@@ -120,11 +129,6 @@ struct cSweep {
     return sea ? g_aMapNodes[v].m_nPrev : g_aMapNodes[v].m_nNext;
   }
   u32 Back(u32 v) const { return sea ? g_aMapNodes[v].m_nNext : g_aMapNodes[v].m_nPrev; }
-  bool Walked(u32 v) const { return polarDone ? buf.walked[v] != 0 : (st[v].m_nFlags & ROUTE_VERTEX_WALKED) != 0; }
-  void MarkWalked(u32 v) {
-    if (polarDone) buf.walked[v] = 1;
-    else st[v].m_nFlags |= ROUTE_VERTEX_WALKED;
-  }
 
   // Always computed afresh (cheap), so no stale value from an earlier sweep is ever read.
   void Polar(u32 v) {
@@ -220,14 +224,31 @@ struct cSweep {
 
   // Walks one chain piece from start: a closed chain (stopAtCapExit false) ends at the first vertex
   // already walked; a stretch into the cap ends at the first vertex outside it.
+  // kWhole: a whole-map sweep (bearings known, steps and marks in the sweep's buffers, no cap).
+  template <bool kWhole>
   void Walk(u32 start, bool stretch) {
     auto inCap = [&](u32 v) { return (st[v].m_nFlags & ROUTE_VERTEX_IN_CAP) != 0; };
-    auto walked = [&](u32 v) { return Walked(v); };
-    if (!stretch) MarkWalked(start);
-    Polar(start);
-    u32 first = Step(start);
+    auto walked = [&](u32 v) {
+      if constexpr (kWhole) return buf.walked[v] != 0;
+      else return (st[v].m_nFlags & ROUTE_VERTEX_WALKED) != 0;
+    };
+    auto mark = [&](u32 v) {
+      if constexpr (kWhole) buf.walked[v] = 1;
+      else st[v].m_nFlags |= ROUTE_VERTEX_WALKED;
+    };
+    auto step = [&](u32 v) -> u32 {
+      if constexpr (kWhole) return buf.step[v];
+      else return sea ? g_aMapNodes[v].m_nPrev : g_aMapNodes[v].m_nNext;
+    };
+    auto polar = [&](u32 v) {
+      if constexpr (!kWhole) ComputePolar(v);
+    };
+    const bool cornersAlways = !kWhole && capMode;
+    if (!stretch) mark(start);
+    polar(start);
+    u32 first = step(start);
     if (first == start) return;
-    Polar(first);
+    polar(first);
     f32 diff0 = WrapDiff(buf.theta[first] - buf.theta[start]);
     const bool dir0 = diff0 > 0.0f;
     i32 open = dir0 ? Open(start) : kNone;
@@ -236,19 +257,19 @@ struct cSweep {
     bool prevDir = dir0;
     u32 prev = start, c = first;
     for (u32 guard = 0; guard <= g_nMapNodes + 2; ++guard) {
-      const bool ends = stretch ? !inCap(c) || walked(c) : walked(c);
+      const bool ends = !kWhole && stretch ? !inCap(c) || walked(c) : walked(c);
       if (ends) {
         Close(open, c);
         // The start of a closed chain is judged like every other vertex once the walk is round.
-        if (!stretch && c == start && prevDir != dir0 && (capMode || IsCorner(prev, c, first))) {
+        if (!stretch && c == start && prevDir != dir0 && (cornersAlways || IsCorner(prev, c, first))) {
           if (dir0 && firstRun != kNone) buf.runs[firstRun].flags |= RUN_START_CORNER;
           else if (open != kNone) buf.runs[open].flags |= RUN_END_CORNER;
         }
         return;
       }
-      MarkWalked(c);
-      const u32 n = Step(c);
-      Polar(n);
+      mark(c);
+      const u32 n = step(c);
+      polar(n);
       const f32 diff = WrapDiff(buf.theta[n] - buf.theta[c]);
       const bool dir = diff > 0.0f;
       if (dir == prevDir) {
@@ -263,7 +284,7 @@ struct cSweep {
         Close(open, c);
         open = dir ? Open(c) : kNone;
         acc = 0.0f;
-        if (capMode || IsCorner(prev, c, n)) {
+        if (cornersAlways || IsCorner(prev, c, n)) {
           if (open != kNone) buf.runs[open].flags |= RUN_START_CORNER;
           else if (closed != kNone) buf.runs[closed].flags |= RUN_END_CORNER;
         }
@@ -313,8 +334,9 @@ void AllocVisibilityBuffers(u32 nodes) {
     b.starts = static_cast<u64*>(std::calloc(b.runCapacity, sizeof(u64)));
     b.ends = static_cast<u64*>(std::calloc(b.runCapacity, sizeof(u64)));
     b.spareKeys = static_cast<u64*>(std::calloc(b.runCapacity, sizeof(u64)));
+    b.eventBuckets = static_cast<u16*>(std::calloc(b.runCapacity, sizeof(u16)));
     if (!b.theta || !b.r || !b.step || !b.walked || !b.runs ||
-        !b.starts || !b.ends || !b.spareKeys) {
+        !b.starts || !b.ends || !b.spareKeys || !b.eventBuckets) {
       FreeVisibilityBuffers();
       return;
     }
@@ -332,6 +354,7 @@ void FreeVisibilityBuffers() {
     std::free(b.starts);
     std::free(b.ends);
     std::free(b.spareKeys);
+    std::free(b.eventBuckets);
     b = cSweepBuffers{};
   }
 }
@@ -367,7 +390,7 @@ void FindVisibleCoastVertices(const f32 viewpoint[3], u16* out, u32 capacity, u3
     std::fill(buf.walked, buf.walked + n, u8(0));
     sw.polarDone = true;
     for (u32 v = 0; v < n; ++v)
-      if (!buf.walked[v]) sw.Walk(v, false);
+      if (!buf.walked[v]) sw.Walk<true>(v, false);
   } else {
     for (u32 i = 0; i < capCount; ++i)
       if (cap[i] < n) st[cap[i]].m_nFlags = u8((st[cap[i]].m_nFlags & ~kSweepFlags) | ROUTE_VERTEX_IN_CAP);
@@ -375,11 +398,11 @@ void FindVisibleCoastVertices(const f32 viewpoint[3], u16* out, u32 capacity, u3
       const u32 v = cap[i];
       if (v >= n || (st[v].m_nFlags & ROUTE_VERTEX_WALKED)) continue;
       const u32 b = sw.Back(v);
-      if (!(st[b].m_nFlags & ROUTE_VERTEX_IN_CAP)) sw.Walk(b, true);
+      if (!(st[b].m_nFlags & ROUTE_VERTEX_IN_CAP)) sw.Walk<false>(b, true);
     }
     for (u32 i = 0; i < capCount; ++i) {
       const u32 v = cap[i];
-      if (v < n && !(st[v].m_nFlags & ROUTE_VERTEX_WALKED)) sw.Walk(v, false);
+      if (v < n && !(st[v].m_nFlags & ROUTE_VERTEX_WALKED)) sw.Walk<false>(v, false);
     }
   }
 
@@ -394,8 +417,8 @@ void FindVisibleCoastVertices(const f32 viewpoint[3], u16* out, u32 capacity, u3
     buf.ends[nEvents] = EventKey(run.endAngle, i);
     ++nEvents;
   }
-  SortEventKeys(buf.starts, buf.spareKeys, nEvents, buf.bucketCounts);
-  SortEventKeys(buf.ends, buf.spareKeys, nEvents, buf.bucketCounts);
+  SortEventKeys(buf.starts, buf.spareKeys, buf.eventBuckets, nEvents, buf.bucketCounts);
+  SortEventKeys(buf.ends, buf.spareKeys, buf.eventBuckets, nEvents, buf.bucketCounts);
   if (!cap) {
     for (u32 i = 0; i < buf.runCount; ++i) {
       cRun& run = buf.runs[i];
