@@ -107,12 +107,20 @@ void SetUnreachablePair(u32 a, u32 b) {
 }
 
 // Takes the first free dynamic point of a range and builds its list and row.
+// During a rebuild no point is freed before its end, so the search for a free point of a range goes
+// on from where the last one stopped (land, sea).
+u32 g_anFreeSearchFrom[2] = {0, 0};
+
 u16 AddPoint(u32 first, u32 end, const f32 pos[3], u8 kind, i32 slot) {
   // A point needs room for a full list of visible vertices.
   if (g_nDynamicVertexWritePos + 512 > STRATEGIC_DYNAMIC_VERTEX_CAPACITY) return STRATEGIC_NO_POINT;
-  for (u32 i = first; i < end; ++i) {
+  u32* searchFrom = g_bStraightCostsKept ? &g_anFreeSearchFrom[first >= STRATEGIC_SEA_FIRST ? 1 : 0] : nullptr;
+  const u32 begin = searchFrom ? std::max(first, *searchFrom) : first;
+  if (searchFrom) *searchFrom = end;
+  for (u32 i = begin; i < end; ++i) {
     cStrategicPoint& p = g_aStrategicPoints[i];
     if (!(p.m_nFlags & STRATEGIC_FLAG_FREE)) continue;
+    if (searchFrom) *searchFrom = i + 1;
     Copy3(p.m_afPos, pos);
     p.m_nFlags = u8((p.m_nFlags & 0xE0) | (kind & 7) | STRATEGIC_FLAG_USED);
     p.m_nFirstVertex = g_nDynamicVertexWritePos;
@@ -373,7 +381,23 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
   };
   for (u32 i = 0; i < STRATEGIC_AIR_FIRST; ++i)
     if (isDynamic(i)) g_aStrategicPoints[i].m_nFlags &= u8(~STRATEGIC_FLAG_USED);
-  // 4. Keep the points still in use, compacting their vertex lists.
+  g_anFreeSearchFrom[0] = g_anFreeSearchFrom[1] = 0;
+  // 4. Keep the points still in use, compacting their vertex lists. The users are looked up by
+  // kind and position (a position with a NaN equals nothing, so it is left out).
+  auto HasNaN = [](const f32 v[3]) { return v[0] != v[0] || v[1] != v[1] || v[2] != v[2]; };
+  static std::vector<u32> byPos;
+  byPos.clear();
+  for (u32 u = 0; u < count; ++u)
+    if (!HasNaN(users[u].m_afPos)) byPos.push_back(u);
+  auto less = [](u8 ka, const f32* a, u8 kb, const f32* b) {
+    if (ka != kb) return ka < kb;
+    if (a[0] != b[0]) return a[0] < b[0];
+    if (a[1] != b[1]) return a[1] < b[1];
+    return a[2] < b[2];
+  };
+  std::sort(byPos.begin(), byPos.end(), [&](u32 a, u32 b) {
+    return less(users[a].m_nKind, users[a].m_afPos, users[b].m_nKind, users[b].m_afPos);
+  });
   static u16 order[STRATEGIC_AIR_FIRST];
   u32 nOrder = 0;
   for (u32 i = 0; i < STRATEGIC_AIR_FIRST; ++i)
@@ -387,12 +411,13 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
     cStrategicPoint& p = g_aStrategicPoints[i];
     const u8 kind = p.Kind();
     bool usedHere = false;
-    for (u32 u = 0; u < count; ++u)
-      if (users[u].m_nKind == kind && users[u].m_afPos[0] == p.m_afPos[0] && users[u].m_afPos[1] == p.m_afPos[1] &&
-          users[u].m_afPos[2] == p.m_afPos[2]) {
-        users[u].m_nPoint = u16(i);
-        usedHere = true;
-      }
+    auto at = HasNaN(p.m_afPos) ? byPos.end() : std::lower_bound(byPos.begin(), byPos.end(), 0u, [&](u32 u, u32) {
+      return less(users[u].m_nKind, users[u].m_afPos, kind, p.m_afPos);
+    });
+    for (; at != byPos.end() && !less(kind, p.m_afPos, users[*at].m_nKind, users[*at].m_afPos); ++at) {
+      users[*at].m_nPoint = u16(i);
+      usedHere = true;
+    }
     for (u32 q = 0; q < g_nPassPoints; ++q) {
       cQueuedStrategicPoint& e = g_aPassPoints[q];
       if (e.m_nKind == kind && e.m_afPos[0] == p.m_afPos[0] && e.m_afPos[1] == p.m_afPos[1] &&
