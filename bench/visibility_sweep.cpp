@@ -46,6 +46,9 @@ int main() {
     return 0;
   }
   constexpr i32 kSlot = 1;
+  // A table row's floods run in a batch (as the rebuild's do), on a slot of their own.
+  constexpr i32 kBatchSlot = 2;
+  BeginFloodBatch(kBatchSlot);
   constexpr u32 kViews = 600;
   std::vector<f64> sweep, flood, rowFlood, cap;
   cDigest dSweep, dFlood, dCap;
@@ -79,14 +82,14 @@ int main() {
     best = 1e9;
     for (i32 rep = 0; rep < 3; ++rep) {
       const u64 t = SysReadCounter();
-      FloodPointCosts(p, sea, kSlot, list, n);
+      FloodPointCosts(p, sea, kBatchSlot, list, n);
       best = std::min(best, MsSince(t));
     }
     rowFlood.push_back(best);
     const cRouteVertexState* st = GetRouteVertexStates(kSlot);
     dFlood.Mix(&ok, 1);
     for (u32 v = 0; v < g_nMapNodes; ++v) dFlood.Mix(&st[v].m_nCost, sizeof(u32));
-    const u32* costs = GetFloodCosts(kSlot);
+    const u32* costs = GetFloodCosts(kBatchSlot);
     for (u32 v = 0; v < g_nMapNodes; ++v)
       if (costs[v] != st[v].m_nCost) std::printf("flood costs differ at vertex %u\n", v);
     // A short query with a length limit sweeps only the cap around its two ends.
@@ -105,11 +108,12 @@ int main() {
     dCap.Mix(&found, 1);
     dCap.Mix(r.m_anVertices, sizeof(r.m_anVertices));
   }
+  EndFloodBatch(kBatchSlot);
   std::printf("visibility on the real map (%u vertices), %u viewpoints\n", g_nMapNodes, kViews);
   std::printf("whole-map sweep: p50 %.3f ms, p95 %.3f ms\n", Percentile(sweep, 0.5), Percentile(sweep, 0.95));
   std::printf("flood from the visible vertices: p50 %.3f ms, p95 %.3f ms\n", Percentile(flood, 0.5),
               Percentile(flood, 0.95));
-  std::printf("the same flood into the costs alone (a table row's): p50 %.3f ms, p95 %.3f ms\n",
+  std::printf("the same flood in a batch into the costs alone (a table row's): p50 %.3f ms, p95 %.3f ms\n",
               Percentile(rowFlood, 0.5), Percentile(rowFlood, 0.95));
   std::printf("route with a length limit (cap sweeps): p50 %.3f ms, p95 %.3f ms\n", Percentile(cap, 0.5),
               Percentile(cap, 0.95));

@@ -382,6 +382,8 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
   for (u32 i = 0; i < STRATEGIC_AIR_FIRST; ++i)
     if (isDynamic(i)) g_aStrategicPoints[i].m_nFlags &= u8(~STRATEGIC_FLAG_USED);
   g_anFreeSearchFrom[0] = g_anFreeSearchFrom[1] = 0;
+  // The graph does not change during a rebuild: its floods share one copy of its edges.
+  BeginFloodBatch(slot);
   // 4. Keep the points still in use, compacting their vertex lists. The users are looked up by
   // kind and position (a position with a NaN equals nothing, so it is left out).
   auto HasNaN = [](const f32 v[3]) { return v[0] != v[0] || v[1] != v[1] || v[2] != v[2]; };
@@ -472,6 +474,7 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
     if (!(g_aStrategicPoints[i].m_nFlags & STRATEGIC_FLAG_USED)) g_aStrategicPoints[i].m_nFlags |= STRATEGIC_FLAG_FREE;
   }
   g_bStraightCostsKept = false;
+  EndFloodBatch(slot);
 }
 
 bool BuildStaticDistanceTables(const f32 (*land)[3], u32 landCount, const f32 (*sea)[3], u32 seaCount, i32 slot) {
@@ -500,7 +503,9 @@ bool BuildStaticDistanceTables(const f32 (*land)[3], u32 landCount, const f32 (*
     if (!place(STRATEGIC_SEA_FIRST + i, sea[i], STRATEGIC_KIND_SEA)) return false;
   g_nStaticLandPoints = landCount;
   g_nStaticSeaPoints = seaCount;
+  BeginFloodBatch(slot);
   for (u32 i = 0; i < landCount; ++i) BuildStrategicPointRow(i, slot);
   for (u32 i = 0; i < seaCount; ++i) BuildStrategicPointRow(STRATEGIC_SEA_FIRST + i, slot);
+  EndFloodBatch(slot);
   return true;
 }

@@ -46,6 +46,12 @@ struct cRouteSlot {
   // in which a vertex whose cost fell since its key went in is passed over.
   u32* floodCost = nullptr;
   std::vector<u64> floodBuckets[33];
+  // Inside a batch of floods: per medium (land, sea) each vertex's neighbours and edge costs side
+  // by side (target | cost << 16), made by the first flood of the batch that needs them.
+  bool batch = false;
+  bool batchBuilt[2] = {false, false};
+  std::vector<u32> batchFirst[2];
+  std::vector<u32> batchEdges[2];
   u16* capList = nullptr;
   u32 capCapacity = 0;
   u16 startList[ROUTE_VISIBLE_CAPACITY];
@@ -296,6 +302,11 @@ void FreeRouteSearchState() {
     s.floodCopy = nullptr;
     s.floodCost = nullptr;
     for (std::vector<u64>& b : s.floodBuckets) std::vector<u64>().swap(b);
+    for (i32 m = 0; m < 2; ++m) {
+      std::vector<u32>().swap(s.batchFirst[m]);
+      std::vector<u32>().swap(s.batchEdges[m]);
+    }
+    s.batch = s.batchBuilt[0] = s.batchBuilt[1] = false;
     s.capList = nullptr;
     s.capCapacity = 0;
   }
@@ -453,6 +464,30 @@ void Flood(cRouteSlot& s, const f32 origin[3], bool sea, const u16* seeds, u32 s
   std::fill(cost, cost + n, ROUTE_COST_UNREACHABLE);
   std::vector<u64>* bucket = s.floodBuckets;
   for (u32 k = 0; k < 33; ++k) bucket[k].clear();
+  // In a batch, the graph's edges of this medium side by side (the same edges in the same order).
+  const u32* edgeFirst = nullptr;
+  const u32* edges = nullptr;
+  if (s.batch) {
+    const i32 medium = sea ? 1 : 0;
+    std::vector<u32>& first = s.batchFirst[medium];
+    std::vector<u32>& list = s.batchEdges[medium];
+    if (!s.batchBuilt[medium]) {
+      first.resize(size_t(n) + 1);
+      list.clear();
+      for (u32 u = 0; u < n; ++u) {
+        const cMapNode& m = g_aMapNodes[u];
+        first[u] = u32(list.size());
+        list.push_back(m.m_nPrev | (u32(m.m_nPrevCost) << 16));
+        list.push_back(m.m_nNext | (u32(m.m_nNextCost) << 16));
+        const u32 b = m.LinkBegin(sea), e = b + m.LinkCount(sea);
+        for (u32 k = b; k < e; ++k) list.push_back(g_anMapLinkTargets[k] | (u32(g_anMapLinkCosts[k]) << 16));
+      }
+      first[n] = u32(list.size());
+      s.batchBuilt[medium] = true;
+    }
+    edgeFirst = first.data();
+    edges = list.data();
+  }
   u32 last = 0;
   u32 held = 0;
   auto bucketOf = [&](u32 c) { return c == last ? 0u : 32u - u32(__builtin_clz(c ^ last)); };
@@ -484,6 +519,13 @@ void Flood(cRouteSlot& s, const f32 origin[3], bool sea, const u16* seeds, u32 s
     --held;
     const u32 u = u32(key), c = u32(key >> 32);
     if (c != cost[u]) continue;  // lowered again since
+    if (edges) {
+      for (u32 k = edgeFirst[u], e = edgeFirst[u + 1]; k < e; ++k) {
+        const u32 w = edges[k] & 0xFFFF, nc = c + (edges[k] >> 16);
+        if (nc < cost[w]) lower(w, nc);
+      }
+      continue;
+    }
     const cMapNode& m = g_aMapNodes[u];
     if (c + m.m_nPrevCost < cost[m.m_nPrev]) lower(m.m_nPrev, c + m.m_nPrevCost);
     if (c + m.m_nNextCost < cost[m.m_nNext]) lower(m.m_nNext, c + m.m_nNextCost);
@@ -541,6 +583,20 @@ bool FloodCosts(const f32 originIn[3], bool sea, i32 slot, const u16* sources, u
   return true;
 }
 }  // namespace
+
+void BeginFloodBatch(i32 slot) {
+  if (!ValidSlot(slot)) return;
+  cRouteSlot& s = g_aRouteSlots[slot];
+  s.batch = true;
+  s.batchBuilt[0] = s.batchBuilt[1] = false;
+}
+
+void EndFloodBatch(i32 slot) {
+  if (!ValidSlot(slot)) return;
+  cRouteSlot& s = g_aRouteSlots[slot];
+  s.batch = false;
+  s.batchBuilt[0] = s.batchBuilt[1] = false;
+}
 
 const u32* GetFloodCosts(i32 slot) { return ValidSlot(slot) ? g_aRouteSlots[slot].floodCost : nullptr; }
 

@@ -72,6 +72,10 @@ bool FloodRouteCosts(const f32 origin[3], bool sea, i32 iThreadSlot, const u16* 
 // The same flood from a source list, its costs only in the slot's cost array (GetFloodCosts); the
 // route states are left as they were.
 bool FloodPointCosts(const f32 origin[3], bool sea, i32 iThreadSlot, const u16* sources, u32 sourceCount);
+// Floods of the slot from BeginFloodBatch to EndFloodBatch read a copy of the graph's edges laid
+// out side by side, made by the first of them: the graph must not change in between.
+void BeginFloodBatch(i32 iThreadSlot);
+void EndFloodBatch(i32 iThreadSlot);
 // The costs of the slot's last flood, one per vertex side by side (null before the map is loaded).
 const u32* GetFloodCosts(i32 iThreadSlot);
 // The flood of one origin, its per-vertex costs copied out (g_nMapNodes entries).
