@@ -534,8 +534,9 @@ void AIReinforceThreatenedCities(i32 slot, i32 nation) {
   g_nFree = 0;
   for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
     cUnit* u = AIUnitByIndex(i);
+    // An army that holds five assignments already takes no sixth.
     if (AIIsLive(u) && u->m_nOwner == nation && IsLandArmy(u) && !u->IsCarried() && u->m_iBattle < 0 && !IsOrdered(u) &&
-        !(u->m_nFlagsD & AI_FLAG_GARRISON)) {
+        !(u->m_nFlagsD & AI_FLAG_GARRISON) && u->m_iAICityCount < AI_ASSIGNMENT_CAPACITY) {
       g_abTaken[g_nFree] = false;
       g_apFree[g_nFree++] = u;
     }
