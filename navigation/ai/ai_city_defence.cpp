@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <iterator>
 
 #include "core/globe_geometry.h"
 #include "core/vec3.h"
@@ -291,48 +292,84 @@ u8 AICityDefenceState(i32 i) {
 
 i32 AICityFacility(i32 i) { return IsListIndex(i) ? g_aAICityList[i].m_iFacility : -1; }
 
-bool IsCityExposed(i32 facility, i32 slot) {
-  const cAIFacilityCopy* f = AIFacility(facility);
-  if (!f || f->m_nType != FACILITY_CITY) return false;
-  const i32 owner = f->m_nOwner;
-  const u32 point = FacilityPoint(facility);
-  if (HasPoint(point)) {
-    for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-      const cUnit* u = AIUnitByIndex(i);
-      if (!AIIsLive(u) || u->m_nType != UNIT_INFANTRY || u->m_nOwner >= 64 || u->m_nOwner == owner ||
-          AIRelation(u->m_nOwner, owner) != RELATION_WAR)
-        continue;
-      f32 days = 0;
-      if (ArmyDaysBelow(u, point, kExposureDays, &days, slot)) return true;
-    }
+namespace {
+// The infantry and transports of the snapshot, listed once for all the exposure questions of a pass,
+// and the answers about enemy transports per facility (0 not asked, 1 no, 2 yes).
+struct cExposureArmies {
+  const cUnit* m_apInfantry[UNIT_POOL_COUNT];
+  const cUnit* m_apTransports[UNIT_POOL_COUNT];
+  i32 m_nInfantry = 0;
+  i32 m_nTransports = 0;
+  u8 m_anTransportAnswer[FACILITY_POOL_COUNT];
+};
+cExposureArmies g_Exposure;
+
+void ListExposureArmies() {
+  cExposureArmies& e = g_Exposure;
+  e.m_nInfantry = e.m_nTransports = 0;
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    const cUnit* u = AIUnitByIndex(i);
+    if (!AIIsLive(u) || u->m_nOwner >= 64) continue;
+    if (u->m_nType == UNIT_INFANTRY) e.m_apInfantry[e.m_nInfantry++] = u;
+    if (u->m_nType == UNIT_TRANSPORT) e.m_apTransports[e.m_nTransports++] = u;
   }
-  if (CanEnemyTransportReachCity(facility, kExposureDays, slot)) return true;
-  const cCity* c = CityRecord(facility);
-  for (i16 n : c->m_aiNeighbours) {
-    // A neighbour entry naming no city in use ends the list.
-    if (n < 0 || n >= i32(FACILITY_POOL_COUNT) || !CityRecord(n)) break;
-    if (AIIsCityInPlay(n) && CanEnemyTransportReachCity(n, kExposureDays, slot)) return true;
-  }
-  return false;
+  std::fill(std::begin(e.m_anTransportAnswer), std::end(e.m_anTransportAnswer), u8(0));
 }
 
-bool CanEnemyTransportReachCity(i32 facility, f32 days, i32 slot) {
+bool IsEnemyOf(const cUnit* u, i32 owner) { return u->m_nOwner != owner && AIRelation(u->m_nOwner, owner) == RELATION_WAR; }
+
+bool TransportReaches(i32 facility, f32 days, i32 slot) {
   const cCity* c = CityRecord(facility);
   if (!c) return false;
   const i32 owner = AIFacility(facility)->m_nOwner;
   const u32 harbours = std::min<u32>(c->m_nHarbours, 2);
-  if (harbours == 0) return false;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
-    if (!AIIsLive(u) || u->m_nType != UNIT_TRANSPORT || u->m_nOwner >= 64 || u->m_nOwner == owner ||
-        AIRelation(u->m_nOwner, owner) != RELATION_WAR)
-      continue;
+  for (i32 k = 0; k < g_Exposure.m_nTransports && harbours > 0; ++k) {
+    const cUnit* u = g_Exposure.m_apTransports[k];
+    if (!IsEnemyOf(u, owner)) continue;
     for (u32 h = 0; h < harbours; ++h) {
       f32 d = 0;
       if (ArmyDaysBelow(u, c->m_anHarbourPoints[h], days, &d, slot)) return true;
     }
   }
   return false;
+}
+
+// Within a pass of AIAssignCityDefenders, whose lists stand.
+bool TransportReachesInEleven(i32 facility, i32 slot) {
+  if (facility < 0 || facility >= i32(FACILITY_POOL_COUNT)) return false;
+  u8& answer = g_Exposure.m_anTransportAnswer[facility];
+  if (answer == 0) answer = TransportReaches(facility, kExposureDays, slot) ? 2 : 1;
+  return answer == 2;
+}
+
+bool Exposed(i32 facility, i32 slot) {
+  const cCity* c = CityRecord(facility);
+  if (!c) return false;
+  const i32 owner = AIFacility(facility)->m_nOwner;
+  const u32 point = FacilityPoint(facility);
+  for (i32 k = 0; k < g_Exposure.m_nInfantry && HasPoint(point); ++k) {
+    const cUnit* u = g_Exposure.m_apInfantry[k];
+    f32 days = 0;
+    if (IsEnemyOf(u, owner) && ArmyDaysBelow(u, point, kExposureDays, &days, slot)) return true;
+  }
+  if (TransportReachesInEleven(facility, slot)) return true;
+  for (i16 n : c->m_aiNeighbours) {
+    // A neighbour entry naming no city in use ends the list.
+    if (n < 0 || n >= i32(FACILITY_POOL_COUNT) || !CityRecord(n)) break;
+    if (AIIsCityInPlay(n) && TransportReachesInEleven(n, slot)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool IsCityExposed(i32 facility, i32 slot) {
+  ListExposureArmies();
+  return Exposed(facility, slot);
+}
+
+bool CanEnemyTransportReachCity(i32 facility, f32 days, i32 slot) {
+  ListExposureArmies();
+  return TransportReaches(facility, days, slot);
 }
 
 bool SimulateCityDefence(cAICandidateList* threats, cAICandidateList* defenders, f32* lossTime, i32 nation,
@@ -468,6 +505,7 @@ void AIAssignCityDefenders(i32 slot, i32 nation) {
       std::swap(g_aAICityList[i].m_iFacility, g_aAICityList[i - 1].m_iFacility);
 
   bool wants[AI_CITY_LIST_CAPACITY] = {};
+  ListExposureArmies();
   for (i32 i = 0; i < g_nAICityList; ++i) {
     if (IsAIPassAborted()) return;
     cAIListedCity& c = g_aAICityList[i];
@@ -487,7 +525,7 @@ void AIAssignCityDefenders(i32 slot, i32 nation) {
     c.m_fSecureTime = AI_CITY_HOLDS;
     c.m_bLost = 0;
     SetState(i, AI_DEFENCE_NOT_JUDGED);
-    wants[i] = Population(c.m_iFacility) > 30000 || IsCityExposed(c.m_iFacility, slot);
+    wants[i] = Population(c.m_iFacility) > 30000 || Exposed(c.m_iFacility, slot);
   }
 
   // One garrison for each city that wants one: the nearest pair of city and free infantry first.
