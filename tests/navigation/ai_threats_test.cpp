@@ -344,8 +344,10 @@ TEST_F(AIWorldTest, OutweighedArmiesWithdrawToASafeCity) {
     const u32 cityPoint = PointNear(2, -5, false);
     cFacility* city = FacilityAt(FACILITY_CITY, 1, 1, 2, -5, 1000);
     city->m_iRoutePoint = i16(cityPoint);
-    // The army in the middle, the enemies south of it (more than three days from the city, so the city
-    // is not threatened and nobody is called to defend it).
+    // The army in the middle, the enemies south of it (more than three days from the city). The city's
+    // garrison stands north of it, nearer to it than the army and out of the army's reach: the city
+    // holds with it, and nobody else is called to defend it.
+    ArmyAt(UNIT_INFANTRY, 1, 2.9, -5);
     cUnit* u = ArmyAt(c.type, 1, -1.1, -4);
     for (i32 i = 0; i < 2; ++i) ArmyAt(UNIT_INFANTRY, 2, -1.1 - c.enemyLat, -4 + 0.05 * i);
     TakeAISnapshot();
