@@ -250,7 +250,7 @@ bool IsInside(const f32 p[3], i32 a, i32 b, i32 c) {
 // The nation's triangles of this pass: a point in none of them is in no territory of the nation, so
 // only points inside one look for their nearest city.
 struct cTriangle {
-  i32 m_aiCity[3];
+  f32 m_aafNormal[3][3];  // of its edges, unit length, turned towards the opposite corner
 };
 constexpr i32 kTriangleCapacity = i32(FACILITY_POOL_COUNT) * 28;
 cTriangle g_aTriangles[kTriangleCapacity];
@@ -261,15 +261,32 @@ void GatherOwnTriangles(i32 nation) {
   for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
     if (!IsNationsCity(c, nation)) continue;
     ForEachOwnTriangle(c, nation, [&](i32 i, i32 j) {
-      if (g_nTriangles < kTriangleCapacity) g_aTriangles[g_nTriangles++] = {{c, i, j}};
+      if (g_nTriangles >= kTriangleCapacity) return true;
+      cTriangle& t = g_aTriangles[g_nTriangles++];
+      const f32* corners[3] = {AIFacilityRecord(c)->m_afPosition, AIFacilityRecord(i)->m_afPosition,
+                               AIFacilityRecord(j)->m_afPosition};
+      for (i32 e = 0; e < 3; ++e) {
+        f32* n = t.m_aafNormal[e];
+        Cross3(corners[e], corners[(e + 1) % 3], n);
+        const f32 len = Length3(n);
+        if (len > 0.0f) Scale3(n, 1.0f / len, n);
+        if (Dot3(n, corners[(e + 2) % 3]) < 0.0f) Scale3(n, -1.0f, n);
+      }
       return false;
     });
   }
 }
 
+// A little more lenient than the territory test itself, so that it never turns away a point the
+// test would take.
 bool InAnyOwnTriangle(const f32 p[3]) {
-  for (i32 t = 0; t < g_nTriangles; ++t)
-    if (IsInside(p, g_aTriangles[t].m_aiCity[0], g_aTriangles[t].m_aiCity[1], g_aTriangles[t].m_aiCity[2])) return true;
+  constexpr f32 kLimit = -kTerritoryTolerance - 0.00001f;
+  for (i32 t = 0; t < g_nTriangles; ++t) {
+    const cTriangle& tri = g_aTriangles[t];
+    if (Dot3(p, tri.m_aafNormal[0]) >= kLimit && Dot3(p, tri.m_aafNormal[1]) >= kLimit &&
+        Dot3(p, tri.m_aafNormal[2]) >= kLimit)
+      return true;
+  }
   return false;
 }
 
