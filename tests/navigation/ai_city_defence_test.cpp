@@ -456,3 +456,36 @@ TEST_F(AICityDefenceTest, ACounterAttackNeedsAStrongerForceAndTheSlowestSetsItsT
     }
   }
 }
+
+TEST_F(AICityDefenceTest, AnArmyAheadOfTheStrikeClosesInThroughAStagingCity) {
+  // The intruder in the triangle of (0, 0), (2, -1) and (2, 1). A stands 1 day from the city at
+  // (2, -1), which is 1.3 days from the intruder; B, 3.8 days out, sets the time of the strike. A
+  // goes by way of that city, B attacks straight away.
+  SetRelation(1, 2, RELATION_WAR);
+  cCity* n = CityOn(1, 1, RowPoint(0));
+  cCity* i = CityOn(2, 1, 20);
+  CityOn(3, 1, 21);
+  n->m_aiNeighbours[0] = 2;
+  n->m_aiNeighbours[1] = 3;
+  i->m_aiNeighbours[0] = 3;
+  cUnit* intruder = ArmyAt(UNIT_INFANTRY, 2, 1, 0);
+  cUnit* a = ArmyAt(UNIT_INFANTRY, 1, 2.8, -1.8);
+  cUnit* b = ArmyAt(UNIT_INFANTRY, 1, 0, -4);
+  WorldPass();
+  i32 staging[AI_STAGING_CITY_LIMIT];
+  i32 count = 0;
+  FindStagingCities(staging, &count, 1, Snap(intruder), AI);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(staging[0], 1);  // the nearest first; none of the three lies on another's way
+  AIAttackEnemyInfantry(AI, 1);
+  auto recordType = [](const cUnit* s) {
+    return s->m_pAIOrderRecord ? GetU32(static_cast<const u8*>(s->m_pAIOrderRecord) + 8) : 0u;
+  };
+  EXPECT_EQ(recordType(Snap(a)), u32(TASK_FOLLOW_PATH));
+  EXPECT_EQ(recordType(Snap(b)), u32(TASK_ATTACK));
+  EXPECT_EQ(Snap(a)->m_nAIActivity, AI_ACT_COUNTER_ATTACK);
+  EXPECT_EQ(Snap(b)->m_nAIActivity, AI_ACT_COUNTER_ATTACK);
+  ASSERT_TRUE(Replay());
+  ASSERT_EQ(a->GetTaskType(), u32(TASK_FOLLOW_PATH));
+  EXPECT_LT(Dist3(static_cast<const cTaskFollowPath*>(a->GetTask())->m_Route.m_afDestination, i->m_afPosition), 1e-4f);
+}
