@@ -164,71 +164,6 @@ bool MarchTo(cUnit* u, const f32 p[3], i32 slot) {
   return false;
 }
 
-// --- City defence: armies go to own cities that enemies can reach within three days ------------
-void AIAssignCityDefenders(i32 nation, i32 slot) {
-  for (i32 k = 0; k < g_nOwnCities; ++k) {
-    if (IsAIPassAborted()) return;
-    const i32 c = g_aiOwnCities[k];
-    const f32* pos = FacilityPosition(c);
-    const f32 threat = EnemyLandStrengthNear(nation, c, 3.0f);
-    if (threat <= 0.0f) {
-      g_anAIDefenceState[c] = 1;
-      continue;
-    }
-    // Who stands by the city holds there, and who already marches to it goes on: they are the
-    // city's before anyone else is called.
-    f32 present = 0;
-    for (i32 j = 0; j < g_nOwnLand; ++j) {
-      cUnit* u = AIUnitByIndex(g_aiOwnLand[j]);
-      if (!IsFree(u)) continue;
-      const bool there = IsWithinDaysOf(u, c, 0.25f, nullptr);
-      if (!there && !IsAlreadyGoingTo(u, pos)) continue;
-      u->m_nFlagsC |= UNIT_C_AI_ORDERED;
-      u->m_nAIActivity = AI_ACT_GO_TO_ASSIGNMENT;
-      present += u->m_fStrength;
-    }
-    const f32 wanted = threat * 1.2f + 0.1f;
-    while (present < wanted) {
-      const i32 a = NearestFreeLandArmy(c, 3.0f, false);
-      if (a < 0) break;
-      cUnit* u = AIUnitByIndex(a);
-      const bool sent = MarchTo(u, pos, slot);
-      u->m_nFlagsC |= UNIT_C_AI_ORDERED;  // without a route it is not taken again this pass
-      if (!sent) continue;
-      u->m_nAIActivity = AI_ACT_GO_TO_ASSIGNMENT;
-      present += u->m_fStrength;
-    }
-    g_anAIDefenceState[c] = present >= threat ? 1 : 2;
-  }
-}
-
-// --- Counter-attacks on enemy infantry near own cities -------------------------------------------
-void AIAttackEnemyInfantry(i32 nation, i32 slot) {
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    if (IsAIPassAborted()) return;
-    cUnit* e = AIUnitByIndex(i);
-    if (!AIIsLive(e) || e->m_nType != UNIT_INFANTRY || !IsAtWar(nation, e->m_nOwner) || e->IsCarried()) continue;
-    bool nearOwnCity = false;
-    for (i32 k = 0; k < g_nOwnCities && !nearOwnCity; ++k) nearOwnCity = IsWithinDaysOf(e, g_aiOwnCities[k], 1.0f, nullptr);
-    if (!nearOwnCity) continue;
-    i32 a = -1;
-    f32 bestDays = 1.5f;
-    for (i32 k = 0; k < g_nOwnLand; ++k) {
-      const cUnit* u = AIUnitByIndex(g_aiOwnLand[k]);
-      const f32 d = IsFree(u) ? ArmyDaysTo(u, e->m_afPosition) : kUnreachable;
-      if (d < bestDays) {
-        bestDays = d;
-        a = g_aiOwnLand[k];
-      }
-    }
-    if (a < 0) continue;
-    cUnit* u = AIUnitByIndex(a);
-    if (u->m_fStrength < e->m_fStrength) continue;
-    AIOrderAttack(u, e, 0.0f, 0.0f, slot);
-    u->m_nAIActivity = AI_ACT_COUNTER_ATTACK;
-  }
-}
-
 // --- Attacks on facilities: a group strong enough marches on the nearest enemy city -------------
 void AIPlanCityAttacks(i32 nation, i32 slot) {
   // Armies already marching on a city they may still take keep going.
@@ -441,11 +376,11 @@ void AIClearPassMarks(i32) {
 void RunAINationPasses(i32 nation, i32 slot) {
   AIFindAllianceBlocs(nation);
   GatherOwn(nation);
-  AIAssignCityDefenders(nation, slot);
+  AIAssignCityDefenders(slot, nation);
   AIFindBattlesBeyondAirbaseRange(slot, nation);
   f32 repairCost = 0.0f;
   AIDirectFleets(slot, nation, &repairCost);
-  AIAttackEnemyInfantry(nation, slot);
+  AIAttackEnemyInfantry(slot, nation);
   AIReinforceThreatenedCities(slot, nation);
   AIPlanAttacksOnArmies(slot, nation);
   AIIssuePlannedAttacks(slot, nation);
