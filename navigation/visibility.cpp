@@ -60,6 +60,11 @@ u32 AngleBucket(u64 key) {
 // Sorts the keys ascending: counted into the angle buckets, then each bucket sorted in place (by
 // insertion while it holds a few keys).
 void SortEventKeys(u64* keys, u64* spare, u16* bucketOf, u32 n, u32* counts) {
+  // A few keys (a cap's sweep) are sorted at once: the buckets would cost more than they save.
+  if (n < 512) {
+    std::sort(keys, keys + n);
+    return;
+  }
   std::fill(counts, counts + kAngleBuckets + 1, 0u);
   for (u32 i = 0; i < n; ++i) {
     bucketOf[i] = u16(AngleBucket(keys[i]));
