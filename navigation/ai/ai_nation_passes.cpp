@@ -228,72 +228,6 @@ void AIAttackEnemyInfantry(i32 nation, i32 slot) {
   }
 }
 
-// --- Attacks on facilities: a group strong enough marches on the nearest enemy city -------------
-void AIPlanCityAttacks(i32 nation, i32 slot) {
-  // Armies already marching on a city they may still take keep going.
-  for (i32 k = 0; k < g_nOwnLand; ++k) {
-    cUnit* u = AIUnitByIndex(g_aiOwnLand[k]);
-    const cTask* t = IsFree(u) ? AITaskByIndex(u->m_iTask) : nullptr;
-    if (!t || t->m_nType != TASK_FOLLOW_PATH) continue;
-    const f32* d = static_cast<const cTaskFollowPath*>(t)->m_Route.m_afDestination;
-    for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
-      const cAIFacilityCopy* f = AIFacility(c);
-      if (!f || f->m_nType != FACILITY_CITY || f->m_nOwner == nation || !IsAtWar(nation, f->m_nOwner)) continue;
-      const f32* p = FacilityPosition(c);
-      if (p[0] == d[0] && p[1] == d[1] && p[2] == d[2]) {
-        u->m_nFlagsC |= UNIT_C_AI_ORDERED;
-        u->m_nAIActivity = AI_ACT_FACILITY_ATTACK;
-        break;
-      }
-    }
-  }
-  for (i32 round = 0; round < 8; ++round) {
-    if (IsAIPassAborted()) return;
-    // The nearest attackable city to any free infantry of the nation.
-    i32 target = -1;
-    f32 bestDays = 6.0f;
-    for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
-      const cAIFacilityCopy* f = AIFacility(c);
-      if (!f || f->m_nType != FACILITY_CITY || f->m_nOwner == nation || f->m_nOwner == OWNER_OUT_OF_PLAY) continue;
-      if (!IsAtWar(nation, f->m_nOwner) && !AICanAttackFacility(nation, c)) continue;
-      f32 days = 0;
-      if (NearestFreeLandArmy(c, bestDays, true, &days) < 0) continue;
-      bestDays = days;
-      target = c;
-    }
-    if (target < 0) return;
-    const f32* pos = FacilityPosition(target);
-    const f32 defence = EnemyLandStrengthNear(nation, target, 0.5f);
-    // Gather free armies within six days until the group outweighs the defence.
-    i32 group[64];
-    i32 n = 0;
-    f32 strength = 0;
-    bool infantry = false;
-    const f32 wanted = defence * 1.5f + 0.3f;
-    while (n < 64 && (strength < wanted || !infantry)) {
-      const i32 a = NearestFreeLandArmy(target, 6.0f, false);
-      if (a < 0) break;
-      cUnit* u = AIUnitByIndex(a);
-      u->m_nFlagsC |= UNIT_C_AI_ORDERED;  // taken for this plan
-      group[n++] = a;
-      strength += u->m_fStrength;
-      infantry |= u->m_nType == UNIT_INFANTRY;
-    }
-    const bool go = strength >= wanted && infantry;
-    for (i32 k = 0; k < n; ++k) {
-      cUnit* u = AIUnitByIndex(group[k]);
-      u->m_nFlagsC &= u8(~UNIT_C_AI_ORDERED);
-      if (!go) continue;
-      if (MarchTo(u, pos, slot)) {
-        u->m_nAIActivity = AI_ACT_FACILITY_ATTACK;
-      }
-      u->m_nFlagsC |= UNIT_C_AI_ORDERED;
-    }
-    // Not strong enough for the nearest city: the armies stay free for the passes after this one.
-    if (!go) return;
-  }
-}
-
 // --- Production -------------------------------------------------------------------------------
 // The region of a facility: its parent city's, else its own nearest city's of the same owner.
 i32 RegionOfFacility(i32 slot) {
@@ -643,7 +577,7 @@ void RunAINationPasses(i32 nation, i32 slot) {
   AIIssuePlannedAttacks(slot, nation);
   AIPlanAirMissions(slot, nation);
   AIDispatchAssignedUnits(slot, nation);
-  AIPlanCityAttacks(nation, slot);
+  AIPlanCityAttacks(slot, nation);
   AILaunchRegionOffensives(slot, nation);
   AIWithdrawThreatenedUnits(nation, slot);
   AIPairIdleLandUnits(slot, nation);
