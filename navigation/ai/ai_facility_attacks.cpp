@@ -45,10 +45,15 @@ bool IsOrdered(const cUnit* u) { return (u->m_nFlagsC & UNIT_C_AI_ORDERED) != 0;
 bool HoldsAssignment(const cUnit* u) { return u->m_iAICityCount > 0; }
 
 u32 PointOf(const cUnit* u) { return u->m_iRoutePoint >= 0 ? u32(u->m_iRoutePoint) : STRATEGIC_NO_POINT; }
+// A facility's point is a static land point of the distance data; without the data (or past its
+// points) the facility has none.
 u32 FacilityPoint(i32 slot) {
   const cFacility* f = AIFacilityRecord(slot);
-  return f && f->m_iRoutePoint >= 0 ? u32(f->m_iRoutePoint) : STRATEGIC_NO_POINT;
+  return f && f->m_iRoutePoint >= 0 && u32(f->m_iRoutePoint) < g_nStaticLandPoints ? u32(f->m_iRoutePoint)
+                                                                                     : STRATEGIC_NO_POINT;
 }
+// Without distance data the passes only hold.
+bool HasDistanceData() { return g_nStaticLandPoints > 0; }
 
 // Route units between two points; a missing point (0xFFFF) is unreachable and never looked up.
 u32 Units(u32 a, u32 b, i32 slot) {
@@ -62,8 +67,8 @@ bool Reachable(u32 units) { return units < ROUTE_COST_UNREACHABLE; }
 bool MarchesTo(const cUnit* u, const f32 p[3]) {
   const cTask* t = AITaskByIndex(u->m_iTask);
   if (!t || t->m_nType != TASK_FOLLOW_PATH) return false;
-  const f32* d = static_cast<const cTaskFollowPath*>(t)->m_Route.m_afDestination;
-  return d[0] == p[0] && d[1] == p[1] && d[2] == p[2];
+  // The route keeps its destination as a unit vector: a point's position may differ in the last bit.
+  return Dist3(static_cast<const cTaskFollowPath*>(t)->m_Route.m_afDestination, p) < 1e-6f;
 }
 bool MoveTo(cUnit* u, const f32 p[3], i32 slot) {
   if (MarchesTo(u, p)) {
@@ -164,9 +169,10 @@ void KeepDetourChoice(i32 nation, u32 from, u32 target, u32 destination, u8 deta
     g_aDetourCache[g_nDetourCache++] = {GetAIPassCounter(), nation, from, target, destination, detail};
 }
 
-// Where an army on the point goes to reach the target point, and the detail of that move. False
-// when the pass was stopped during the search.
-bool ChooseDetour(i32 nation, u32 from, u32 target, i32 slot, u32* destination, u8* detail) {
+}  // namespace
+
+bool ChooseAIDetour(i32 nation, u32 from, u32 target, tAIDetourSearch search, u32* destination, u8* detail,
+                    i32 slot) {
   *destination = target;
   const u32 direct = Units(from, target, slot);
   if (!Reachable(direct)) {
@@ -210,7 +216,7 @@ bool ChooseDetour(i32 nation, u32 from, u32 target, i32 slot, u32* destination, 
   ++g_nDetourSearches;
   static u64 distance[AI_DETOUR_MAX_NODES];
   static u32 predecessor[AI_DETOUR_MAX_NODES];
-  if (!FindDetourDistances(g.m_nNodes, DetourEdge, &g, distance, predecessor)) return false;
+  if (!search || !search(g.m_nNodes, DetourEdge, &g, distance, predecessor)) return false;
   if (distance[1] == AI_DETOUR_NO_PATH) return true;
   // Back from the target to the first waypoint after the army, and the one after it.
   u32 first = 1, second = AI_DETOUR_NONE;
@@ -224,6 +230,8 @@ bool ChooseDetour(i32 nation, u32 from, u32 target, i32 slot, u32* destination, 
   *detail = AI_DETAIL_DETOUR;
   return true;
 }
+
+namespace {
 
 // --- The facility attacks --------------------------------------------------------------------------
 
@@ -402,7 +410,7 @@ bool MoveAroundHostileCities(cUnit* army, u16 target, i32, i32 slot) {
     destination = c->m_nDestination;
     detail = c->m_nDetail;
   } else {
-    if (!ChooseDetour(army->m_nOwner, from, target, slot, &destination, &detail)) return false;
+    if (!ChooseAIDetour(army->m_nOwner, from, target, FindDetourDistances, &destination, &detail, slot)) return false;
     KeepDetourChoice(army->m_nOwner, from, target, destination, detail);
   }
   if (!MoveTo(army, g_aStrategicPoints[destination].m_afPos, slot)) return false;
@@ -420,6 +428,7 @@ bool MoveTowardsOffensivePoint(cUnit* army, const f32 point[3], const cQueuedStr
 }
 
 void AIPlanCityAttacks(i32 slot, i32 nation) {
+  if (!HasDistanceData()) return;
   // Sources and the nation's barracks.
   cSources& src = g_Sources;
   src.m_nCount = 0;
@@ -516,6 +525,7 @@ void AIPlanCityAttacks(i32 slot, i32 nation) {
 }
 
 void AILaunchRegionOffensives(i32 slot, i32 nation) {
+  if (!HasDistanceData()) return;
   for (i32 r = 0; r < g_nAIRegions; ++r) {
     if (g_aAIRegions[r].m_nOwner != nation) continue;
     if (IsAIPassAborted()) return;

@@ -4,6 +4,7 @@
 // garrisoned cities and the careful advance on an offensive's staging point. Computer-player thread,
 // over the snapshot armies and the facilities' AI owner copies.
 #include "core/types.h"
+#include "navigation/ai/ai_attacks.h"
 
 class cUnit;
 class cAICandidateList;
@@ -35,8 +36,14 @@ bool EvaluateLandingTarget(i32 iThreadSlot, i32 facilitySlot, cAICandidateList* 
 // static land points). The way found is kept for the nation's pass per (army's point, target
 // point). True when an order was written (or the army already marches there).
 bool MoveAroundHostileCities(cUnit* army, u16 targetPoint, i32 targetFacility, i32 iThreadSlot);
-// Ways round hostile cities searched since the level started (each search is one graph search).
+// Ways round hostile cities searched so far (each search is one graph search).
 u32 GetAIDetourSearchCount();
+// The decision behind that order, without keeping it: the point an army of the nation standing on
+// the from point moves to, and the detail of the move, with the given shortest-way search over the
+// detour graph (the pass uses FindDetourDistances). False when the pass was stopped.
+using tAIDetourSearch = bool (*)(u32 n, tAIDetourEdge edge, void* context, u64* distance, u32* predecessor);
+bool ChooseAIDetour(i32 nation, u32 fromPoint, u32 targetPoint, tAIDetourSearch search, u32* destination, u8* detail,
+                    i32 iThreadSlot);
 
 // To the offensive point when the land way to the known point is safe, else a wait (detail 1). True
 // when an order was written.

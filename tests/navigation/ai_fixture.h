@@ -25,6 +25,7 @@ class AIWorldTest : public NavWorldTest {
     ResetAIOrderQueues();
     SetAISyncMode(true);
     ClearWorldNotices();
+    m_nWorldLandPoints = g_nStaticLandPoints;
   }
   void TearDown() override {
     StopAIPass(THREAD_SLOT_MAIN);
@@ -62,11 +63,11 @@ class AIWorldTest : public NavWorldTest {
   // Static land points where a placement file puts them: every city in use gets one at its
   // position (after the world's own points), every other facility its parent city's (its own
   // position without a parent); the tables are rebuilt. Before the first pass.
-  static void GiveFacilitiesStaticPoints() {
+  void GiveFacilitiesStaticPoints() {
     static f32 land[STRATEGIC_LAND_POINTS][3];
     static f32 sea[STRATEGIC_SEA_POINTS][3];
     u32 nLand = 0, nSea = 0;
-    for (u32 i = 0; i < g_nStaticLandPoints; ++i) Copy3(land[nLand++], g_aStrategicPoints[i].m_afPos);
+    for (u32 i = 0; i < m_nWorldLandPoints && i < g_nStaticLandPoints; ++i) Copy3(land[nLand++], g_aStrategicPoints[i].m_afPos);
     for (u32 i = 0; i < g_nStaticSeaPoints; ++i) Copy3(sea[nSea++], g_aStrategicPoints[STRATEGIC_SEA_FIRST + i].m_afPos);
     for (u32 pass = 0; pass < 2; ++pass)
       for (u32 i = 0; i < FACILITY_POOL_COUNT; ++i) {
@@ -101,5 +102,6 @@ class AIWorldTest : public NavWorldTest {
   // One frame of the game: the world's tick (which runs the scheduler), then the route thread's
   // answers.
   void Frame(u32 ms) { Tick(ms); }
+  u32 m_nWorldLandPoints = 0;  // the static land points of the world's own files
   f32 GameDays() const { return f32(g_Calendar.m_nDay) + g_Calendar.m_fHour / 24.0f; }
 };
