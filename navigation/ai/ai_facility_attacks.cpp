@@ -37,6 +37,8 @@ constexpr f32 kSourceSpacingKm = 200.0f;
 constexpr f32 kTargetReachKm = 1500.0f;
 constexpr i32 kBestTargets = 4;
 constexpr f32 kWalkInDays = 4.2f;
+constexpr f32 kAttackDays = 4.2f;            // how far round a facility its attack looks
+constexpr f32 kAttackDaysWithoutCity = 14.0f;  // the same for a nation that owns no city
 constexpr f32 kNonCityWalkInDays = 1.5f;
 constexpr u32 kNearWaypointUnits = 30;
 
@@ -338,7 +340,7 @@ bool EvaluateFacilityAttack(i32 slot, i32 facility, cAICandidateList* list, f32 
   const cAIFacilityCopy* f = AIFacility(facility);
   const u32 point = FacilityPoint(facility);
   if (!f || point == STRATEGIC_NO_POINT) return false;
-  const f32 maxDays = noCity ? 14.0f : 4.2f;
+  const f32 maxDays = noCity ? kAttackDaysWithoutCity : kAttackDays;
   GatherUnitsOfOwners(list, slot, point, nation, f->m_nOwner, maxDays, g_UnitTypeMask_LandAir);
   list->AlignAirArrivals();
   if (!scoreOnly && !list->AlignToFirstInfantry(nation)) return false;
@@ -451,6 +453,30 @@ void AIPlanCityAttacks(i32 slot, i32 nation) {
   }
   if (IsAIPassAborted()) return;
 
+  // The nation's infantry that may join an attack: a facility none of them reaches in time is
+  // not weighed (the estimate needs the nation's infantry among its armies).
+  static cUnit* infantry[UNIT_POOL_COUNT];
+  i32 nInfantry = 0;
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    cUnit* u = AIUnitByIndex(i);
+    if (AIIsLive(u) && u->m_nOwner == nation && u->m_nType == UNIT_INFANTRY && !u->IsCarried() && !IsOrdered(u) &&
+        !(u->m_nFlagsD & AI_FLAG_GARRISON) && PointOf(u) != STRATEGIC_NO_POINT)
+      infantry[nInfantry++] = u;
+  }
+  const f32 maxDays = ownsCity ? kAttackDays : kAttackDaysWithoutCity;
+  const f32 infantrySpeed = g_aUnitTypes[UNIT_INFANTRY].m_fSpeed;
+  auto infantryInReach = [&](u32 point) {
+    if (!(infantrySpeed > 0.0f)) return false;
+    const f32* pos = g_aStrategicPoints[point].m_afPos;
+    for (i32 k = 0; k < nInfantry; ++k) {
+      // The straight line first, as the gathering does; the tables for those it lets pass.
+      if (Dist3(infantry[k]->m_afPosition, pos) * 6366.1978f / (24.0f * infantrySpeed) >= maxDays) continue;
+      f32 days = 0.0f;
+      if (GetUnitTravelDays(PointOf(infantry[k]), point, infantry[k], &days, slot) && days < maxDays) return true;
+    }
+    return false;
+  };
+
   // The four best targets, each with its gathered armies.
   static cAICandidateList lists[kBestTargets + 1];
   cTargetChoice best[kBestTargets];
@@ -460,7 +486,9 @@ void AIPlanCityAttacks(i32 slot, i32 nation) {
     if ((c & 31) == 31 && IsAIPassAborted()) return;
     const cAIFacilityCopy* f = AIFacility(c);
     if (!f || f->m_nOwner == OWNER_OUT_OF_PLAY || f->m_hParent || FacilityPoint(c) == STRATEGIC_NO_POINT) continue;
-    if (!MayAttackFacility(nation, c) || !src.Within(FacilityPoint(c), kTargetReachKm, slot)) continue;
+    if (!MayAttackFacility(nation, c) || !infantryInReach(FacilityPoint(c)) ||
+        !src.Within(FacilityPoint(c), kTargetReachKm, slot))
+      continue;
     f32 score = 0.0f, tally[3];
     if (!EvaluateFacilityAttack(slot, c, spare, 0.0f, &score, tally, barracks, false, nation, !ownsCity)) continue;
     for (i32 k = 0; k < kBestTargets; ++k) {
@@ -526,19 +554,29 @@ void AIPlanCityAttacks(i32 slot, i32 nation) {
 
 void AILaunchRegionOffensives(i32 slot, i32 nation) {
   if (!HasDistanceData()) return;
+  // The nation's land armies, once for all its regions.
+  static i32 land[UNIT_POOL_COUNT];
+  i32 nLand = 0;
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    const cUnit* u = AIUnitByIndex(i);
+    if (AIIsLive(u) && u->m_nOwner == nation && IsLandArmy(u) && u->m_iAIRegion >= 0) land[nLand++] = i;
+  }
+  static cUnit* movers[UNIT_POOL_COUNT];
   for (i32 r = 0; r < g_nAIRegions; ++r) {
     if (g_aAIRegions[r].m_nOwner != nation) continue;
     if (IsAIPassAborted()) return;
-    // The region's free land strength; armies on their way to a facility count as free.
+    // The region's free land strength (armies on their way to a facility count as free), and the
+    // armies the offensive may send.
     f32 strength = 0.0f;
-    for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-      const cUnit* u = AIUnitByIndex(i);
-      if (!AIIsLive(u) || u->m_nOwner != nation || !IsLandArmy(u) || u->m_iAIRegion != r) continue;
-      if ((IsOrdered(u) && u->m_nAIActivity != AI_ACT_FACILITY_ATTACK) || HoldsAssignment(u) ||
-          (u->m_nFlagsD & AI_FLAG_COUNTER_ATTACK))
-        continue;
-      strength += u->m_fStrength;
+    i32 nMovers = 0;
+    for (i32 k = 0; k < nLand; ++k) {
+      cUnit* u = AIUnitByIndex(land[k]);
+      if (u->m_iAIRegion != r || HoldsAssignment(u) || (u->m_nFlagsD & AI_FLAG_COUNTER_ATTACK)) continue;
+      if (!IsOrdered(u) || u->m_nAIActivity == AI_ACT_FACILITY_ATTACK) strength += u->m_fStrength;
+      if (!IsOrdered(u) && !u->IsCarried()) movers[nMovers++] = u;
     }
+    // A region with nobody to send looks for no target (the choice costs a route search).
+    if (nMovers == 0) continue;
     i32 target = -1;
     f32 point[3];
     if (!ChooseOffensiveTarget(nation, r, strength, &target, point, slot)) continue;
@@ -547,11 +585,8 @@ void AILaunchRegionOffensives(i32 slot, i32 nation) {
     // The point queued under the id in the pass before, when it could be placed.
     const cQueuedStrategicPoint* known = FindQueuedStrategicPoint(id);
     if (known && known->m_nPoint == STRATEGIC_NO_POINT) known = nullptr;
-    for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-      cUnit* u = AIUnitByIndex(i);
-      if (!AIIsLive(u) || u->m_nOwner != nation || !IsLandArmy(u) || u->m_iAIRegion != r || u->IsCarried() ||
-          IsOrdered(u) || HoldsAssignment(u) || (u->m_nFlagsD & AI_FLAG_COUNTER_ATTACK))
-        continue;
+    for (i32 k = 0; k < nMovers; ++k) {
+      cUnit* u = movers[k];
       const bool ordered = known ? MoveTowardsOffensivePoint(u, point, known, slot) : MoveTo(u, point, slot);
       if (ordered) u->m_nAIActivity = AI_ACT_OFFENSIVE;
     }
