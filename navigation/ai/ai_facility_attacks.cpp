@@ -72,7 +72,13 @@ bool MarchesTo(const cUnit* u, const f32 p[3]) {
   // The route keeps its destination as a unit vector: a point's position may differ in the last bit.
   return Dist3(static_cast<const cTaskFollowPath*>(t)->m_Route.m_afDestination, p) < 1e-6f;
 }
+// A land army fighting a battle keeps it: the replay would drop a march, so none is searched for.
+bool HeldByBattle(const cUnit* u) {
+  const cTask* t = AITaskByIndex(u->m_iTask);
+  return t && t->m_nType == TASK_BATTLE && !u->IsPlane();
+}
 bool MoveTo(cUnit* u, const f32 p[3], i32 slot) {
+  if (HeldByBattle(u)) return false;
   if (MarchesTo(u, p)) {
     u->m_nFlagsC |= UNIT_C_AI_ORDERED;
     return true;
@@ -580,6 +586,9 @@ void AILaunchRegionOffensives(i32 slot, i32 nation) {
     i32 target = -1;
     f32 point[3];
     if (!ChooseOffensiveTarget(nation, r, strength, &target, point, slot)) continue;
+    // The point along the route lies on a chord between its vertices: on the globe it is the unit
+    // vector (as every march's destination is), so an army already going there keeps its march.
+    if (!Normalise3(point)) continue;
     const u32 id = AIOffensivePointId(nation, r, target);
     QueueDynamicStrategicPoint(point, STRATEGIC_KIND_LAND, id);
     // The point queued under the id in the pass before, when it could be placed.

@@ -222,6 +222,32 @@ TEST_F(AIFacilityAttackTest, AnUnsafeWayToTheOffensivePointMakesTheArmyWait) {
   }
 }
 
+TEST_F(AIFacilityAttackTest, AnOffensiveSendsTheRegionsFreeArmiesAndTheyKeepTheirMarch) {
+  // Nation 1's city in the south with two infantry; nation 2's open city three days north.
+  City(1, 1, -2.5, -5.0);
+  City(3, 2, 0.5, -5.0);
+  GiveFacilitiesStaticPoints();
+  cUnit* a = Army(UNIT_INFANTRY, 1, -2.45, -5.0);
+  cUnit* b = Army(UNIT_INFANTRY, 1, -2.45, -4.95);
+  WorldPasses();
+  AILaunchRegionOffensives(AI, 1);
+  for (cUnit* u : {a, b}) {
+    EXPECT_EQ(Snap(u)->m_nAIActivity, AI_ACT_OFFENSIVE);
+    EXPECT_EQ(OrderType(u), u32(TASK_FOLLOW_PATH));
+  }
+  ASSERT_TRUE(Replay());
+  // The next pass knows the point queued under the offensive's id; the way there is safe and the
+  // armies already march to it: no new order is written, and they stay on the offensive.
+  WorldPasses();
+  AILaunchRegionOffensives(AI, 1);
+  for (cUnit* u : {a, b}) {
+    EXPECT_EQ(Snap(u)->m_nAIActivity, AI_ACT_OFFENSIVE);
+    EXPECT_TRUE(Snap(u)->m_nFlagsC & UNIT_C_AI_ORDERED);
+    EXPECT_EQ(Snap(u)->m_pAIOrderRecord, nullptr);
+  }
+  EXPECT_EQ(g_nAIOrderBytes, 0u);
+}
+
 TEST_F(AIFacilityAttackTest, WithoutDistanceDataThePassesOnlyHold) {
   City(1, 1, -2.5, -3);
   City(3, 2, 1.5, -5.5);
