@@ -233,37 +233,25 @@ void cAICandidateList::AddInfantryPlaceholder() {
   Add(nullptr, 12.0f);
 }
 
+template <class F> i32 cAICandidateList::CollectIf(cUnit** items, f32* scores, F keep) {
+  Sort();
+  i32 n = 0;
+  for (i32 i = 0; i < m_nCount; ++i)
+    if (m_apItems[i] && keep(m_apItems[i])) {
+      items[n] = m_apItems[i];
+      scores[n++] = m_afScores[i];
+    }
+  return n;
+}
+
 i32 cAICandidateList::CollectOfOwner(cUnit** items, f32* scores, i32 owner) {
-  Sort();
-  i32 n = 0;
-  for (i32 i = 0; i < m_nCount; ++i)
-    if (m_apItems[i] && m_apItems[i]->m_nOwner == owner) {
-      items[n] = m_apItems[i];
-      scores[n++] = m_afScores[i];
-    }
-  return n;
+  return CollectIf(items, scores, [&](const cUnit* u) { return u->m_nOwner == owner; });
 }
-
 i32 cAICandidateList::CollectAlliesOf(cUnit** items, f32* scores, i32 nation) {
-  Sort();
-  i32 n = 0;
-  for (i32 i = 0; i < m_nCount; ++i)
-    if (m_apItems[i] && AIRelation(m_apItems[i]->m_nOwner, nation) >= RELATION_ALLIED) {
-      items[n] = m_apItems[i];
-      scores[n++] = m_afScores[i];
-    }
-  return n;
+  return CollectIf(items, scores, [&](const cUnit* u) { return AIRelation(u->m_nOwner, nation) >= RELATION_ALLIED; });
 }
-
 i32 cAICandidateList::CollectOfBloc(cUnit** items, f32* scores, i32 bloc) {
-  Sort();
-  i32 n = 0;
-  for (i32 i = 0; i < m_nCount; ++i)
-    if (m_apItems[i] && AIBlocOf(m_apItems[i]->m_nOwner) == bloc) {
-      items[n] = m_apItems[i];
-      scores[n++] = m_afScores[i];
-    }
-  return n;
+  return CollectIf(items, scores, [&](const cUnit* u) { return AIBlocOf(u->m_nOwner) == bloc; });
 }
 
 bool AITravelDaysToPoint(const cUnit* u, u32 point, f32* days, i32 slot) {

@@ -59,6 +59,7 @@ class cAICandidateList {
  private:
   void RemoveAt(i32 i);
   template <class F> void RemoveIf(F f);
+  template <class F> i32 CollectIf(cUnit** items, f32* scores, F keep);
 };
 
 // Travel days of a snapshot army to a strategic point: the distance tables for land and sea

@@ -322,18 +322,6 @@ void WalkIntoNearbyFacilities(i32 slot, i32 nation) {
 
 u32 GetAIDetourSearchCount() { return g_nDetourSearches; }
 
-f32 AIStrengthWithinDays(u32 point, i32 player, f32 days, i32 slot) {
-  if (point >= STRATEGIC_POINT_COUNT) return 0.0f;
-  f32 sum = 0.0f;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
-    if (!AIIsLive(u) || u->m_nOwner != player || !IsLandArmy(u) || PointOf(u) == STRATEGIC_NO_POINT) continue;
-    f32 d = 0.0f;
-    if (GetUnitTravelDays(point, PointOf(u), u, &d, slot) && d < days) sum += u->m_fStrength;
-  }
-  return sum;
-}
-
 u32 AIOffensivePointId(i32 nation, i32 region, i32 target) {
   return ((((u32(nation) | 0x40u) << 8 | u32(region)) << 10)) | u32(target);
 }

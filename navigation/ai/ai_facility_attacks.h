@@ -52,6 +52,3 @@ bool MoveTowardsOffensivePoint(cUnit* army, const f32 point[3], const cQueuedStr
 // The id under which a region's offensive point is queued: nation (with bit 6 set), region and
 // target facility slot in one word.
 u32 AIOffensivePointId(i32 nation, i32 region, i32 targetFacility);
-
-// The strength of the player's live infantry and armor that reach the point in less than the days.
-f32 AIStrengthWithinDays(u32 point, i32 player, f32 days, i32 iThreadSlot);

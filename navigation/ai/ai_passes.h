@@ -42,6 +42,16 @@ void AIGarrisonCities(i32 nation, i32 iThreadSlot);
 void AIPairIdleLandUnits(i32 iThreadSlot, i32 nation);
 void AIMergeWeakUnits(i32 iThreadSlot, i32 nation);
 
+// Holding, withdrawal and donation (ai_withdrawal.cpp): land armies outweighed by a foreign bloc
+// fall back to a safe own city; every army still without an order waits; a beaten nation (no
+// infantry, no barracks) gives its forces and money away, one kind a turn, then surrenders.
+void AIWithdrawThreatenedUnits(i32 iThreadSlot, i32 nation);
+void AIHoldUnorderedUnits(i32 iThreadSlot, i32 nation);
+void AIDonateToAlly(i32 iThreadSlot, i32 nation);
+// The nation's nearest city in play (by the way), not about to fall, that the army reaches by a safe
+// land route; -1 none.
+i32 NearestSafeOwnCity(const cUnit* army, i32 nation, i32 iThreadSlot);
+
 // Fleet ids run 0-199; anything else is none. The lowest id no army of the snapshot carries, -1
 // when all are taken.
 i32 FindFreeFleetId();
