@@ -287,6 +287,10 @@ bool IsGatherable(const cUnit* u, i32 typeMask) {
 }
 }  // namespace
 
+bool AIArrivesWithin(const cUnit* u, u32 point, f32 maxDays, f32* days, i32 slot) {
+  return u && IsValidUnitType(u->m_nType) && point < STRATEGIC_POINT_COUNT && ArrivesWithin(u, point, maxDays, slot, days);
+}
+
 void GatherUnitsNear(cAICandidateList* list, i32 slot, cUnit* include, u32 point, bool all, i32 a, i32 b, i32 c, i32 d,
                      f32 maxDays, i32 typeMask) {
   list->Clear();

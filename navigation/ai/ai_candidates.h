@@ -65,6 +65,9 @@ class cAICandidateList {
 // Travel days of a snapshot army to a strategic point: the distance tables for land and sea
 // armies, the straight line for aircraft; false when unreachable.
 bool AITravelDaysToPoint(const cUnit* army, u32 point, f32* days, i32 iThreadSlot);
+// Whether a gathering takes the army for the point: arriving in less than the days (aircraft only
+// where a base of their own air network reaches), and when.
+bool AIArrivesWithin(const cUnit* army, u32 point, f32 maxDays, f32* days, i32 iThreadSlot);
 // The armies of the nation mask (SetAINationMask's arguments) and type mask arriving within the
 // days; the include army, when given, enters first with score 0. Ends sorted.
 void GatherUnitsNear(cAICandidateList* list, i32 iThreadSlot, cUnit* include, u32 point, bool all, i32 nationA,

@@ -369,6 +369,7 @@ void AIClearPassMarks(i32) {
     u->m_pAIOrderRecord = nullptr;
   }
   std::memset(g_anAIDefenceState, 0, sizeof(g_anAIDefenceState));
+  AIForgetArmyAttackLists();
 }
 
 void RunAINationPasses(i32 nation, i32 slot) {

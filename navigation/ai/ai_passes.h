@@ -29,6 +29,9 @@ void AIDispatchAssignedUnits(i32 iThreadSlot, i32 nation);
 // subset that leaves the nation strongest around the targets, issued and reinforced.
 void AIPlanAttacksOnArmies(i32 iThreadSlot, i32 nation);
 void AIIssuePlannedAttacks(i32 iThreadSlot, i32 nation);
+// A new snapshot: the per-owner army lists and enemy clusters the attack plans share across the
+// nations of a pass are built again.
+void AIForgetArmyAttackLists();
 
 // Attacks on facilities and regional offensives (ai_facility_attacks.cpp): the four enemy facilities
 // most worth taking get just enough armies, idle infantry walks into facilities nearby, and each
