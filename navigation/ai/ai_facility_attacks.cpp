@@ -96,7 +96,8 @@ bool AssignmentsStayReachable(const cUnit* u, u32, i32) { return !HoldsAssignmen
 
 // --- The way round hostile cities -------------------------------------------------------------------
 
-// A hostile garrisoned city near the way: its point and its route radians to every graph node.
+// The graph of a way round: its nodes' points, the hostile garrisoned cities near the way, and the
+// route radians from every node to every such city.
 struct cDetourGraph {
   u32 m_nNodes = 0;
   u32 m_anPoint[AI_DETOUR_MAX_NODES];
@@ -321,6 +322,7 @@ void WalkIntoNearbyFacilities(i32 slot, i32 nation) {
 }  // namespace
 
 u32 GetAIDetourSearchCount() { return g_nDetourSearches; }
+void ResetAIDetourChoices() { g_nDetourCache = 0; }
 
 u32 AIOffensivePointId(i32 nation, i32 region, i32 target) {
   return ((((u32(nation) | 0x40u) << 8 | u32(region)) << 10)) | u32(target);
@@ -425,6 +427,7 @@ bool MoveTowardsOffensivePoint(cUnit* army, const f32 point[3], const cQueuedStr
 
 void AIPlanCityAttacks(i32 slot, i32 nation) {
   if (!HasDistanceData()) return;
+  ResetAIDetourChoices();
   // Sources and the nation's barracks.
   cSources& src = g_Sources;
   src.m_nCount = 0;
@@ -507,7 +510,7 @@ void AIPlanCityAttacks(i32 slot, i32 nation) {
     const f32 need = t.m_afTally[AI_CLASS_STRIKE] + t.m_afTally[AI_CLASS_LINE] +
                      (AIFacility(t.m_iFacility)->m_nType == FACILITY_CITY ? 2.0f : 0.0f);
     cUnit* attackers[AI_CANDIDATE_CAPACITY];
-    i32 n = 0, infantry = 0;
+    i32 n = 0, infantryAttackers = 0;
     f32 sum = 0.0f;
     const cAICandidateList& list = *t.m_pList;
     for (i32 i = 0; i < list.m_nCount; ++i) {
@@ -515,15 +518,17 @@ void AIPlanCityAttacks(i32 slot, i32 nation) {
       if (!u || u->m_nOwner != nation || IsOrdered(u) || u->IsPlane() || !AssignmentsStayReachable(u, point, slot)) continue;
       attackers[n++] = u;
       sum += u->m_fStrength;
-      if (u->m_nType == UNIT_INFANTRY) ++infantry;
+      if (u->m_nType == UNIT_INFANTRY) ++infantryAttackers;
     }
+    // Just enough: from the latest arrival back, an attacker the attack can spare stays home, but
+    // never the last infantry. Attackers worth no more than the need are not sent at all.
     if (!(sum > need)) continue;
     for (i32 i = n - 1; i >= 0; --i) {
       cUnit* u = attackers[i];
-      const bool lastInfantry = u->m_nType == UNIT_INFANTRY && infantry == 1;
+      const bool lastInfantry = u->m_nType == UNIT_INFANTRY && infantryAttackers == 1;
       if (lastInfantry || !(sum - u->m_fStrength > need)) continue;
       sum -= u->m_fStrength;
-      if (u->m_nType == UNIT_INFANTRY) --infantry;
+      if (u->m_nType == UNIT_INFANTRY) --infantryAttackers;
       attackers[i] = nullptr;
     }
     for (i32 i = 0; i < n; ++i)

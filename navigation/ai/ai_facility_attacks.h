@@ -38,6 +38,8 @@ bool EvaluateLandingTarget(i32 iThreadSlot, i32 facilitySlot, cAICandidateList* 
 bool MoveAroundHostileCities(cUnit* army, u16 targetPoint, i32 targetFacility, i32 iThreadSlot);
 // Ways round hostile cities searched so far (each search is one graph search).
 u32 GetAIDetourSearchCount();
+// The ways round kept for the pass are forgotten (each nation's facility attacks begin with it).
+void ResetAIDetourChoices();
 // The decision behind that order, without keeping it: the point an army of the nation standing on
 // the from point moves to, and the detail of the move, with the given shortest-way search over the
 // detour graph (the pass uses FindDetourDistances). False when the pass was stopped.

@@ -346,6 +346,7 @@ TEST_F(AIDetourTest, TheWayRoundIsSearchedOncePerArmyPointAndTarget) {
   WorldPasses();
   ASSERT_EQ(Snap(a)->m_iRoutePoint, Snap(b)->m_iRoutePoint);
   ASSERT_NE(Snap(a)->m_iRoutePoint, Snap(c)->m_iRoutePoint);
+  ResetAIDetourChoices();  // as the nation's facility attacks begin
   const u32 before = GetAIDetourSearchCount();
   ASSERT_TRUE(MoveAroundHostileCities(Snap(a), u16(TargetPoint()), 2, AI));
   ASSERT_TRUE(MoveAroundHostileCities(Snap(b), u16(TargetPoint()), 2, AI));
