@@ -11,6 +11,7 @@
 #include "core/vec3.h"
 #include "navigation/ai/ai_attacks.h"
 #include "navigation/ai/ai_candidates.h"
+#include "navigation/ai/ai_city_defence.h"
 #include "navigation/ai/ai_minor.h"
 #include "navigation/ai/ai_orders.h"
 #include "navigation/ai/ai_passes.h"
@@ -88,11 +89,6 @@ bool MoveTo(cUnit* u, const f32 p[3], i32 slot) {
 bool GoTo(cUnit* u, const f32 p[3], i32 slot) {
   return u->IsPlane() ? AIOrderGoTo(u, p, kNoBudget, slot) : MoveTo(u, p, slot);
 }
-
-// Whether the army's city assignments let it go to the point. The city list of the pass belongs
-// to the city defence; until its reachability test is at hand, an army holding assignments keeps
-// them.
-bool AssignmentsStayReachable(const cUnit* u, u32, i32) { return !HoldsAssignment(u); }
 
 // --- The way round hostile cities -------------------------------------------------------------------
 
@@ -515,7 +511,7 @@ void AIPlanCityAttacks(i32 slot, i32 nation) {
     const cAICandidateList& list = *t.m_pList;
     for (i32 i = 0; i < list.m_nCount; ++i) {
       cUnit* u = list.m_apItems[i];
-      if (!u || u->m_nOwner != nation || IsOrdered(u) || u->IsPlane() || !AssignmentsStayReachable(u, point, slot)) continue;
+      if (!u || u->m_nOwner != nation || IsOrdered(u) || u->IsPlane() || !AssignmentsReachableFrom(u, point, slot)) continue;
       attackers[n++] = u;
       sum += u->m_fStrength;
       if (u->m_nType == UNIT_INFANTRY) ++infantryAttackers;

@@ -7,6 +7,8 @@
 #include "core/byte_order.h"
 #include "core/vec3.h"
 #include "navigation/ai/ai_orders.h"
+#include "navigation/distance_tables.h"
+#include "world/facilities.h"
 #include "navigation/ai/ai_passes.h"
 #include "navigation/ai/ai_pipeline.h"
 #include "navigation/ai/ai_snapshot.h"
@@ -104,4 +106,43 @@ class AIWorldTest : public NavWorldTest {
   void Frame(u32 ms) { Tick(ms); }
   u32 m_nWorldLandPoints = 0;  // the static land points of the world's own files
   f32 GameDays() const { return f32(g_Calendar.m_nDay) + g_Calendar.m_fHour / 24.0f; }
+};
+
+// One wide island (latitude -7 to 7, longitude -10 to 10) whose cities stand on static strategic
+// points, as the placement file puts them: a row along the equator every degree of longitude (points
+// 0-16 at longitudes -8 to 8), the three cities of the sync scenario (17-19), two cities north of
+// the row (20, 21 at latitude 2, longitudes -1 and 1), and a harbour point in the sea to the east.
+inline cWorldSpec MakeCityDefenceWorld() {
+  cWorldSpec s;
+  s.land.push_back({{{-7, -10}, {7, -10}, {7, 10}, {-7, 10}}});
+  s.maxEdgeKm = 150;
+  for (i32 lon = -8; lon <= 8; ++lon) s.landPoints.push_back({0, f64(lon)});
+  s.landPoints.push_back({-5.5, -2});
+  s.landPoints.push_back({-5.5, 2});
+  s.landPoints.push_back({-2.5, -2});
+  s.landPoints.push_back({2, -1});
+  s.landPoints.push_back({2, 1});
+  s.seaPoints = {{0, 10.6}, {0, 14}};
+  s.meshPoints = {{0, 0}, {0, 5}};
+  s.regions.push_back({{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}});
+  return s;
+}
+constexpr u32 CITY_ROW_POINT_AT_LON0 = 8;  // the row's point at longitude 0
+
+class AICityWorldTest : public AIWorldTest {
+ protected:
+  void SetUp() override {
+    AIWorldTest::SetUp();
+    ASSERT_TRUE(UseNavWorld("citydefence", MakeCityDefenceWorld));
+    ClearRouteCache();
+  }
+  // A city on a static point of the world.
+  cCity* CityOn(u32 slot, u8 owner, u32 point, i32 population = 1000) {
+    cCity* c = static_cast<cCity*>(CreateFacilityAtHandle(FACILITY_CITY, MakeHandle(slot, 1)));
+    c->m_nOwner = owner;
+    c->SetPosition(g_aStrategicPoints[point].m_afPos);
+    c->m_iRoutePoint = i16(point);
+    c->m_nPopulation = population;
+    return c;
+  }
 };

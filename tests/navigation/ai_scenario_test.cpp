@@ -1,4 +1,4 @@
-// Computer nations playing on the west island in sync mode: they hold their cities against a weaker
+// Computer nations playing on the south island in sync mode: they hold their cities against a weaker
 // neighbour and take an open city a few days' march away; the same start gives the same days.
 #include <string>
 #include <vector>
@@ -8,24 +8,23 @@
 namespace {
 constexpr i32 MAIN = THREAD_SLOT_MAIN;
 
-class AIScenarioTest : public AIWorldTest {
+class AIScenarioTest : public AICityWorldTest {
  protected:
-  // Nation 1 (computer) in the south of the west island, nation 2 (played by the test) in its north.
-  // The cities stand on strategic points of their own, as the placement files give them.
+  // Nation 1 (computer) in the south of the south island, nation 2 (played by the test) in its north.
   void Setup(bool attackerArmies) {
     Computer(1, 0);
     g_aPlayers[2].m_nKind = PLAYER_LOCAL_HUMAN;
     g_iLocalPlayer = 2;
-    m_aCities[0] = FacilityAt(FACILITY_CITY, 1, 1, -2.5, -5, 300000);
-    m_aCities[1] = FacilityAt(FACILITY_CITY, 2, 1, -2.5, -3, 300000);
-    m_aCities[2] = FacilityAt(FACILITY_CITY, 3, 2, 0.5, -5, 300000);  // open: nobody guards it
-    GiveFacilitiesStaticPoints();
-    for (i32 i = 0; i < 3; ++i) ArmyAt(UNIT_INFANTRY, 1, -2.4, -5 + 0.02 * i);
-    ArmyAt(UNIT_INFANTRY, 1, -2.4, -3);
+    // The cities stand on land on their strategic points, as the placement file puts them.
+    m_aCities[0] = CityOn(1, 1, 17, 300000);
+    m_aCities[1] = CityOn(2, 1, 18, 300000);
+    m_aCities[2] = CityOn(3, 2, 19, 300000);  // open: nobody guards it
+    for (i32 i = 0; i < 3; ++i) ArmyAt(UNIT_INFANTRY, 1, -5.4, -2 + 0.02 * i);
+    ArmyAt(UNIT_INFANTRY, 1, -5.4, 2);
     if (attackerArmies) {
       // The weaker neighbour marches on nation 1's first city.
-      cUnit* a = ArmyAt(UNIT_INFANTRY, 2, 0.7, -4.5);
-      cUnit* b = ArmyAt(UNIT_INFANTRY, 2, 0.7, -4.3);
+      cUnit* a = ArmyAt(UNIT_INFANTRY, 2, -2.3, -1.5);
+      cUnit* b = ArmyAt(UNIT_INFANTRY, 2, -2.3, -1.3);
       b->m_fStrength = 0.5f;
       for (cUnit* u : {a, b}) GiveUnitMoveTaskOrWait(MAIN, u, m_aCities[0]->m_afPosition, false);
     }
