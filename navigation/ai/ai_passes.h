@@ -37,7 +37,10 @@ void AIIssuePlannedAttacks(i32 iThreadSlot, i32 nation);
 // nations of a pass are built again.
 void AIForgetArmyAttackLists();
 
-// Attacks on facilities and regional offensives (ai_facility_attacks.cpp).
+// Attacks on facilities and regional offensives (ai_facility_attacks.cpp): the four enemy facilities
+// most worth taking get just enough armies, idle infantry walks into facilities nearby, and each
+// region of the nation sends its free land armies against its offensive's target.
+void AIPlanCityAttacks(i32 iThreadSlot, i32 nation);
 void AILaunchRegionOffensives(i32 iThreadSlot, i32 nation);
 // Nations held out of play (kind 3) keep their armies by their cities.
 void AIGarrisonCities(i32 nation, i32 iThreadSlot);
