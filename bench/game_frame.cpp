@@ -1,11 +1,13 @@
 // The whole game frame on the GL backend at 1024 x 768: the game started as the program starts it, the
 // world's facilities from its placement file, 2000 armies of every class spread over the world, and
-// frames ticked and rendered as the main loop does. Prints the median and 95th percentile frame times
-// and the world view's share (the same frames with the armies and facilities taken away). With
-// "--screenshots <folder>" it writes the scene of a few views as PNG: views of the world, air ranges, a
-// nuclear fireball, a bridge, a battle with its badge, box and rows, every army class through each close-up
-// camera as info tags, and the first close-up atlas. Runs from the run folder (it reads the game's data
-// beside itself).
+// frames ticked and rendered as the main loop does. Prints, with the sun held over Europe by day and
+// then by night (the city lights), the median and 95th percentile frame times, the world view's share
+// (the same frames with the armies and facilities taken away) and the main thread's own time. With
+// "--passes" it also prints every step's time, fragments and vertices a frame (each step waited for).
+// With "--screenshots <folder>" it writes the scene of a few views as PNG: views of the world, air
+// ranges, a nuclear fireball, a bridge, a battle with its badge, box and rows, every army class through
+// each close-up camera as info tags, and the first close-up atlas. Runs from the run folder (it reads
+// the game's data beside itself).
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -103,7 +105,8 @@ i32 SpawnArmies(i32 count, u32 seed) {
 struct sStepTimes {
   std::map<std::string, f64> ms;
   std::map<std::string, f64> fragments;  // fragment shader invocations, where the GL counts them
-  u32 query = 0;
+  std::map<std::string, f64> vertices;   // vertex shader invocations
+  u32 query = 0, vertexQuery = 0;
   std::vector<std::string> order;
   const char* current = nullptr;
   std::chrono::steady_clock::time_point since;
@@ -118,10 +121,12 @@ bool CountsFragments() {
 void CloseStep() {
   glFinish();
   const auto now = std::chrono::steady_clock::now();
-  GLuint64 fragments = 0;
+  GLuint64 fragments = 0, vertices = 0;
   if (CountsFragments() && g_StepTimes.query != 0) {
     glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    glEndQuery(GL_VERTEX_SHADER_INVOCATIONS_ARB);
     glGetQueryObjectui64v(g_StepTimes.query, GL_QUERY_RESULT, &fragments);
+    glGetQueryObjectui64v(g_StepTimes.vertexQuery, GL_QUERY_RESULT, &vertices);
   }
   if (g_StepTimes.current != nullptr) {
     auto it = g_StepTimes.ms.find(g_StepTimes.current);
@@ -131,6 +136,7 @@ void CloseStep() {
     }
     it->second += std::chrono::duration<f64, std::milli>(now - g_StepTimes.since).count();
     g_StepTimes.fragments[g_StepTimes.current] += f64(fragments);
+    g_StepTimes.vertices[g_StepTimes.current] += f64(vertices);
   }
   g_StepTimes.since = now;
 }
@@ -138,7 +144,9 @@ void CloseStep() {
 void OpenQuery() {
   if (!CountsFragments()) return;
   if (g_StepTimes.query == 0) glGenQueries(1, &g_StepTimes.query);
+  if (g_StepTimes.vertexQuery == 0) glGenQueries(1, &g_StepTimes.vertexQuery);
   glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, g_StepTimes.query);
+  glBeginQuery(GL_VERTEX_SHADER_INVOCATIONS_ARB, g_StepTimes.vertexQuery);
 }
 
 bool TimeStep(const char* callText) {
@@ -149,17 +157,20 @@ bool TimeStep(const char* callText) {
 }
 
 void PrintStepTimes(const char* title) {
-  std::printf("game_frame: step times, %s (ms and thousands of fragments a frame, over %d frames, 0.05 ms and more)\n",
+  std::printf("game_frame: step times, %s (ms, thousands of fragments and of vertices a frame, over %d frames, "
+              "0.05 ms and more)\n",
               title, g_StepTimes.frames);
-  f64 total = 0, fragments = 0;
+  f64 total = 0, fragments = 0, vertices = 0;
   const f64 frames = std::max(1, g_StepTimes.frames);
   for (const std::string& name : g_StepTimes.order) {
     const f64 ms = g_StepTimes.ms[name] / frames, k = g_StepTimes.fragments[name] / frames / 1000.0;
+    const f64 kv = g_StepTimes.vertices[name] / frames / 1000.0;
     total += ms;
     fragments += k;
-    if (ms >= 0.05) std::printf("  %7.2f %8.0f  %s\n", ms, k, name.c_str());
+    vertices += kv;
+    if (ms >= 0.05) std::printf("  %7.2f %8.0f %6.0f  %s\n", ms, k, kv, name.c_str());
   }
-  std::printf("  %7.2f %8.0f  all steps\n", total, fragments);
+  std::printf("  %7.2f %8.0f %6.0f  all steps\n", total, fragments, vertices);
   g_StepTimes = sStepTimes{};
 }
 
@@ -198,7 +209,8 @@ std::vector<f64> TimeFrames(i32 n) {
       CloseStep();
       g_StepTimes.current = nullptr;
       if (g_StepTimes.query != 0) glDeleteQueries(1, &g_StepTimes.query);
-      g_StepTimes.query = 0;
+      if (g_StepTimes.vertexQuery != 0) glDeleteQueries(1, &g_StepTimes.vertexQuery);
+      g_StepTimes.query = g_StepTimes.vertexQuery = 0;
       ++g_StepTimes.frames;
     }
     // Reading one pixel waits for the frame to finish.
