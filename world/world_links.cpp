@@ -44,25 +44,30 @@ void BroadcastWorldNukeResult(u16 attacker, u16 destroyed, u16 victim) {
   BroadcastToClients(m.m_aBytes, cMessage_NoticeNukeResult_HostToClient::kSize);
 }
 
-void PostWorldNoticeArgs(i32 textId, u32 durationMs, u32 mode, const cTextArg* args, i32 count) {
+void PostWorldNoticeArgs(i32 textId, u32 durationMs, u32 mode, const cTextArg* args, i32 count, u32 flags) {
   cWorldNotice& n = g_aWorldNotices[g_nWorldNoticeCount % WORLD_NOTICE_CAPACITY];
   n.m_nTextId = textId;
   const bool formatted = FormatTextById(n.m_acText, sizeof(n.m_acText), textId, args, count);
   ++g_nWorldNoticeCount;
   DebugPrint("notice %d (%u ms): %s\n", textId, durationMs, formatted ? n.m_acText : "(arguments do not match)");
-  if (formatted) PostMessageLine(n.m_acText, durationMs, 0, mode, -1, -1, -1);
+  n.m_nFlags = flags;
+  if (formatted) PostMessageLine(n.m_acText, durationMs, flags, mode, -1, -1, -1);
 }
 
 bool IsWorldNetRunning() { return IsCurrentOperationNetwork() && g_NetGameState > 2; }
 bool IsWorldNetHost() { return g_bNetHost != 0 && IsWorldNetRunning(); }
 bool IsWorldNetClient() { return g_bNetHost == 0 && IsWorldNetRunning(); }
 
-bool WasNoticePosted(i32 textId) {
-  u32 n = g_nWorldNoticeCount < WORLD_NOTICE_CAPACITY ? g_nWorldNoticeCount : WORLD_NOTICE_CAPACITY;
-  for (u32 i = 0; i < n; ++i)
-    if (g_aWorldNotices[i].m_nTextId == textId) return true;
-  return false;
+const cWorldNotice* FindWorldNotice(i32 textId) {
+  const u32 n = g_nWorldNoticeCount < WORLD_NOTICE_CAPACITY ? g_nWorldNoticeCount : WORLD_NOTICE_CAPACITY;
+  for (u32 k = 0; k < n; ++k) {
+    const cWorldNotice& e = g_aWorldNotices[(g_nWorldNoticeCount - 1 - k) % WORLD_NOTICE_CAPACITY];
+    if (e.m_nTextId == textId) return &e;
+  }
+  return nullptr;
 }
+
+bool WasNoticePosted(i32 textId) { return FindWorldNotice(textId) != nullptr; }
 
 void ClearWorldNotices() { g_nWorldNoticeCount = 0; }
 

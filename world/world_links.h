@@ -23,6 +23,7 @@ void RequestDiplomacySend();
 constexpr u32 WORLD_NOTICE_CAPACITY = 64;
 struct cWorldNotice {
   i32 m_nTextId;
+  u32 m_nFlags;
   char m_acText[128];
 };
 extern cWorldNotice g_aWorldNotices[WORLD_NOTICE_CAPACITY];
@@ -30,15 +31,23 @@ extern u32 g_nWorldNoticeCount;  // total posted; the ring holds the last 64
 
 // Posts a table text to the message line with its arguments, checked against the text's
 // conversions (a mismatch posts nothing); mode 0 appends, 1 goes behind the head, 2 replaces it.
-void PostWorldNoticeArgs(i32 textId, u32 durationMs, u32 mode, const cTextArg* args, i32 count);
+// The flags are the message box's (how the line shows the notice).
+void PostWorldNoticeArgs(i32 textId, u32 durationMs, u32 mode, const cTextArg* args, i32 count, u32 flags = 0);
 template <typename... A>
 void PostWorldNotice(i32 textId, u32 durationMs, u32 mode, A... args) {
   const cTextArg list[sizeof...(A) + 1] = {cTextArg(args)..., cTextArg(0)};
   PostWorldNoticeArgs(textId, durationMs, mode, list, i32(sizeof...(A)));
 }
+template <typename... A>
+void PostWorldNoticeWithFlags(i32 textId, u32 durationMs, u32 flags, u32 mode, A... args) {
+  const cTextArg list[sizeof...(A) + 1] = {cTextArg(args)..., cTextArg(0)};
+  PostWorldNoticeArgs(textId, durationMs, mode, list, i32(sizeof...(A)), flags);
+}
 // A host tells its clients the result of a nuclear strike.
 void BroadcastWorldNukeResult(u16 attacker, u16 destroyed, u16 victim);
 bool WasNoticePosted(i32 textId);
+// The newest notice of the text, null when none is in the ring.
+const cWorldNotice* FindWorldNotice(i32 textId);
 void ClearWorldNotices();
 void PlayWorldSound(i32 soundId, f32 ratio, f32 volumeFactor, u32 delayMs = 0);
 // How often each sound was asked for, also while sounds are off (tests and the simulator read it).

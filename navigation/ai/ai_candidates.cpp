@@ -3,10 +3,14 @@
 #include <utility>
 
 #include "core/vec3.h"
+#include "navigation/ai/ai_air.h"
+#include "navigation/ai/ai_threats.h"
 #include "navigation/ai/ai_orders.h"
 #include "navigation/ai/ai_snapshot.h"
 #include "navigation/ai/ai_state.h"
 #include "navigation/distance_tables.h"
+#include "world/battle_estimator.h"
+#include "world/battles.h"
 #include "world/diplomacy.h"
 #include "world/unit_types.h"
 #include "world/units.h"
@@ -122,6 +126,25 @@ void cAICandidateList::RemoveGarrisoned() {
   RemoveIf([](const cUnit* u, f32) { return (u->m_nFlagsD & AI_FLAG_GARRISON) != 0; });
 }
 
+void cAICandidateList::RemoveAssignedTo(i32 city) {
+  RemoveIf([&](const cUnit* u, f32) { return HoldsAIAssignmentTo(u, city); });
+}
+void cAICandidateList::RemoveUnsafeLandRoutes(i32 nation, u32 target, i32 slot) {
+  RemoveIf([&](const cUnit* u, f32) {
+    if (u->m_nType != UNIT_INFANTRY && u->m_nType != UNIT_CAVALRY) return false;
+    return u->m_iRoutePoint < 0 || !IsLandRouteSafe(nation, u32(u->m_iRoutePoint), target, u, u->m_fStrength, slot);
+  });
+}
+void cAICandidateList::AddBattleDelay() {
+  for (i32 i = 0; i < m_nCount; ++i) {
+    const cUnit* u = m_apItems[i];
+    const cBattle* b = u ? AIBattle(u->m_iBattle) : nullptr;
+    if (!b || !(b->m_fAIDays > 0.0f)) continue;
+    m_afScores[i] += b->m_fAIDays;
+    m_bSorted = 0;
+  }
+}
+
 void cAICandidateList::KeepOwnAndStrongestNonAlly(i32 nation, bool dropOwn) {
   f32 air[64] = {}, other[64] = {};
   for (i32 i = 0; i < m_nCount; ++i) {
@@ -210,15 +233,25 @@ void cAICandidateList::AddInfantryPlaceholder() {
   Add(nullptr, 12.0f);
 }
 
-i32 cAICandidateList::CollectOfOwner(cUnit** items, f32* scores, i32 owner) {
+template <class F> i32 cAICandidateList::CollectIf(cUnit** items, f32* scores, F keep) {
   Sort();
   i32 n = 0;
   for (i32 i = 0; i < m_nCount; ++i)
-    if (m_apItems[i] && m_apItems[i]->m_nOwner == owner) {
+    if (m_apItems[i] && keep(m_apItems[i])) {
       items[n] = m_apItems[i];
       scores[n++] = m_afScores[i];
     }
   return n;
+}
+
+i32 cAICandidateList::CollectOfOwner(cUnit** items, f32* scores, i32 owner) {
+  return CollectIf(items, scores, [&](const cUnit* u) { return u->m_nOwner == owner; });
+}
+i32 cAICandidateList::CollectAlliesOf(cUnit** items, f32* scores, i32 nation) {
+  return CollectIf(items, scores, [&](const cUnit* u) { return AIRelation(u->m_nOwner, nation) >= RELATION_ALLIED; });
+}
+i32 cAICandidateList::CollectOfBloc(cUnit** items, f32* scores, i32 bloc) {
+  return CollectIf(items, scores, [&](const cUnit* u) { return AIBlocOf(u->m_nOwner) == bloc; });
 }
 
 bool AITravelDaysToPoint(const cUnit* u, u32 point, f32* days, i32 slot) {
@@ -232,6 +265,32 @@ bool AITravelDaysToPoint(const cUnit* u, u32 point, f32* days, i32 slot) {
   return GetUnitTravelDays(u32(u->m_iRoutePoint), point, u, days, slot);
 }
 
+namespace {
+// The days a gathered army needs to reach the point, when below the limit: aircraft fly straight,
+// but only to a point within range of a base of their own air network; everyone else by the tables.
+bool ArrivesWithin(const cUnit* u, u32 point, f32 maxDays, i32 slot, f32* days) {
+  const f32 speed = g_aUnitTypes[u->m_nType].m_fSpeed;
+  // The straight line is never longer than the way: armies beyond it are not looked up.
+  if (!(speed > 0.0f) || Dist3(u->m_afPosition, g_aStrategicPoints[point].m_afPos) * 6366.1978f / (24.0f * speed) >= maxDays)
+    return false;
+  if (u->IsPlane()) {
+    const i32 s = AIUnitSlot(u);
+    const u16 component = s >= 0 ? g_anAIAirComponent[s] : 0;
+    if (component == 0 || NearestBaseComponent(u->m_nOwner, g_aStrategicPoints[point].m_afPos, u->m_nType, true) != component)
+      return false;
+  }
+  return AITravelDaysToPoint(u, point, days, slot) && *days < maxDays;
+}
+
+bool IsGatherable(const cUnit* u, i32 typeMask) {
+  return AIIsLive(u) && u->m_nOwner < 64 && ((typeMask >> u->m_nType) & 1) && !u->IsCarried();
+}
+}  // namespace
+
+bool AIArrivesWithin(const cUnit* u, u32 point, f32 maxDays, f32* days, i32 slot) {
+  return u && IsValidUnitType(u->m_nType) && point < STRATEGIC_POINT_COUNT && ArrivesWithin(u, point, maxDays, slot, days);
+}
+
 void GatherUnitsNear(cAICandidateList* list, i32 slot, cUnit* include, u32 point, bool all, i32 a, i32 b, i32 c, i32 d,
                      f32 maxDays, i32 typeMask) {
   list->Clear();
@@ -240,28 +299,183 @@ void GatherUnitsNear(cAICandidateList* list, i32 slot, cUnit* include, u32 point
   if (include) list->Add(include, 0.0f);
   for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
     cUnit* u = AIUnitByIndex(i);
-    if (!AIIsLive(u) || u == include || u->m_nOwner >= 64 || !g_abAINationMask[u->m_nOwner]) continue;
-    if (!((typeMask >> u->m_nType) & 1) || u->IsCarried()) continue;
-    // The straight line is never longer than the way: armies beyond it are not looked up.
-    const f32 speed = g_aUnitTypes[u->m_nType].m_fSpeed;
-    if (!(speed > 0.0f) || Dist3(u->m_afPosition, g_aStrategicPoints[point].m_afPos) * 6366.1978f / (24.0f * speed) >= maxDays)
-      continue;
+    if (u == include || !IsGatherable(u, typeMask) || !g_abAINationMask[u->m_nOwner]) continue;
     f32 days = 0;
-    if (AITravelDaysToPoint(u, point, &days, slot) && days < maxDays) list->Add(u, days);
+    if (ArrivesWithin(u, point, maxDays, slot, &days)) list->Add(u, days);
   }
   list->Sort();
 }
 
-void TallyStrengths(const cAICandidateList& list, f32 out[3], i32 owner, i32 doubling, i32 row, i32 factorNation) {
+void GatherEnemiesNear(cAICandidateList* list, i32 slot, u32 point, i32 harbourCount, const u32* harbours, i32 nation,
+                       f32 maxDays, i32 typeMask) {
+  list->Clear();
+  if (point >= STRATEGIC_POINT_COUNT) return;
+  cAICandidateList bySea;
+  bySea.Clear();
+  const f32* target = g_aStrategicPoints[point].m_afPos;
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    cUnit* u = AIUnitByIndex(i);
+    if (!AIIsLive(u) || u->m_nOwner >= 64 || u->m_nOwner == nation || AIRelation(nation, u->m_nOwner) != RELATION_WAR)
+      continue;
+    if (!((typeMask >> u->m_nType) & 1)) continue;
+    f32 days = 0;
+    if (!u->IsCarried() && ArrivesWithin(u, point, maxDays, slot, &days)) {
+      list->Add(u, days);
+      continue;
+    }
+    if (u->m_nType != UNIT_INFANTRY || harbourCount <= 0 || !harbours) continue;
+    // By sea: a transport of its owner sails to the infantry and on to the point, or to a harbour if
+    // that takes longer.
+    const f32 transportSpeed = g_aUnitTypes[UNIT_TRANSPORT].m_fSpeed;
+    if (!(transportSpeed > 0.0f)) continue;
+    for (i32 t = 0; t <= AIUnitHighestIndex(); ++t) {
+      const cUnit* ship = AIUnitByIndex(t);
+      if (!AIIsLive(ship) || ship->m_nType != UNIT_TRANSPORT || ship->m_nOwner != u->m_nOwner) continue;
+      const f32 sailing = (Dist3(ship->m_afPosition, u->m_afPosition) + Dist3(u->m_afPosition, target)) * 6366.1978f /
+                          (24.0f * transportSpeed);
+      for (i32 h = 0; h < harbourCount; ++h) {
+        f32 toHarbour = 0;
+        if (ship->m_iRoutePoint < 0 || harbours[h] >= STRATEGIC_POINT_COUNT ||
+            !GetUnitTravelDays(u32(ship->m_iRoutePoint), harbours[h], ship, &toHarbour, slot))
+          continue;
+        const f32 time = toHarbour > sailing ? toHarbour : sailing;
+        if (time < maxDays) bySea.AddLimitedPerOwner(u, time, 2);
+      }
+    }
+  }
+  list->AddAll(bySea);
+  list->Sort();
+}
+
+void GatherUnitsOfOwners(cAICandidateList* list, i32 slot, u32 point, i32 a, i32 b, f32 maxDays, i32 typeMask) {
+  list->Clear();
+  if (point >= STRATEGIC_POINT_COUNT) return;
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    cUnit* u = AIUnitByIndex(i);
+    if (!IsGatherable(u, typeMask)) continue;
+    const bool takenB = b >= 0 && u->m_nOwner == b;
+    const bool takenA = a >= 0 && u->m_nOwner == a && !(u->m_nFlagsC & UNIT_C_AI_ORDERED) && !(u->m_nFlagsD & AI_FLAG_GARRISON);
+    const bool takenOther = b < 0 && u->m_nOwner != a;
+    if (!takenA && !takenB && !takenOther) continue;
+    f32 days = 0;
+    if (ArrivesWithin(u, point, maxDays, slot, &days)) list->Add(u, days);
+  }
+  list->Sort();
+}
+
+void GatherBattleParticipants(cAICandidateList* list, const cUnit* army) {
+  list->Clear();
+  const cBattle* b = army ? AIBattle(army->m_iBattle) : nullptr;
+  if (!b) return;
+  const i32 n = b->m_nCount < i32(BATTLE_PARTICIPANT_CAPACITY) ? b->m_nCount : i32(BATTLE_PARTICIPANT_CAPACITY);
+  for (i32 i = 0; i < n; ++i) {
+    cUnit* u = AIUnitByHandle(b->m_ahParticipants[i]);
+    if (AIIsLive(u)) list->Add(u, 0.0f);
+  }
+}
+
+void TallyStrengths(const cAICandidateList& list, f32 out[3], i32 owner, i32 doubling, i32 row, i32 factorNation,
+                    bool battleAdjust) {
   out[0] = out[1] = out[2] = 0;
   for (i32 i = 0; i < list.m_nCount; ++i) {
     const cUnit* u = list.m_apItems[i];
     if (!u || (owner >= 0 && u->m_nOwner != owner)) continue;
     f32 s = u->m_fStrength;
     if (factorNation >= 0) s *= AIRelationFactor(row, AIRelation(factorNation, u->m_nOwner) & 3);
+    const i32 cls = AIStrengthClass(u->m_nType);
+    if (battleAdjust && cls != AI_CLASS_STRIKE && u->m_nOwner < 64) {
+      if (const cBattle* b = AIBattle(u->m_iBattle)) s *= b->m_afAIOutlook[u->m_nOwner];
+    }
     if (u->m_nType == UNIT_INFANTRY && u->m_nOwner == doubling) s *= 2.0f;
-    out[AIStrengthClass(u->m_nType)] += s;
+    out[cls] += s;
   }
+}
+
+void TallyBlocStrengths(const cAICandidateList& list, f32 out[64][3], i32 nation) {
+  for (i32 b = 0; b < 64; ++b) out[b][0] = out[b][1] = out[b][2] = 0;
+  for (i32 i = 0; i < list.m_nCount; ++i) {
+    const cUnit* u = list.m_apItems[i];
+    if (!u) continue;
+    const i32 bloc = AIBlocOf(u->m_nOwner);
+    if (bloc < 0 || bloc >= 64) continue;
+    f32 s = u->m_fStrength;
+    if (u->m_nType == UNIT_INFANTRY && u->m_nOwner == nation) s *= 2.0f;
+    out[bloc][AIStrengthClass(u->m_nType)] += s;
+  }
+}
+
+void StrongestOwnerTallies(const cAICandidateList& list, f32 out[3], i32* owner) {
+  f32 per[64][3] = {};
+  bool seen[64] = {};
+  for (i32 i = 0; i < list.m_nCount; ++i) {
+    const cUnit* u = list.m_apItems[i];
+    if (!u || u->m_nOwner >= 64) continue;
+    seen[u->m_nOwner] = true;
+    per[u->m_nOwner][AIStrengthClass(u->m_nType)] += u->m_fStrength;
+  }
+  *owner = -1;
+  out[0] = out[1] = out[2] = 0;
+  f32 best = 0;
+  for (i32 o = 0; o < 64; ++o) {
+    if (!seen[o]) continue;
+    const f32 v = per[o][AI_CLASS_LINE] + per[o][AI_CLASS_STRIKE] + 0.3f * per[o][AI_CLASS_SUPPORT];
+    if (*owner >= 0 && !(v > best)) continue;
+    best = v;
+    *owner = o;
+    out[0] = per[o][0];
+    out[1] = per[o][1];
+    out[2] = per[o][2];
+  }
+}
+
+void StrengthByType(f32 out[10], i32 nation) {
+  for (i32 t = 0; t < 10; ++t) out[t] = 0;
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    const cUnit* u = AIUnitByIndex(i);
+    if (AIIsLive(u) && u->m_nOwner == nation && u->m_nType < 10) out[u->m_nType] += u->m_fStrength;
+  }
+}
+
+bool AnyInBattleWithNation(const cAICandidateList& list, i32 nation, i32) {
+  for (i32 i = 0; i < list.m_nCount; ++i) {
+    const cUnit* u = list.m_apItems[i];
+    if (u && u->m_iBattle >= 0 && BattleSnapshotHasPlayerUnit(nation, u->m_iBattle)) return true;
+  }
+  return false;
+}
+
+bool IsForceSuperior(f32 attackLine, f32 attackSupport, f32 defenceLine, f32 defenceSupport) {
+  const f32 a = attackLine + 0.3f * attackSupport, d = defenceLine + 0.3f * defenceSupport;
+  return f64(a) > 1.4 * f64(d) && a > d + 1.5f;
+}
+
+bool ChooseAttackersBeforeDefenders(cAICandidateList* attackers, cAICandidateList* defenders, cUnit** out, i32* count,
+                                    i32 nation) {
+  attackers->Sort();
+  defenders->Sort();
+  *count = 0;
+  // [line, support] of each side; carriers and transports support, everyone else holds the line.
+  f32 attack[2] = {}, defence[2] = {};
+  auto add = [&](f32 side[2], const cUnit* u) {
+    if (!u) return;
+    f32 s = u->m_fStrength;
+    if (u->m_nType == UNIT_INFANTRY && u->m_nOwner == nation) s *= 2.0f;
+    side[AIStrengthClass(u->m_nType) == AI_CLASS_SUPPORT ? 1 : 0] += s;
+  };
+  i32 next = 0;
+  for (i32 d = 0; d < defenders->m_nCount; ++d) {
+    add(defence, defenders->m_apItems[d]);
+    while (!IsForceSuperior(attack[0], attack[1], defence[0], defence[1])) {
+      if (next >= attackers->m_nCount) return false;
+      cUnit* a = attackers->m_apItems[next];
+      if (a && attackers->m_afScores[next] < defenders->m_afScores[d] - 0.1f) out[(*count)++] = a;
+      add(attack, a);
+      ++next;
+    }
+  }
+  for (; next < attackers->m_nCount; ++next)
+    if (attackers->m_apItems[next]) out[(*count)++] = attackers->m_apItems[next];
+  return true;
 }
 
 bool ChooseFastestUntil(cAICandidateList* list, f32 needed, f32 armorFactor, cUnit** out, f32* days, i32* count) {

@@ -29,6 +29,13 @@ class cAICandidateList {
   void RemoveOwnerAbove(i32 owner, f32 days, bool others);
   void RemoveTargeted();
   void RemoveGarrisoned();
+  // Armies holding an assignment to the city (its index in the pass's city list).
+  void RemoveAssignedTo(i32 city);
+  // Land armies whose way from their strategic point to the target point is not safe for the nation
+  // (the army itself left out of the threat, its strength as the own strength).
+  void RemoveUnsafeLandRoutes(i32 nation, u32 targetPoint, i32 iThreadSlot);
+  // Every army in a battle: the battle's expected remaining days added to its score.
+  void AddBattleDelay();
   // Keeps the strongest owner not allied to the nation (and, unless dropOwn, the nation's own).
   void KeepOwnAndStrongestNonAlly(i32 nation, bool dropOwn);
   void AlignAirArrivals();
@@ -39,6 +46,9 @@ class cAICandidateList {
   // A token infantry threat (null item, 12 days) when the list holds no infantry and has room.
   void AddInfantryPlaceholder();
   i32 CollectOfOwner(cUnit** items, f32* scores, i32 owner);
+  // Owners allied to the nation (relation 2 or 3), and owners of an alliance bloc.
+  i32 CollectAlliesOf(cUnit** items, f32* scores, i32 nation);
+  i32 CollectOfBloc(cUnit** items, f32* scores, i32 bloc);
   bool Contains(const cUnit* item) const;
 
   i32 m_nCount = 0;
@@ -49,18 +59,54 @@ class cAICandidateList {
  private:
   void RemoveAt(i32 i);
   template <class F> void RemoveIf(F f);
+  template <class F> i32 CollectIf(cUnit** items, f32* scores, F keep);
 };
 
 // Travel days of a snapshot army to a strategic point: the distance tables for land and sea
 // armies, the straight line for aircraft; false when unreachable.
 bool AITravelDaysToPoint(const cUnit* army, u32 point, f32* days, i32 iThreadSlot);
+// Whether a gathering takes the army for the point: arriving in less than the days (aircraft only
+// where a base of their own air network reaches), and when.
+bool AIArrivesWithin(const cUnit* army, u32 point, f32 maxDays, f32* days, i32 iThreadSlot);
 // The armies of the nation mask (SetAINationMask's arguments) and type mask arriving within the
 // days; the include army, when given, enters first with score 0. Ends sorted.
 void GatherUnitsNear(cAICandidateList* list, i32 iThreadSlot, cUnit* include, u32 point, bool all, i32 nationA,
                      i32 nationB, i32 alliesOfC, i32 alliesOfD, f32 maxDays, i32 typeMask);
-// Sums strength per class [strike, line, support]; see the rules of each argument.
+// Enemies of the nation (relation war from the nation) arriving within the days; with harbours, enemy
+// infantry that cannot walk there in time may come by sea on a transport of its owner (at most two
+// such per owner). Ends sorted.
+void GatherEnemiesNear(cAICandidateList* list, i32 iThreadSlot, u32 point, i32 harbourCount, const u32* harbourPoints,
+                       i32 nation, f32 maxDays, i32 typeMask);
+// Armies of owner B; of nation A those neither ordered this pass nor garrisons; with B = -1 anyone's
+// but A's. Scored as GatherUnitsNear. Ends sorted.
+void GatherUnitsOfOwners(cAICandidateList* list, i32 iThreadSlot, u32 point, i32 nationA, i32 nationB, f32 maxDays,
+                         i32 typeMask);
+// The live participants of the army's battle, each scored 0; empty outside a battle.
+void GatherBattleParticipants(cAICandidateList* list, const cUnit* army);
+
+// Sums strength per class [strike, line, support]: only the owner's entries when an owner is given;
+// times the relation factor (factorNation towards the owner, factorRow) when a factor nation is given;
+// with battleAdjust, a line or support army in a battle times its owner's expected surviving share;
+// the doubling owner's infantry twice.
 void TallyStrengths(const cAICandidateList& list, f32 out[3], i32 owner, i32 doublingOwner, i32 factorRow,
-                    i32 factorNation);
+                    i32 factorNation, bool battleAdjust = false);
+// The same per alliance bloc of the owners; the nation's own infantry counts twice.
+void TallyBlocStrengths(const cAICandidateList& list, f32 out[64][3], i32 nation);
+// The owner with the largest line + strike + 0.3 support (owner 0 first, strictly greater wins) and
+// its tallies; -1 and zeros for a list without armies.
+void StrongestOwnerTallies(const cAICandidateList& list, f32 out[3], i32* owner);
+// The nation's strength per army type over every snapshot army.
+void StrengthByType(f32 out[10], i32 nation);
+// Some listed army fights a battle in which the nation has an army.
+bool AnyInBattleWithNation(const cAICandidateList& list, i32 nation, i32 iThreadSlot);
+// Attack line + 0.3 support beats defence line + 0.3 support by 1.4 times and by more than 1.5.
+bool IsForceSuperior(f32 attackLine, f32 attackSupport, f32 defenceLine, f32 defenceSupport);
+// Defenders in arrival order join the defence; after each, attackers are taken until they beat it,
+// those arriving more than 0.1 day before that defender reported. False when attackers run out
+// first; otherwise the attackers never taken are reported too and the result is true. The nation's
+// infantry counts twice on both sides.
+bool ChooseAttackersBeforeDefenders(cAICandidateList* attackers, cAICandidateList* defenders, cUnit** out, i32* count,
+                                    i32 nation);
 // Takes armies in the order of score (armor scored times the factor, aircraft 0) until their
 // strength reaches the need; false when the list runs out first.
 bool ChooseFastestUntil(cAICandidateList* list, f32 needed, f32 armorFactor, cUnit** out, f32* days, i32* count);

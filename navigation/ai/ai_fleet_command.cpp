@@ -3,12 +3,14 @@
 
 #include "core/math_random.h"
 #include "core/vec3.h"
+#include "navigation/ai/ai_air.h"
 #include "navigation/ai/ai_candidates.h"
 #include "navigation/ai/ai_fleets.h"
 #include "navigation/ai/ai_orders.h"
 #include "navigation/ai/ai_pipeline.h"
 #include "navigation/ai/ai_snapshot.h"
 #include "navigation/ai/ai_state.h"
+#include "navigation/ai/ai_threats.h"
 #include "navigation/distance_tables.h"
 #include "navigation/group_orders.h"
 #include "navigation/map_graph.h"
@@ -38,34 +40,18 @@ bool SailDays(u32 a, u32 b, f32* days, i32 slot) {
   return GetStrategicPointTravelDays(a, b, kFleetKmh, days, slot);
 }
 
-// Enemy ships and aircraft near a sea point against the nation's own there.
-bool AssessSeaPointSafe(u32 point, i32 nation, bool* ownSuffices) {
-  constexpr f32 kNear = 0.0785f;  // about 500 km
-  if (point >= STRATEGIC_POINT_COUNT) {
-    if (ownSuffices) *ownSuffices = true;
-    return true;
-  }
-  const f32* pos = g_aStrategicPoints[point].m_afPos;
-  f32 enemy = 0, own = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
-    if (!AIIsLive(u) || !IsValidUnitType(u->m_nType) || g_aUnitTypes[u->m_nType].m_nMoveClass == MOVE_LAND) continue;
-    if (Dist3(u->m_afPosition, pos) >= kNear) continue;
-    if (u->m_nOwner == nation) own += GetAIArmyStrength(u);
-    else if (AIRelation(nation, u->m_nOwner) == RELATION_WAR) enemy += GetAIArmyStrength(u);
-  }
-  if (ownSuffices) *ownSuffices = own >= enemy;
-  return enemy <= 0.0f || own >= enemy;
-}
-
-// Days from a sea point to the nearest own city (straight line at the speed, 99999.9 none).
-f32 DaysToNearestOwnCity(u32 point, f32 kmh, i32 nation) {
-  f32 best = 99999.9f;
+// Route units from a sea point to the nearest harbour of the nation's cities (shipyards are no home).
+u32 NearestHomeHarbourUnits(u32 from, i32 nation, i32 slot) {
+  u32 best = ROUTE_COST_UNREACHABLE;
   for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
     const cAIFacilityCopy* f = AIFacility(c);
     if (!f || f->m_nType != FACILITY_CITY || f->m_nOwner != nation) continue;
-    const f32 d = Dist3(g_aStrategicPoints[point].m_afPos, AIFacilityRecord(c)->m_afPosition) * 6366.1978f / (kmh * 24.0f);
-    if (d < best) best = d;
+    const cCity* city = static_cast<const cCity*>(AIFacilityRecord(c));
+    for (u32 h = 0; h < city->m_nHarbours && h < 2; ++h) {
+      if (!IsSeaPointInUse(city->m_anHarbourPoints[h])) continue;
+      const u32 d = GetStrategicPointDistance(from, city->m_anHarbourPoints[h], slot);
+      if (d < best) best = d;
+    }
   }
   return best;
 }
@@ -82,32 +68,6 @@ bool AnyOwnFacilityNear(i32 nation, u32 point) {
   return point < STRATEGIC_POINT_COUNT && AIIsOwnFacilityNearPoint(nation, g_aStrategicPoints[point].m_afPos);
 }
 
-// The harbours of the nation's cities and the sea points of its shipyards, by route distance.
-u32 NearestOwnBasePoint(u32 from, i32 nation, u32* units, i32 slot) {
-  u32 best = kNoPoint, bestUnits = ROUTE_COST_UNREACHABLE;
-  for (i32 c = 0; c <= AIFacilityHighestIndex() && from != kNoPoint; ++c) {
-    const cAIFacilityCopy* f = AIFacility(c);
-    if (!f || f->m_nOwner != nation) continue;
-    u32 pts[2];
-    u32 n = 0;
-    if (f->m_nType == FACILITY_CITY) {
-      const cCity* city = static_cast<const cCity*>(AIFacilityRecord(c));
-      for (u32 h = 0; h < city->m_nHarbours && h < 2; ++h) pts[n++] = city->m_anHarbourPoints[h];
-    } else if (f->m_nType == FACILITY_SHIPYARD) {
-      pts[n++] = static_cast<const cShipyard*>(AIFacilityRecord(c))->m_nSeaPoint;
-    }
-    for (u32 k = 0; k < n; ++k) {
-      if (!IsSeaPointInUse(pts[k])) continue;
-      const u32 d = GetStrategicPointDistance(from, pts[k], slot);
-      if (d < bestUnits) {
-        bestUnits = d;
-        best = pts[k];
-      }
-    }
-  }
-  *units = bestUnits;
-  return best;
-}
 }  // namespace
 
 void AssessFleetDamage(cUnit* const* members, i32 count, bool* badly, bool* damaged, f32* repairCost) {
@@ -154,10 +114,10 @@ bool ChooseStagingSeaPoint(cAIGroup* g, u32 target, i32 nation, f32 out[3], bool
     const f32 base = 1000.0f - std::fmax(0.0f, d1 - 2.0f);
     if (!(base > bestBase)) continue;
     bestBase = base;
-    const f32 h = DaysToNearestOwnCity(p, kFleetKmh, nation);
+    const f32 h = AIDaysToNearestOwnCity(p, kFleetKmh, nation, slot);
     f32 score = base - 0.2f * std::fmax(0.0f, h - 1.0f);
     bool ok = true;
-    if (!AssessSeaPointSafe(p, nation, nullptr)) {
+    if (!AssessSeaPoint(nation, g, p, nullptr, nullptr, nullptr, nullptr, slot)) {
       score -= 30.0f;
       ok = false;
     }
@@ -178,19 +138,10 @@ bool ChooseStagingSeaPoint(cAIGroup* g, u32 target, i32 nation, f32 out[3], bool
 bool CheckFleetPosition(i32 slot, cAIGroup* g, i32 nation, f32 staging[3], bool* stagingFound, bool* ownSuffices) {
   *stagingFound = false;
   *ownSuffices = true;
-  if (AssessSeaPointSafe(PointOf(g->m_pLead), nation, ownSuffices)) return true;
+  cUnit* hostile = nullptr;
+  if (AssessSeaPoint(nation, g, PointOf(g->m_pLead), &hostile, nullptr, ownSuffices, nullptr, slot)) return true;
   // Away from the nearest hostile army.
-  u32 target = kNoPoint;
-  f32 nearest = 1e30f;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
-    if (!AIIsLive(u) || u->m_nOwner == nation || AIRelation(nation, u->m_nOwner) != RELATION_WAR || u->m_iRoutePoint < 0) continue;
-    const f32 d = Dist3(u->m_afPosition, g->m_pLead->m_afPosition);
-    if (d < nearest) {
-      nearest = d;
-      target = u32(u->m_iRoutePoint);
-    }
-  }
+  const u32 target = PointOf(hostile);
   bool safe = false;
   *stagingFound = ChooseStagingSeaPoint(g, target, nation, staging, &safe, slot);
   return false;
@@ -255,7 +206,7 @@ bool StrikeSeaTarget(i32 slot, cAIGroup* g, bool closeOnly, i32 nation) {
       P[1] *= 1.2f;
     }
     if (!(P[0] + P[1] + G[0] + G[1] + 0.3f * G[2] > E[1] + E[0] + 0.3f * E[2])) continue;
-    if (!AIIsSeaRouteSafe(nation, g, e->m_afPosition, 1.0f, nullptr, slot)) continue;
+    if (!IsSeaRouteSafe(nation, g, PointOf(e), nullptr, 1.0f, slot)) continue;
     bestDays = days;
     best = e;
     bestJoins = joins;
@@ -312,7 +263,7 @@ bool RepairFleet(cAIGroup* g, i32 nation, bool badly, bool damaged, i32 slot) {
     f32 days = 0;
     if (!IsSeaPointInUse(sp) || !SailDays(PointOf(g->m_pLead), sp, &days, slot) || !(days < limit)) continue;
     f32 s = 0;
-    if (!AIIsSeaRouteSafe(nation, g, g_aStrategicPoints[sp].m_afPos, 1.0f, &s, slot)) continue;
+    if (!IsSeaRouteSafe(nation, g, sp, &s, 1.0f, slot)) continue;
     const f32 score = std::fmin(1.0f, g->Strength() / ((s + 0.0001f) * 3.0f)) * std::fmin(1.0f, 1.0f / (days + 0.01f));
     if (score > bestScore) {
       bestScore = score;
@@ -338,8 +289,7 @@ bool PatrolHomeWaters(cAIGroup* g, i32 nation, i32 slot) {
   for (u32 p = STRATEGIC_SEA_FIRST; p < STRATEGIC_AIR_FIRST; ++p) {
     if (IsAIPassAborted()) break;
     if (!IsSeaPointInUse(p)) continue;
-    u32 homeUnits = 0;
-    NearestOwnBasePoint(p, nation, &homeUnits, slot);
+    const u32 homeUnits = NearestHomeHarbourUnits(p, nation, slot);
     const f32 homeKm = f32(homeUnits) * kUnitsToKm;
     if (homeUnits >= ROUTE_COST_UNREACHABLE || !(homeKm < 1000.0f)) continue;
     const u32 leadUnits = GetStrategicPointDistance(from, p, slot);
@@ -357,7 +307,7 @@ bool PatrolHomeWaters(cAIGroup* g, i32 nation, i32 slot) {
     const f32 value = InterpolatePiecewiseLinear(3, xs, ys, threat / strength) * 400.0f / std::fmax(homeKm, 400.0f);
     const f32 score = value / std::fmax(f32(leadUnits) * kUnitsToKm, 2000.0f) * 2000.0f;
     if (!(score > bestScore)) continue;
-    if (!AIIsSeaRouteSafe(nation, g, g_aStrategicPoints[p].m_afPos, 1.0f, nullptr, slot)) continue;
+    if (!IsSeaRouteSafe(nation, g, p, nullptr, 1.0f, slot)) continue;
     bestScore = score;
     best = p;
   }
@@ -394,10 +344,10 @@ bool Regroup(cAIGroup* g, f32 km, i32 slot) {
 }
 
 bool ReturnToHomePort(cAIGroup* g, i32 nation, i32 slot) {
-  u32 units = 0;
-  const u32 p = NearestOwnBasePoint(PointOf(g->m_pLead), nation, &units, slot);
-  if (p == kNoPoint || !(f32(units) * kUnitsToKm > 2000.0f)) return false;
-  if (!AIIsSeaRouteSafe(nation, g, g_aStrategicPoints[p].m_afPos, 1.0f, nullptr, slot)) return false;
+  u32 p = kNoPoint;
+  f32 km = 0.0f;
+  if (!AIFindNearestOwnBasePoint(PointOf(g->m_pLead), nation, &p, &km, slot) || !(km > 2000.0f)) return false;
+  if (!IsSeaRouteSafe(nation, g, p, nullptr, 1.0f, slot)) return false;
   MoveGroup(*g, g_aStrategicPoints[p].m_afPos, AI_ACT_RETURN_HOME, kFarSpeed, slot);
   return true;
 }
@@ -418,8 +368,14 @@ void AIDirectFleets(i32 slot, i32 nation, f32* repairCost) {
     home[k] = AnyOwnFacilityNear(nation, PointOf(g.m_pLead));
   }
   MergeThreatenedGroup(nation, own, home, slot);
-  // The air missions' cover points are not handed over yet: no carrier is held for cover.
-  MarkCarrierGroupsForAirCover(nation, nullptr, nullptr, 0, slot);
+  // The battles where the nation's fighters fight beyond airbase range, found by the air pass.
+  f32 coverAt[AI_COVER_POINT_CAPACITY][3], coverNeed[AI_COVER_POINT_CAPACITY];
+  const i32 nCover = i32(g_nAICoverPoints < AI_COVER_POINT_CAPACITY ? g_nAICoverPoints : AI_COVER_POINT_CAPACITY);
+  for (i32 k = 0; k < nCover; ++k) {
+    Copy3(coverAt[k], g_aAICoverPoints[k].m_afPos);
+    coverNeed[k] = g_aAICoverPoints[k].m_fNeed;
+  }
+  MarkCarrierGroupsForAirCover(nation, coverAt, coverNeed, nCover, slot);
   for (i32 k = 0; k < g_nAIGroupCount; ++k) {
     if (IsAIPassAborted()) return;
     cAIGroup& g = g_aAIGroups[k];

@@ -7,6 +7,7 @@
 #include "navigation/ai/ai_orders.h"
 #include "navigation/ai/ai_passes.h"
 #include "navigation/ai/ai_snapshot.h"
+#include "navigation/ai/ai_threats.h"
 #include "navigation/distance_tables.h"
 #include "navigation/group_orders.h"
 #include "navigation/map_graph.h"
@@ -56,6 +57,9 @@ bool FoundGroup(cUnit* u, i32 slot) {
   UpdateGroupStats(&g, slot);
   return true;
 }
+
+// The strategic point of an army, 65535 none.
+u32 PointOf(const cUnit* u) { return u && u->m_iRoutePoint >= 0 ? u32(u->m_iRoutePoint) : 0xFFFFu; }
 
 bool IsLeadOf(const cAIGroup& g, i32 nation) { return g.m_nMembers > 0 && g.m_pLead && g.m_pLead->m_nOwner == nation; }
 }  // namespace
@@ -278,8 +282,8 @@ void JoinSupportGroups(i32 nation, i32 slot) {
       const u32 d = AIRouteUnitsBetween(g.m_pLead, h.m_pLead, slot);
       if (d >= bestUnits) continue;
       f32 s = 0;
-      if (!AIIsSeaRouteSafe(nation, &g, h.m_pLead->m_afPosition, 1.0f, &s, slot) ||
-          !AIIsSeaRouteSafe(nation, &h, g.m_pLead->m_afPosition, 1.0f, &s, slot))
+      if (!IsSeaRouteSafe(nation, &g, PointOf(h.m_pLead), &s, 1.0f, slot) ||
+          !IsSeaRouteSafe(nation, &h, PointOf(g.m_pLead), &s, 1.0f, slot))
         continue;
       bestUnits = d;
       best = b;
@@ -315,21 +319,4 @@ void MarkCarrierGroupsForAirCover(i32 nation, const f32 (*points)[3], const f32*
       if (cAIGroup* g = GroupOfId(u->m_iFleet); g && g->m_nMembers > 0) g->m_nFlags |= AI_GROUP_AIR_COVER;
     }
   }
-}
-
-bool AIIsSeaRouteSafe(i32 nation, const cAIGroup* group, const f32 destination[3], f32 ownFactor, f32* threatSum,
-                      i32) {
-  // The enemy ships and aircraft within a day's sail (about 500 km) of the destination against the
-  // group's own strength.
-  constexpr f32 kNear = 0.0785f;
-  f32 threat = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
-    if (!AIIsLive(u) || u->m_nOwner == nation || AIRelation(nation, u->m_nOwner) != RELATION_WAR) continue;
-    if (!IsValidUnitType(u->m_nType) || g_aUnitTypes[u->m_nType].m_nMoveClass == MOVE_LAND) continue;
-    if (Dist3(u->m_afPosition, destination) < kNear) threat += GetAIArmyStrength(u);
-  }
-  if (threatSum) *threatSum = threat;
-  const f32 own = group ? group->Strength() : 0.0f;
-  return threat <= own * ownFactor;
 }

@@ -48,11 +48,6 @@ void JoinSupportGroups(i32 nation, i32 iThreadSlot);
 // The cover points (positions and the fighter strength each needs) are the air missions' own.
 void MarkCarrierGroupsForAirCover(i32 nation, const f32 (*points)[3], const f32* needs, i32 count, i32 iThreadSlot);
 
-// Whether a group may sail from its lead to a point without meeting a stronger enemy. The threat
-// sum is what the route met (0 when nothing).
-bool AIIsSeaRouteSafe(i32 nation, const cAIGroup* group, const f32 destination[3], f32 ownFactor, f32* threatSum,
-                      i32 iThreadSlot);
-
 // --- Fleet command: one mission a pass for every group of a computer nation ---------------------
 // The repair cost grows by what the damaged fleets need ($M), kept in reserve by production.
 void AIDirectFleets(i32 iThreadSlot, i32 nation, f32* repairCost);

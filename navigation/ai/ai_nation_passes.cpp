@@ -11,6 +11,7 @@
 #include "navigation/ai/ai_orders.h"
 #include "navigation/ai/ai_passes.h"
 #include "navigation/ai/ai_pipeline.h"
+#include "navigation/ai/ai_production.h"
 #include "navigation/ai/ai_snapshot.h"
 #include "navigation/ai/ai_state.h"
 #include "navigation/distance_tables.h"
@@ -294,200 +295,6 @@ void AIPlanCityAttacks(i32 nation, i32 slot) {
   }
 }
 
-// --- Production -------------------------------------------------------------------------------
-// The region of a facility: its parent city's, else its own nearest city's of the same owner.
-i32 RegionOfFacility(i32 slot) {
-  const cAIFacilityCopy* f = AIFacility(slot);
-  if (!f) return -1;
-  if (f->m_hParent) {
-    const i32 parent = i32(HandleIndex(f->m_hParent));
-    if (AIFacility(parent) && g_anAICityRegion[parent] != AI_REGION_NONE) return g_anAICityRegion[parent];
-  }
-  f32 best = 1e9f;
-  i32 region = -1;
-  for (i32 k = 0; k < g_nOwnCities; ++k) {
-    const i32 c = g_aiOwnCities[k];
-    const f32 d = Dist3(FacilityPosition(c), FacilityPosition(slot));
-    if (d < best && g_anAICityRegion[c] != AI_REGION_NONE) {
-      best = d;
-      region = g_anAICityRegion[c];
-    }
-  }
-  return region;
-}
-
-void AIPlanProduction(i32 nation, f32 repairCost, i32) {
-  // One build at most per pass, money kept back for fleet repairs, within the army-value limits.
-  const cPlayer* p = AIPlayer(nation);
-  if (!p || !(p->m_nFlags & 0x01) || AIFreeUnitCapacity() < 1) return;
-  const f32 money = p->m_fFunds - 0.35f * repairCost;
-  if (f32(g_aUnitTypes[UNIT_INFANTRY].m_nCost) > money) return;
-  const f32 value = AITotalArmyValue(nation);
-  if (p->m_fArmyLimitRelative >= 0.0f && value >= p->m_fArmyLimitRelative * f32(AITotalCityPopulation(nation))) return;
-  if (p->m_fArmyLimitAbsolute >= 0.0f && value >= p->m_fArmyLimitAbsolute) return;
-  // Per region: what its barracks are making, and its first idle barracks.
-  f32 making[AI_REGION_CAPACITY] = {};
-  i32 idle[AI_REGION_CAPACITY];
-  for (i32& b : idle) b = -1;
-  i32 anyIdle = -1;
-  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
-    const cAIFacilityCopy* f = AIFacility(c);
-    if (!f || f->m_nType != FACILITY_BARRACKS || f->m_nOwner != nation) continue;
-    const i32 r = RegionOfFacility(c);
-    if (f->m_iItem >= 0) {
-      if (r >= 0) making[r] += 1.0f;
-      continue;
-    }
-    if (anyIdle < 0) anyIdle = c;
-    if (r >= 0 && idle[r] < 0) idle[r] = c;
-  }
-  // Levels of growing ambition: the region that falls furthest short of its wanted strength (times
-  // the level's factor) builds at its idle barracks; from the fourth level only frontier regions.
-  static const f32 kFactors[6] = {1.0f, 1.3f, 1.6f, 3.0f, 6.0f, 15.0f};
-  i32 choiceFacility = -1, choiceType = -1;
-  for (i32 level = 0; level < 6; ++level) {
-    f32 bestValue = 0;
-    choiceFacility = -1;
-    for (i32 r = 0; r < g_nAIRegions; ++r) {
-      const cAICityRegion& reg = g_aAIRegions[r];
-      if (reg.m_nOwner != nation || idle[r] < 0) continue;
-      if (level >= 3 && !IsFrontierRegion(r)) continue;
-      const f32 want = reg.m_fWanted * kFactors[level];
-      const f32 have = reg.m_fPresent + making[r];
-      if (!(want > have)) continue;
-      const f32 deficit = 1.0f - have / want;
-      if (deficit <= bestValue) continue;
-      bestValue = deficit;
-      choiceFacility = idle[r];
-      // Armor while it is under a third of the region's infantry, else infantry.
-      choiceType = reg.m_afStrength[UNIT_CAVALRY] * 3.0f < reg.m_afStrength[UNIT_INFANTRY] ? UNIT_CAVALRY : UNIT_INFANTRY;
-    }
-    if (choiceFacility >= 0 && level < 4) break;
-  }
-  // No region wants anything: an idle barracks of a nation without regions still raises infantry.
-  if (choiceFacility < 0 && g_nOwnCities == 0 && anyIdle >= 0) {
-    choiceFacility = anyIdle;
-    choiceType = UNIT_INFANTRY;
-  }
-  if (choiceFacility < 0 || !(money > f32(g_aUnitTypes[choiceType].m_nCost))) return;
-  QueueAIBuild(nation, AIFacility(choiceFacility)->m_hHandle, choiceType);
-}
-// --- Withdrawal ------------------------------------------------------------------------------
-
-// The nearest own city (by the way) with no enemy land army within a day of it, -1 none.
-i32 NearestSafeOwnCity(const cUnit* u, i32 nation) {
-  i32 best = -1;
-  f32 bestDays = kUnreachable;
-  for (i32 k = 0; k < g_nOwnCities; ++k) {
-    const i32 c = g_aiOwnCities[k];
-    f32 d = 0;
-    if (!IsWithinDaysOf(u, c, bestDays, &d)) continue;
-    if (EnemyLandStrengthNear(nation, c, 1.0f) > 0.0f) continue;
-    bestDays = d;
-    best = c;
-  }
-  return best;
-}
-
-// Land armies outweighed by a foreign bloc within 3.5 days fall back to a safe own city; armor
-// only when the first foreigner is less than 1.5 days away.
-void AIWithdrawThreatenedUnits(i32 nation, i32 slot) {
-  cAICandidateList list;
-  for (i32 k = 0; k < g_nOwnLand; ++k) {
-    if (IsAIPassAborted()) return;
-    cUnit* u = AIUnitByIndex(g_aiOwnLand[k]);
-    if (!AIIsLive(u) || (u->m_nFlagsC & UNIT_C_AI_ORDERED) || u->m_iRoutePoint < 0) continue;
-    GatherUnitsNear(&list, slot, u, u32(u->m_iRoutePoint), true, -1, -1, -1, -1, 3.5f, g_UnitTypeMask_Land);
-    f32 bloc[65][3] = {};
-    for (i32 i = 0; i < list.m_nCount; ++i) {
-      const cUnit* a = list.m_apItems[i];
-      if (!a) continue;
-      const i32 b = AIBlocOf(a->m_nOwner);
-      bloc[b < 65 ? b : 64][AIStrengthClass(a->m_nType)] += a->m_fStrength;
-    }
-    auto sum = [&](i32 b) { return bloc[b][AI_CLASS_STRIKE] + bloc[b][AI_CLASS_LINE] + 0.3f * bloc[b][AI_CLASS_SUPPORT]; };
-    f32 threat = 0;
-    for (i32 b = 1; b <= g_AIBlocs.m_nCount && b < 65; ++b)
-      if (!AIIsBlocOutOfPlay(b) && sum(b) > threat) threat = sum(b);
-    if (!(threat > sum(0))) continue;
-    if (u->m_nType == UNIT_CAVALRY && list.FirstScore(nation, -1, false) >= 1.5f) continue;
-    const i32 city = NearestSafeOwnCity(u, nation);
-    if (city < 0) continue;
-    if (MarchTo(u, FacilityPosition(city), slot)) {
-      u->m_nFlagsC |= UNIT_C_AI_ORDERED;
-      u->m_nAIActivity = AI_ACT_WITHDRAW;
-    }
-  }
-}
-
-// --- Holding and donation ----------------------------------------------------------------------
-
-// Every army of the nation that received no order in this pass gets an explicit wait.
-void AIHoldUnorderedUnits(i32 nation, i32 slot) {
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    cUnit* u = AIUnitByIndex(i);
-    if (!AIIsLive(u) || u->m_nOwner != nation || (u->m_nFlagsC & UNIT_C_AI_ORDERED)) continue;
-    if (AIOrderWait(u, slot) && u->m_iAICityCount > 0) u->m_nAIActivity = AI_ACT_GO_TO_ASSIGNMENT;
-  }
-}
-
-// The ally that receives a beaten nation's forces: the allied nation in play with the most cities
-// (first on ties), -1 none.
-i32 ChooseDonationRecipientNation(i32 nation) {
-  i32 cities[64] = {};
-  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
-    const cAIFacilityCopy* f = AIFacility(c);
-    if (f && f->m_nType == FACILITY_CITY && f->m_nOwner < 64) ++cities[f->m_nOwner];
-  }
-  i32 best = -1;
-  for (i32 p = 0; p < 64; ++p) {
-    if (p == nation || AIRelation(nation, p) != RELATION_ALLIED) continue;
-    const u8 kind = AIPlayerKind(p);
-    if (kind != PLAYER_COMPUTER && kind != PLAYER_LOCAL_HUMAN) continue;
-    if (best < 0 || cities[p] > cities[best]) best = p;
-  }
-  return best;
-}
-
-// A beaten computer nation (no infantry, no barracks) gives its forces away turn by turn, then its
-// money, then surrenders; a turn comes once every 64 passes.
-void AIDonateToAlly(i32 nation, i32) {
-  const cPlayer* p = AIPlayer(nation);
-  if (!p || GetAIPassCounter() % 64 != u32(nation) || !(p->m_nFlags & 0x04) || p->m_nKind != PLAYER_COMPUTER) return;
-  i32 armies[10] = {};
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
-    if (AIIsLive(u) && u->m_nOwner == nation && IsValidUnitType(u->m_nType)) ++armies[u->m_nType];
-  }
-  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
-    const cAIFacilityCopy* f = AIFacility(c);
-    if (f && f->m_nType == FACILITY_BARRACKS && f->m_nOwner == nation) return;
-  }
-  if (armies[UNIT_INFANTRY] > 0) return;
-  if (!(p->m_nFlags & 0x08)) {
-    QueueAISurrender(nation);
-    return;
-  }
-  auto giveTypes = [&](std::initializer_list<i32> types, i32 to) {
-    bool queued = false;
-    for (i32 i = 0; i <= AIUnitHighestIndex() && to >= 0; ++i) {
-      const cUnit* u = AIUnitByIndex(i);
-      if (!AIIsLive(u) || u->m_nOwner != nation) continue;
-      for (i32 t : types)
-        if (u->m_nType == t) queued |= QueueAIUnitTransfer(AIUnitHandle(u), nation, to);
-    }
-    return queued;
-  };
-  const i32 r = ChooseDonationRecipientNation(nation);
-  if (giveTypes({UNIT_INFANTRY, UNIT_CAVALRY}, r)) return;
-  if (giveTypes({UNIT_TRANSPORT, UNIT_CARRIER, UNIT_FRIGATE}, r)) return;
-  if (giveTypes({UNIT_FIGHTER, UNIT_BOMBER}, r)) return;
-  if (p->m_fFunds > 500.0f && r >= 0) {
-    QueueAIMoneyTransfer(i32(p->m_fFunds), nation, r);
-    return;
-  }
-  QueueAISurrender(nation);
-}
 }  // namespace
 
 // --- World passes -----------------------------------------------------------------------------
@@ -628,6 +435,7 @@ void AIClearPassMarks(i32) {
     u->m_pAIOrderRecord = nullptr;
   }
   std::memset(g_anAIDefenceState, 0, sizeof(g_anAIDefenceState));
+  AIForgetArmyAttackLists();
 }
 
 void RunAINationPasses(i32 nation, i32 slot) {
@@ -638,15 +446,20 @@ void RunAINationPasses(i32 nation, i32 slot) {
   f32 repairCost = 0.0f;
   AIDirectFleets(slot, nation, &repairCost);
   AIAttackEnemyInfantry(nation, slot);
+  AIReinforceThreatenedCities(slot, nation);
+  AIPlanAttacksOnArmies(slot, nation);
+  AIIssuePlannedAttacks(slot, nation);
   AIPlanAirMissions(slot, nation);
+  AIDispatchAssignedUnits(slot, nation);
   AIPlanCityAttacks(nation, slot);
-  AIWithdrawThreatenedUnits(nation, slot);
+  AILaunchRegionOffensives(slot, nation);
+  AIWithdrawThreatenedUnits(slot, nation);
   AIPairIdleLandUnits(slot, nation);
   AIMergeWeakUnits(slot, nation);
   AIRebaseIdlePlanes(slot, nation);
-  AIHoldUnorderedUnits(nation, slot);
-  AIPlanProduction(nation, repairCost, slot);
-  AIDonateToAlly(nation, slot);
+  AIHoldUnorderedUnits(slot, nation);
+  AIPlanProduction(slot, nation, repairCost);
+  AIDonateToAlly(slot, nation);
   AIPlanNuclearStrike(nation, slot);
 }
 

@@ -6,6 +6,7 @@
 #include "navigation/ai/ai_pipeline.h"
 #include "navigation/ai/ai_snapshot.h"
 #include "navigation/ai/ai_state.h"
+#include "navigation/ai/ai_threats.h"
 #include "navigation/distance_tables.h"
 #include "navigation/map_graph.h"
 #include "world/diplomacy.h"
@@ -18,7 +19,6 @@ constexpr f32 kStrikeReach = 0.4712389f;     // about 3000 km
 constexpr f32 kClusterReach = 0.015707964f;  // about 100 km
 constexpr f32 kInfantryCost = 1000.0f;
 constexpr i32 kMissileReady = 2;
-constexpr f32 kGlobeKm = 6366.1978f;
 }  // namespace
 
 f32 ProximityToLocalPlayer(const cUnit* army, i32 slot) {
@@ -73,39 +73,6 @@ bool ChooseNuclearTarget(const f32 base[3], i32 nation, f32 out[3], f32* outValu
   return true;
 }
 
-f32 AIRateFacilityBalance(i32 facilitySlot, i32 slot) {
-  const cAIFacilityCopy* f = AIFacility(facilitySlot);
-  const cFacility* rec = AIFacilityRecord(facilitySlot);
-  if (!f || !rec) return 1.0f;
-  const i32 owner = f->m_nOwner;
-  f32 all[3] = {0, 0, 0}, own[3] = {0, 0, 0};
-  static cAICandidateList list;
-  list.Clear();
-  if (rec->m_iRoutePoint >= 0) {
-    GatherUnitsNear(&list, slot, nullptr, u32(rec->m_iRoutePoint), true, -1, -1, -1, -1, 3.5f, g_UnitTypeMask_LandAir);
-  } else {
-    // A facility placed without a point is judged by the straight line at each army's speed.
-    for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-      cUnit* u = AIUnitByIndex(i);
-      if (!AIIsLive(u) || u->IsCarried() || !(g_UnitTypeMask_LandAir & (1 << u->m_nType))) continue;
-      const f32 speed = g_aUnitTypes[u->m_nType].m_fSpeed;
-      if (!(speed > 0.0f)) continue;
-      const f32 days = Dist3(u->m_afPosition, rec->m_afPosition) * kGlobeKm / (speed * 24.0f);
-      if (days < 3.5f) list.Add(u, days);
-    }
-    list.Sort();
-  }
-  list.KeepOwnAndStrongestNonAlly(owner, false);
-  TallyStrengths(list, all, -1, -1, 0, -1);
-  TallyStrengths(list, own, owner, -1, 0, -1);
-  const f32 mine = own[0] + own[1];
-  f32 x = mine + 0.3f * own[2];
-  if (x < 0.1f) x = 0.1f;
-  f32 enemy = (all[2] - own[2]) * 0.3f + (all[0] + all[1] - mine);
-  if (enemy < 0.0f) enemy = 0.0f;
-  return x / (enemy + x);
-}
-
 void AIPlanNuclearStrike(i32 nation, i32 slot) {
   if ((GetAIPassCounter() + u32(nation)) % 32 != 0) return;
   for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
@@ -114,7 +81,7 @@ void AIPlanNuclearStrike(i32 nation, i32 slot) {
     f32 target[3], value = AI_NO_NUCLEAR_TARGET;
     if (!ChooseNuclearTarget(AIFacilityRecord(c)->m_afPosition, nation, target, &value, slot) || !(value > 0.0f)) continue;
     const f32 worth = value * kInfantryCost;
-    if (worth > 6600.0f || (worth > 2400.0f && AIRateFacilityBalance(c, slot) < 0.4f)) {
+    if (worth > 6600.0f || (worth > 2400.0f && AIRateStrengthBalance(c, slot) < 0.4f)) {
       QueueAINuclearLaunch(nation, f->m_hHandle, target);
       return;
     }

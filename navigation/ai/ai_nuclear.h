@@ -13,5 +13,3 @@ void AIPlanNuclearStrike(i32 nation, i32 iThreadSlot);
 bool ChooseNuclearTarget(const f32 basePosition[3], i32 nation, f32 outTarget[3], f32* outValue, i32 iThreadSlot);
 // In (0, 1]: 1 within about 400 km of a local player's city (by route or straight line).
 f32 ProximityToLocalPlayer(const cUnit* army, i32 iThreadSlot);
-// Own against enemy land and air strength within 3.5 days of a facility: x / (enemy + x) in (0, 1].
-f32 AIRateFacilityBalance(i32 facilitySlot, i32 iThreadSlot);

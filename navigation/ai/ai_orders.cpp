@@ -5,6 +5,7 @@
 #include "core/byte_order.h"
 #include "core/vec3.h"
 #include "navigation/ai/ai_snapshot.h"
+#include "navigation/distance_tables.h"
 #include "navigation/map_graph.h"
 #include "navigation/route_finder.h"
 #include "world/diplomacy.h"
@@ -304,4 +305,72 @@ bool AIIsOwnFacilityNearPoint(i32 player, const f32 pos[3]) {
     if (c && c->m_nOwner == player && Dist3(AIFacilityRecord(i)->m_afPosition, pos) < 0.31415927f) return true;
   }
   return false;
+}
+
+namespace {
+// The strategic points a city lists: its own and those of its harbours.
+u32 CityPoints(const cFacility* f, u32 out[3]) {
+  u32 n = 0;
+  if (f->m_iRoutePoint >= 0) out[n++] = u32(f->m_iRoutePoint);
+  const cCity* city = static_cast<const cCity*>(f);
+  for (u32 h = 0; h < city->m_nHarbours && h < 2; ++h)
+    if (city->m_anHarbourPoints[h] < STRATEGIC_POINT_COUNT) out[n++] = city->m_anHarbourPoints[h];
+  return n;
+}
+}  // namespace
+
+f32 AIDaysToNearestOwnCity(u32 point, f32 kmh, i32 player, i32 slot) {
+  f32 best = 99999.9f;
+  if (point >= STRATEGIC_POINT_COUNT) return best;
+  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+    const cAIFacilityCopy* f = AIFacility(c);
+    if (!f || f->m_nType != FACILITY_CITY || f->m_nOwner != player) continue;
+    u32 pts[3];
+    const u32 n = CityPoints(AIFacilityRecord(c), pts);
+    for (u32 k = 0; k < n; ++k) {
+      f32 days = 0;
+      if (GetStrategicPointTravelDays(point, pts[k], kmh, &days, slot) && days < best) best = days;
+    }
+  }
+  return best;
+}
+
+f32 AIStrengthWithinDays(u32 point, i32 player, f32 days, i32 slot) {
+  f32 sum = 0;
+  if (point >= STRATEGIC_POINT_COUNT) return sum;
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    const cUnit* u = AIUnitByIndex(i);
+    if (!AIIsLive(u) || u->m_nOwner != player || (u->m_nType != UNIT_INFANTRY && u->m_nType != UNIT_CAVALRY)) continue;
+    f32 d = 0;
+    if (u->m_iRoutePoint >= 0 && GetUnitTravelDays(point, u32(u->m_iRoutePoint), u, &d, slot) && d < days)
+      sum += u->m_fStrength;
+  }
+  return sum;
+}
+
+bool AIFindNearestOwnBasePoint(u32 point, i32 player, u32* outPoint, f32* outKm, i32 slot) {
+  u32 bestUnits = ROUTE_COST_UNREACHABLE;
+  if (point >= STRATEGIC_POINT_COUNT) return false;
+  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+    const cAIFacilityCopy* f = AIFacility(c);
+    if (!f || f->m_nOwner != player) continue;
+    u32 pts[3];
+    u32 n = 0;
+    if (f->m_nType == FACILITY_CITY) {
+      n = CityPoints(AIFacilityRecord(c), pts);
+    } else if (f->m_nType == FACILITY_SHIPYARD) {
+      const u32 sp = static_cast<const cShipyard*>(AIFacilityRecord(c))->m_nSeaPoint;
+      if (sp < STRATEGIC_POINT_COUNT) pts[n++] = sp;
+    }
+    for (u32 k = 0; k < n; ++k) {
+      const u32 units = GetStrategicPointDistance(point, pts[k], slot);
+      if (units < bestUnits) {
+        bestUnits = units;
+        *outPoint = pts[k];
+      }
+    }
+  }
+  if (bestUnits >= ROUTE_COST_UNREACHABLE) return false;
+  *outKm = f32(bestUnits) * 0.31830987f;
+  return true;
 }

@@ -95,5 +95,13 @@ bool AICanAttackFacility(i32 player, i32 facilitySlot);
 f32 AITotalArmyValue(i32 player);
 i32 AITotalCityPopulation(i32 player);
 bool AIIsOwnFacilityNearPoint(i32 player, const f32 position[3]);
+// The fewest days at the speed (km/h) from a point to any strategic point of the player's cities (its
+// own and its harbours'); 99999.9 when none is reachable.
+f32 AIDaysToNearestOwnCity(u32 point, f32 speedKmh, i32 player, i32 iThreadSlot);
+// The strength of the player's live infantry and armor that reach the point in less than the days.
+f32 AIStrengthWithinDays(u32 point, i32 player, f32 days, i32 iThreadSlot);
+// The nearest of the player's cities' strategic points (the city's and its harbours') and its
+// shipyards' sea points from a point, by the distance tables; false when none is reachable.
+bool AIFindNearestOwnBasePoint(u32 point, i32 player, u32* outPoint, f32* outKm, i32 iThreadSlot);
 // Live: the army strength counts (strength above 0).
 bool AIIsLive(const cUnit* army);

@@ -19,12 +19,38 @@ void AIBuildFleetGroups(i32 iThreadSlot);
 
 // The passes of one computer nation (kind 2), from AIFindAllianceBlocs to the nuclear strike.
 void RunAINationPasses(i32 nation, i32 iThreadSlot);
+
+// City defence (ai_city_defence.cpp): threatened cities simulated over the coming days and given the
+// armies that make them hold; every army then sent to the assignment that needs it most.
+void AIReinforceThreatenedCities(i32 iThreadSlot, i32 nation);
+void AIDispatchAssignedUnits(i32 iThreadSlot, i32 nation);
+
+// Attacks on enemy armies (ai_army_attacks.cpp): plans for every reachable enemy cluster, then the
+// subset that leaves the nation strongest around the targets, issued and reinforced.
+void AIPlanAttacksOnArmies(i32 iThreadSlot, i32 nation);
+void AIIssuePlannedAttacks(i32 iThreadSlot, i32 nation);
+// A new snapshot: the per-owner army lists and enemy clusters the attack plans share across the
+// nations of a pass are built again.
+void AIForgetArmyAttackLists();
+
+// Attacks on facilities and regional offensives (ai_facility_attacks.cpp).
+void AILaunchRegionOffensives(i32 iThreadSlot, i32 nation);
 // Nations held out of play (kind 3) keep their armies by their cities.
 void AIGarrisonCities(i32 nation, i32 iThreadSlot);
 // Idle land armies close ranks with their nearest fellow within two days; one merge of two weakened
 // armies on one spot per nation and pass.
 void AIPairIdleLandUnits(i32 iThreadSlot, i32 nation);
 void AIMergeWeakUnits(i32 iThreadSlot, i32 nation);
+
+// Holding, withdrawal and donation (ai_withdrawal.cpp): land armies outweighed by a foreign bloc
+// fall back to a safe own city; every army still without an order waits; a beaten nation (no
+// infantry, no barracks) gives its forces and money away, one kind a turn, then surrenders.
+void AIWithdrawThreatenedUnits(i32 iThreadSlot, i32 nation);
+void AIHoldUnorderedUnits(i32 iThreadSlot, i32 nation);
+void AIDonateToAlly(i32 iThreadSlot, i32 nation);
+// The nation's nearest city in play (by the way), not about to fall, that the army reaches by a safe
+// land route; -1 none.
+i32 NearestSafeOwnCity(const cUnit* army, i32 nation, i32 iThreadSlot);
 
 // Fleet ids run 0-199; anything else is none. The lowest id no army of the snapshot carries, -1
 // when all are taken.

@@ -570,7 +570,7 @@ void ApplyQueues(i32 slot) {
     EliminatePlayer(i32(p));
     ReassignUnitsOwner(u8(p), 0);
     ReassignFacilitiesOwner(u8(p), 0);
-    PostWorldNotice(231, 3000, 0, i32(p), PlayerName(p));
+    PostWorldNoticeWithFlags(231, 3000, 128, 0, i32(p), PlayerName(p));
   }
   q.m_anCount[AI_QUEUE_SURRENDERS] = 0;
   for (u32 i = 0; i < q.m_anCount[AI_QUEUE_NUCLEAR]; ++i) {

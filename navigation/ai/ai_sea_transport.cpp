@@ -7,6 +7,7 @@
 #include "navigation/ai/ai_orders.h"
 #include "navigation/ai/ai_passes.h"
 #include "navigation/ai/ai_snapshot.h"
+#include "navigation/ai/ai_threats.h"
 #include "navigation/ai/ai_state.h"
 #include "navigation/distance_tables.h"
 #include "navigation/group_orders.h"
@@ -76,7 +77,7 @@ f32 LandingValue(i32 nation, cAIGroup* g, u32 point, f32 score, f32 best, i32 sl
   f32 value = 3000.0f / (f32(units) * kUnitsToKm + 3000.0f) * score;
   if (!(value > best)) return 0;
   f32 s = 0;
-  if (!AIIsSeaRouteSafe(nation, g, PointPos(point), 1.0f, &s, slot)) return 0;
+  if (!IsSeaRouteSafe(nation, g, point, &s, 1.0f, slot)) return 0;
   value *= std::fmin(1.0f, g->Strength() / ((s + 0.0001f) * 3.0f));
   return value > best ? value : 0;
 }
@@ -145,7 +146,7 @@ u32 ChooseEmbarkationHarbour(cAIGroup* g, f32 pos[3], u32* harbourPoint, f32* su
     for (u32 h = 0; h < city->m_nHarbours && h < 2; ++h) {
       const u32 hp = city->m_anHarbourPoints[h];
       const u32 units = UnitsFrom(g->m_pLead, hp, slot);
-      if (!(units < bestUnits) || !AIIsSeaRouteSafe(nation, g, city->m_aafHarbours[h], 1.0f, nullptr, slot)) continue;
+      if (!(units < bestUnits) || !IsSeaRouteSafe(nation, g, hp, nullptr, 1.0f, slot)) continue;
       bestUnits = units;
       Copy3(pos, city->m_aafHarbours[h]);
       *harbourPoint = hp;

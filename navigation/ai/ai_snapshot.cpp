@@ -120,6 +120,9 @@ void AISetNuclearAlert(i32 p, bool on) {
   u8& f = g_AISnapshot.m_aPlayers[p].m_nFlags;
   f = on ? u8(f | PLAYER_FLAG_NUCLEAR_ALERT) : u8(f & ~PLAYER_FLAG_NUCLEAR_ALERT);
 }
+bool AINuclearAlert(i32 p) {
+  return p >= 0 && p < 64 && (g_AISnapshot.m_aPlayers[p].m_nFlags & PLAYER_FLAG_NUCLEAR_ALERT) != 0;
+}
 bool AIIsCityInPlay(i32 slot) {
   const cAIFacilityCopy* c = AIFacility(slot);
   return c && c->m_nType == FACILITY_CITY && c->m_nOwner != OWNER_OUT_OF_PLAY;

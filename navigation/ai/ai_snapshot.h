@@ -55,6 +55,7 @@ i32 AIFreeUnitCapacity();
 bool AITakeUnitCapacity();
 // The nuclear-alert flags the pass sets (copied into the live players by the replay).
 void AISetNuclearAlert(i32 player, bool on);
+bool AINuclearAlert(i32 player);
 
 // Whether a slot (0-599) of the snapshot's facility copy is a city of an owner in play.
 bool AIIsCityInPlay(i32 slot);

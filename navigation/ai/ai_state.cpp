@@ -8,6 +8,7 @@
 #include "world/diplomacy.h"
 #include "world/players.h"
 #include "world/unit_types.h"
+#include "world/units.h"
 
 i32 g_UnitTypeMask_Land = 0;
 i32 g_UnitTypeMask_LandSea = 0;
@@ -136,3 +137,45 @@ i32 AIRandomDraw() {
 }
 
 f32 AIRandomFloat(f32 a, f32 b) { return a + (b - a) * f32(AIRandomDraw()) * (1.0f / 32768.0f); }
+
+// --- City assignments ------------------------------------------------------------------------------
+// The 42 bytes the army record keeps for them (saved as they stand): cities as little-endian i16 at
+// 0-9, harbours at 10-14, deadlines as little-endian f32 at 16-35, stay marks at 36-40.
+namespace {
+constexpr i32 kCityAt = 0, kHarbourAt = 10, kDeadlineAt = 16, kStayAt = 36;
+}
+
+cAIAssignment GetAIAssignment(const cUnit* u, i32 i) {
+  cAIAssignment a{-1, -1, 0.0f, 0};
+  if (!u || i < 0 || i >= AI_ASSIGNMENT_CAPACITY) return a;
+  const u8* b = u->m_abAIAssignments;
+  a.m_iCity = i16(GetU16(b + kCityAt + 2 * i));
+  a.m_iHarbour = i8(b[kHarbourAt + i]);
+  a.m_fDeadline = GetF32(b + kDeadlineAt + 4 * i);
+  a.m_bStay = b[kStayAt + i];
+  return a;
+}
+
+void SetAIAssignment(cUnit* u, i32 i, const cAIAssignment& a) {
+  if (!u || i < 0 || i >= AI_ASSIGNMENT_CAPACITY) return;
+  u8* b = u->m_abAIAssignments;
+  PutU16(b + kCityAt + 2 * i, u16(a.m_iCity));
+  b[kHarbourAt + i] = u8(a.m_iHarbour);
+  PutF32(b + kDeadlineAt + 4 * i, a.m_fDeadline);
+  b[kStayAt + i] = a.m_bStay;
+}
+
+bool AppendAIAssignment(cUnit* u, const cAIAssignment& a) {
+  if (!u || u->m_iAICityCount < 0 || u->m_iAICityCount >= AI_ASSIGNMENT_CAPACITY) return false;
+  SetAIAssignment(u, u->m_iAICityCount, a);
+  ++u->m_iAICityCount;
+  return true;
+}
+
+bool HoldsAIAssignmentTo(const cUnit* u, i32 city) {
+  if (!u) return false;
+  const i32 n = u->m_iAICityCount < AI_ASSIGNMENT_CAPACITY ? u->m_iAICityCount : AI_ASSIGNMENT_CAPACITY;
+  for (i32 i = 0; i < n; ++i)
+    if (GetAIAssignment(u, i).m_iCity == city) return true;
+  return false;
+}

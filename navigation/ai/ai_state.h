@@ -6,6 +6,8 @@
 
 #include "core/types.h"
 
+class cUnit;
+
 // Bit n stands for army type n.
 extern i32 g_UnitTypeMask_Land;
 extern i32 g_UnitTypeMask_LandSea;
@@ -38,6 +40,20 @@ enum : u8 {
   AI_FLAG_DEFENDER = 0x01, AI_FLAG_GARRISON = 0x02, AI_FLAG_ANSWERED = 0x04, AI_FLAG_HOLD = 0x08,
   AI_FLAG_COUNTER_ATTACK = 0x20, AI_FLAGS_ALL = 0x3F,
 };
+
+// --- City assignments of an army (at most five, appended in the order they are made) --------------
+constexpr i32 AI_ASSIGNMENT_CAPACITY = 5;
+struct cAIAssignment {
+  i16 m_iCity;      // index in the pass's city list
+  i8 m_iHarbour;    // -1 the city itself, 0 or 1 one of its harbours
+  f32 m_fDeadline;  // days within which the army must reach it
+  u8 m_bStay;       // the army may not leave it
+};
+cAIAssignment GetAIAssignment(const cUnit* army, i32 i);
+void SetAIAssignment(cUnit* army, i32 i, const cAIAssignment& a);
+// False (nothing written) when the army already holds five.
+bool AppendAIAssignment(cUnit* army, const cAIAssignment& a);
+bool HoldsAIAssignmentTo(const cUnit* army, i32 city);
 
 // --- The nation mask: which owners a gathering call accepts ---------------------------------------
 extern u8 g_abAINationMask[64];

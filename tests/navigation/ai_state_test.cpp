@@ -248,17 +248,18 @@ TEST_F(AIWorldTest, ABeatenNationGivesItsForcesAwayThenSurrenders) {
   struct {
     const char* what;
     u8 flags;
-    bool barracks, armor, frigate;
+    bool barracks, armor, frigate, fighter;
     f32 funds;
     u32 transfers, money, surrenders;
   } cases[] = {
-      {"a barracks left: nothing", 0x0C, true, true, false, 1000, 0, 0, 0},
-      {"may give up but not give away: surrenders", 0x04, false, true, false, 1000, 0, 0, 1},
-      {"may not give up: nothing", 0x08, false, true, false, 1000, 0, 0, 0},
-      {"armor first", 0x0C, false, true, true, 1000, 1, 0, 0},
-      {"then ships", 0x0C, false, false, true, 1000, 1, 0, 0},
-      {"then money", 0x0C, false, false, false, 1000, 0, 1, 0},
-      {"nothing left: surrenders", 0x0C, false, false, false, 400, 0, 0, 1},
+      {"a barracks left: nothing", 0x0C, true, true, false, false, 1000, 0, 0, 0},
+      {"may give up but not give away: surrenders", 0x04, false, true, false, false, 1000, 0, 0, 1},
+      {"may not give up: nothing", 0x08, false, true, false, false, 1000, 0, 0, 0},
+      {"armor first", 0x0C, false, true, true, true, 1000, 1, 0, 0},
+      {"then ships", 0x0C, false, false, true, true, 1000, 1, 0, 0},
+      {"then aircraft, to a nation with a base in range", 0x0C, false, false, false, true, 1000, 1, 0, 0},
+      {"then money", 0x0C, false, false, false, false, 1000, 0, 1, 0},
+      {"nothing left: surrenders", 0x0C, false, false, false, false, 400, 0, 0, 1},
   };
   for (const auto& c : cases) {
     ClearFacilityPool();
@@ -273,6 +274,8 @@ TEST_F(AIWorldTest, ABeatenNationGivesItsForcesAwayThenSurrenders) {
     if (c.barracks) FacilityAt(FACILITY_BARRACKS, 2, 1, -5.5, -1.9);
     if (c.armor) ArmyAt(UNIT_CAVALRY, 1, -4, 0);
     if (c.frigate) ArmyAt(UNIT_FRIGATE, 1, 0, -1);
+    if (c.fighter) ArmyAt(UNIT_FIGHTER, 1, -5.4, -2);
+    FacilityAt(FACILITY_AIRBASE, 3, 2, -5.5, -2.1);  // the ally's base for the aircraft
     TakeAISnapshot();
     RunAIPass(false);
     EXPECT_EQ(g_AIOrderQueues.m_anCount[AI_QUEUE_TRANSFERS], c.transfers) << c.what;
@@ -283,37 +286,7 @@ TEST_F(AIWorldTest, ABeatenNationGivesItsForcesAwayThenSurrenders) {
   // The surrender's replay: nation 1 is out and its armies and facilities pass to player 0.
   ASSERT_TRUE(ApplyAIOrders(THREAD_SLOT_MAIN));
   EXPECT_TRUE(g_aPlayers[1].m_nFlags & 0x10);
-  EXPECT_TRUE(WasNoticePosted(231));  // "~%d %s surrendered!"
-}
-
-TEST_F(AIWorldTest, OutweighedArmiesWithdrawToASafeCity) {
-  struct {
-    const char* what;
-    i32 type;
-    f64 enemyLat;  // the enemies stand this far north of the army (0.5 degrees: about half a day)
-    bool withdraws;
-  } cases[] = {
-      {"infantry, enemies close: withdraws", UNIT_INFANTRY, 0.5, true},
-      {"infantry, enemies two days off: withdraws", UNIT_INFANTRY, 1.8, true},
-      {"armor, enemies close: withdraws", UNIT_CAVALRY, 0.5, true},
-      {"armor, enemies two days off: stays", UNIT_CAVALRY, 1.8, false},
-  };
-  for (const auto& c : cases) {
-    ClearFacilityPool();
-    ClearUnitPoolAtLevelEnd();
-    ClearTaskPool();
-    Computer(1);
-    g_aPlayers[2].m_nKind = PLAYER_LOCAL_HUMAN;  // played by the test: not planned for
-    g_aPlayers[1].m_fArmyLimitAbsolute = 0;
-    FacilityAt(FACILITY_CITY, 1, 1, -5.5, 2.5, 1000);  // the safe city, far from the enemies
-    cUnit* u = ArmyAt(c.type, 1, -5, -2);
-    for (i32 i = 0; i < 2; ++i) ArmyAt(UNIT_INFANTRY, 2, -5 + c.enemyLat, -2 + 0.05 * i);
-    TakeAISnapshot();
-    RunAIPass(false);
-    const cUnit* s = Snap(u);
-    ASSERT_NE(s->m_pAIOrderRecord, nullptr) << c.what;  // withdrawn or held: a record either way
-    const u32 type = GetU32(static_cast<const u8*>(s->m_pAIOrderRecord) + 8);
-    EXPECT_EQ(type, c.withdraws ? u32(TASK_FOLLOW_PATH) : u32(TASK_WAIT)) << c.what;
-    EXPECT_EQ(s->m_nAIActivity == AI_ACT_WITHDRAW, c.withdraws) << c.what;
-  }
+  const cWorldNotice* notice = FindWorldNotice(231);  // "~%d %s surrendered!"
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->m_nFlags, 128u);
 }

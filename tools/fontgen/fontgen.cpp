@@ -539,6 +539,22 @@ void WritePreview(const std::string& path, int f, const cFontLayout& l) {
   if (!WriteRgbPng(path, W, PH, rgb)) Fail("cannot write " + path);
 }
 
+// A written texture read back through the game's own loader, at its size.
+bool ReadsBack(const std::string& path, int w, int h) {
+  std::vector<uint8_t> bytes;
+  imagefiles::ReadFile(path, &bytes);
+  sGpuTextureLoadInfo info;
+  info.m_nMipLevels = 1;
+  info.m_eFormat = GPU_FORMAT_R8G8B8A8_UNORM;
+  sGpuImage image;
+  if (GpuFailed(GpuDecodeTextureFile(bytes.data(), bytes.size(), info, &image)) || int(image.m_nWidth) != w ||
+      int(image.m_nHeight) != h) {
+    Fail("the texture loader refuses " + path);
+    return false;
+  }
+  return true;
+}
+
 void WriteFontTexture(const std::string& folder, int f, const cFontLayout& l) {
   const cFontSpec& spec = kFonts[f];
   const std::string path = folder + "/" + spec.file;
@@ -547,20 +563,48 @@ void WriteFontTexture(const std::string& folder, int f, const cFontLayout& l) {
     Fail(err);
     return;
   }
-  // Read back through the game's own loader.
-  std::vector<uint8_t> bytes;
-  imagefiles::ReadFile(path, &bytes);
-  sGpuTextureLoadInfo info;
-  info.m_nMipLevels = 1;
-  info.m_eFormat = GPU_FORMAT_R8G8B8A8_UNORM;
-  sGpuImage image;
-  if (GpuFailed(GpuDecodeTextureFile(bytes.data(), bytes.size(), info, &image)) || int(image.m_nWidth) != spec.textureWidth ||
-      int(image.m_nHeight) != spec.lineHeight) {
-    Fail("the texture loader refuses " + path);
-    return;
-  }
+  if (!ReadsBack(path, spec.textureWidth, spec.lineHeight)) return;
   std::printf("fontgen: %-26s %4dx%-3d %d of %d pixels used\n", spec.file, spec.textureWidth, spec.lineHeight, l.used,
               spec.textureWidth);
+}
+
+// The intro's title picture: the game's name in bold capitals over a thin rule that fades at both
+// ends, white on clear (the intro tints and fades it). Square, since the intro draws it square.
+void WriteLogo(const std::string& folder, FT_Face bold) {
+  constexpr int kSize = 512;
+  const cFace face{bold, 84};
+  cBitmap b = RenderLabel(face, "TELVARO", kSize, kSize, kSize * 0.5f, kSize * 0.46f);
+  int inkLeft = kSize, inkRight = -1, inkBottom = -1;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x)
+      if (b.At(x, y) > 0.0f) {
+        inkLeft = std::min(inkLeft, x);
+        inkRight = std::max(inkRight, x);
+        inkBottom = std::max(inkBottom, y);
+      }
+  if (inkRight < 0 || inkLeft < 8 || inkRight > kSize - 8) {
+    Fail("the logo's name does not fit its picture");
+    return;
+  }
+  const int ruleTop = inkBottom + 18;
+  for (int y = ruleTop; y < ruleTop + 3; ++y)
+    for (int x = inkLeft; x <= inkRight; ++x) {
+      const float t = float(x - inkLeft) / float(inkRight - inkLeft);
+      b.a[size_t(y) * kSize + x] = std::min(1.0f, 4.0f * t * (1.0f - t) * 1.2f);
+    }
+  std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
+  for (size_t i = 0; i < b.a.size(); ++i) {
+    rgba[i * 4 + 0] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
+    rgba[i * 4 + 3] = uint8_t(std::lround(std::clamp(b.a[i], 0.0f, 1.0f) * 255.0f));
+  }
+  const std::string path = folder + "/logo.dds";
+  std::string err;
+  if (!imagefiles::WriteDds(path, kSize, kSize, imagefiles::DDS_RGBA8_UNORM, rgba, &err)) {
+    Fail(err);
+    return;
+  }
+  if (!ReadsBack(path, kSize, kSize)) return;
+  std::printf("fontgen: %-26s %4dx%-3d\n", "logo.dds", kSize, kSize);
 }
 
 }  // namespace
@@ -599,6 +643,7 @@ int main(int argc, char** argv) {
         std::string name = kFonts[f].file;
         WritePreview(std::string(argv[3]) + "/" + name.substr(0, name.size() - 4) + "_preview.png", f, layouts[f]);
       }
+      WriteLogo(argv[2], bold);
     }
   }
   FT_Done_Face(regular);

@@ -1,0 +1,3 @@
+#include "navigation/ai/ai_passes.h"
+
+void AILaunchRegionOffensives(i32, i32) {}
