@@ -187,6 +187,9 @@ bool IsInsideSphericalTriangle(f32 px, f32 py, f32 pz, f32 ax, f32 ay, f32 az, f
     const f32* opposite = corners[(e + 2) % 3];
     f32 n[3];
     Cross3(c0, c1, n);
+    // A unit normal, so that the tolerance is an angle beyond the edge whatever the edge's length.
+    const f32 len = Length3(n);
+    if (len > 0.0f) Scale3(n, 1.0f / len, n);
     if (Dot3(n, opposite) < 0.0f) Scale3(n, -1.0f, n);
     if (Dot3(p, n) < -tolerance) return false;
   }

@@ -313,26 +313,44 @@ void GatherEnemiesNear(cAICandidateList* list, i32 slot, u32 point, i32 harbourC
   cAICandidateList bySea;
   bySea.Clear();
   const f32* target = g_aStrategicPoints[point].m_afPos;
+  // The live transports, in slot order, gathered once for every infantry that may come by sea.
+  static const cUnit* transports[UNIT_POOL_COUNT];
+  i32 nTransports = 0;
+  if (harbourCount > 0 && harbours)
+    for (i32 t = 0; t <= AIUnitHighestIndex(); ++t) {
+      const cUnit* ship = AIUnitByIndex(t);
+      if (AIIsLive(ship) && ship->m_nType == UNIT_TRANSPORT) transports[nTransports++] = ship;
+    }
+  // The chord each army type covers in the days: who stands beyond it cannot walk there (a cheap
+  // test before the exact one).
+  f32 reach2[32] = {};
+  for (u32 t = 0; t < 32; ++t)
+    if (((typeMask >> t) & 1) && IsValidUnitType(i32(t))) {
+      const f32 r = maxDays * 24.0f * g_aUnitTypes[t].m_fSpeed / 6366.1978f * 1.001f;
+      reach2[t] = r * r;
+    }
   for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
     cUnit* u = AIUnitByIndex(i);
-    if (!AIIsLive(u) || u->m_nOwner >= 64 || u->m_nOwner == nation || AIRelation(nation, u->m_nOwner) != RELATION_WAR)
-      continue;
-    if (!((typeMask >> u->m_nType) & 1)) continue;
+    if (!u || u->m_nType >= 32 || !((typeMask >> u->m_nType) & 1) || u->m_nOwner >= 64 || u->m_nOwner == nation) continue;
+    if (!AIIsLive(u) || AIRelation(nation, u->m_nOwner) != RELATION_WAR) continue;
     f32 days = 0;
-    if (!u->IsCarried() && ArrivesWithin(u, point, maxDays, slot, &days)) {
+    const f32 d[3] = {u->m_afPosition[0] - target[0], u->m_afPosition[1] - target[1], u->m_afPosition[2] - target[2]};
+    const bool mayWalk = !u->IsCarried() && d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < reach2[u->m_nType];
+    if (mayWalk && ArrivesWithin(u, point, maxDays, slot, &days)) {
       list->Add(u, days);
       continue;
     }
-    if (u->m_nType != UNIT_INFANTRY || harbourCount <= 0 || !harbours) continue;
+    if (u->m_nType != UNIT_INFANTRY || harbourCount <= 0 || !harbours || nTransports == 0) continue;
     // By sea: a transport of its owner sails to the infantry and on to the point, or to a harbour if
     // that takes longer.
     const f32 transportSpeed = g_aUnitTypes[UNIT_TRANSPORT].m_fSpeed;
     if (!(transportSpeed > 0.0f)) continue;
-    for (i32 t = 0; t <= AIUnitHighestIndex(); ++t) {
-      const cUnit* ship = AIUnitByIndex(t);
-      if (!AIIsLive(ship) || ship->m_nType != UNIT_TRANSPORT || ship->m_nOwner != u->m_nOwner) continue;
+    for (i32 t = 0; t < nTransports; ++t) {
+      const cUnit* ship = transports[t];
+      if (ship->m_nOwner != u->m_nOwner) continue;
       const f32 sailing = (Dist3(ship->m_afPosition, u->m_afPosition) + Dist3(u->m_afPosition, target)) * 6366.1978f /
                           (24.0f * transportSpeed);
+      if (sailing >= maxDays) continue;  // the time is at least the sailing
       for (i32 h = 0; h < harbourCount; ++h) {
         f32 toHarbour = 0;
         if (ship->m_iRoutePoint < 0 || harbours[h] >= STRATEGIC_POINT_COUNT ||

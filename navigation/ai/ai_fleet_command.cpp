@@ -295,15 +295,11 @@ bool PatrolHomeWaters(cAIGroup* g, i32 nation, i32 slot) {
     const u32 leadUnits = GetStrategicPointDistance(from, p, slot);
     if (leadUnits >= ROUTE_COST_UNREACHABLE) continue;
     // The strongest enemy owner near the point.
-    GatherUnitsNear(&list, slot, nullptr, p, true, -1, -1, -1, -1, 8.0f, g_UnitTypeMask_SeaAir);
-    f32 byOwner[64] = {};
-    for (i32 i = 0; i < list.m_nCount; ++i) {
-      const cUnit* u = list.m_apItems[i];
-      if (u && u->m_nOwner < 64 && u->m_nOwner != nation && AIRelation(nation, u->m_nOwner) == RELATION_WAR)
-        byOwner[u->m_nOwner] += GetAIArmyStrength(u);
-    }
-    f32 threat = 0;
-    for (f32 t : byOwner) threat = std::fmax(threat, t);
+    GatherEnemiesNear(&list, slot, p, 0, nullptr, nation, 8.0f, g_UnitTypeMask_SeaAir);
+    f32 tallies[3];
+    i32 owner = -1;
+    StrongestOwnerTallies(list, tallies, &owner);
+    const f32 threat = tallies[AI_CLASS_STRIKE] + tallies[AI_CLASS_LINE] + 0.3f * tallies[AI_CLASS_SUPPORT];
     const f32 value = InterpolatePiecewiseLinear(3, xs, ys, threat / strength) * 400.0f / std::fmax(homeKm, 400.0f);
     const f32 score = value / std::fmax(f32(leadUnits) * kUnitsToKm, 2000.0f) * 2000.0f;
     if (!(score > bestScore)) continue;

@@ -195,29 +195,73 @@ bool ChooseOffensiveTarget(i32 nation, i32 region, f32 extra, i32* outCity, f32 
   constexpr u32 kFarthest = 9424;
   const f32 infantrySpeed = g_aUnitTypes[UNIT_INFANTRY].m_fSpeed;
   static cAICandidateList list;
-  f32 bestScore = 0.0f;
-  i32 best = -1, bestFrom = -1;
-  u32 bestRoute = 0;
+  // The region's cities with their points, and the attackable cities with the region's city nearest
+  // to each (strictly below the farthest).
+  static i32 own[FACILITY_POOL_COUNT];
+  i32 nOwn = 0;
+  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c)
+    if (AIIsCityInPlay(c) && AIFacility(c)->m_nOwner == nation && g_anAICityRegion[c] == u8(region) &&
+        AIFacilityRecord(c)->m_iRoutePoint >= 0)
+      own[nOwn++] = c;
+  if (nOwn == 0) return false;
+  struct cCandidate {
+    i32 target, from;
+    u32 route;
+  };
+  static cCandidate cand[FACILITY_POOL_COUNT];
+  i32 nCand = 0;
   for (i32 t = 0; t <= AIFacilityHighestIndex(); ++t) {
     if (!AIIsCityInPlay(t) || !MayAttackFacility(nation, t)) continue;
     const cFacility* target = AIFacilityRecord(t);
     if (target->m_iRoutePoint < 0) continue;
     i32 from = -1;
     u32 route = kFarthest;
-    for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
-      if (!AIIsCityInPlay(c) || AIFacility(c)->m_nOwner != nation || g_anAICityRegion[c] != u8(region)) continue;
-      const cFacility* city = AIFacilityRecord(c);
-      if (city->m_iRoutePoint < 0) continue;
-      const u32 d = GetStrategicPointDistance(u32(city->m_iRoutePoint), u32(target->m_iRoutePoint), slot);
+    for (i32 k = 0; k < nOwn; ++k) {
+      const u32 d = GetStrategicPointDistance(u32(AIFacilityRecord(own[k])->m_iRoutePoint), u32(target->m_iRoutePoint), slot);
       if (d < route) {
         route = d;
-        from = c;
+        from = own[k];
       }
     }
-    if (from < 0) continue;
+    if (from >= 0) cand[nCand++] = {t, from, route};
+  }
+  if (nCand == 0) return false;
+  // The score falls with the route, and the attack's share can never pass ours / (ours + 0.05) with
+  // ours at most all the nation's aircraft and the extra: nearest first, a target that cannot beat
+  // the best so far is not weighed. The first city in facility order keeps a tie, as it would in a
+  // walk in that order.
+  for (i32 i = 1; i < nCand; ++i)
+    for (i32 j = i; j > 0 && (cand[j].route < cand[j - 1].route ||
+                              (cand[j].route == cand[j - 1].route && cand[j].target < cand[j - 1].target));
+         --j) {
+      const cCandidate x = cand[j];
+      cand[j] = cand[j - 1];
+      cand[j - 1] = x;
+    }
+  f32 planes = 0.0f;
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    const cUnit* u = AIUnitByIndex(i);
+    if (AIIsLive(u) && u->m_nOwner == nation && u->IsPlane()) planes += u->m_fStrength;
+  }
+  const f32 oursAtMost = planes + extra;
+  f32 bestScore = 0.0f;
+  i32 best = -1, bestFrom = -1;
+  u32 bestRoute = 0;
+  // The bounds get a little slack against rounding: a target is left out only when it surely loses.
+  auto cannotWin = [&](f32 bound, i32 t) {
+    bound += 1e-5f;
+    return bound < bestScore || (bound == bestScore && (best < 0 || t > best));
+  };
+  for (i32 i = 0; i < nCand; ++i) {
+    const i32 t = cand[i].target, from = cand[i].from;
+    const u32 route = cand[i].route;
+    const f32 m = 1.0f - f32(route) * 0.00010610329f;
+    if (cannotWin((oursAtMost / (oursAtMost + 0.05f) - 0.5f) * m, t)) continue;
+    const cFacility* target = AIFacilityRecord(t);
     const i32 owner = AIFacility(t)->m_nOwner;
     const f32 ours = AirStrengthNear(target->m_afPosition, nation, 0.0f, slot) + extra;
     const f32 theirsAir = AirStrengthNear(target->m_afPosition, owner, 0.0f, slot);
+    if (cannotWin((ours / (theirsAir + ours + 0.05f) - 0.5f) * m, t)) continue;
     f32 window = 1.0f;
     if (AIPlayerKind(owner) != PLAYER_OUT_OF_PLAY) {
       window = infantrySpeed > 0.0f ? Dist3(AIFacilityRecord(from)->m_afPosition, target->m_afPosition) * 6366.1978f /
@@ -229,8 +273,8 @@ bool ChooseOffensiveTarget(i32 nation, i32 region, f32 extra, i32* outCity, f32 
     GatherUnitsNear(&list, slot, nullptr, u32(target->m_iRoutePoint), false, owner, -1, -1, -1, window, g_UnitTypeMask_Land);
     f32 tally[3];
     TallyStrengths(list, tally, -1, owner, 0, -1);
-    const f32 score = (ours / (tally[0] + tally[1] + theirsAir + ours + 0.05f) - 0.5f) * (1.0f - f32(route) * 0.00010610329f);
-    if (score > bestScore) {
+    const f32 score = (ours / (tally[0] + tally[1] + theirsAir + ours + 0.05f) - 0.5f) * m;
+    if (score > bestScore || (score == bestScore && best >= 0 && t < best)) {
       bestScore = score;
       best = t;
       bestFrom = from;

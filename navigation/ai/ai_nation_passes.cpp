@@ -27,280 +27,12 @@ i32 g_nAIRegions = 0;
 u32 g_nAICitiesWithoutRegion = 0;
 
 namespace {
-constexpr f32 kGlobeKm = 6366.1978f;
-constexpr f32 kDetour = 1.3f;  // routes run longer than the straight line
 constexpr f32 kUnreachable = 99999.9f;
-
-bool IsLandArmy(const cUnit* u) { return u->m_nType == UNIT_INFANTRY || u->m_nType == UNIT_CAVALRY; }
-
-f32 DaysBetween(const f32 a[3], const f32 b[3], f32 speedKmh) {
-  if (!(speedKmh > 0.0f)) return kUnreachable;
-  return Dist3(a, b) * kGlobeKm * kDetour / (speedKmh * 24.0f);
-}
-
-f32 ArmyDaysTo(const cUnit* u, const f32 p[3]) {
-  return IsValidUnitType(u->m_nType) ? DaysBetween(u->m_afPosition, p, g_aUnitTypes[u->m_nType].m_fSpeed) : kUnreachable;
-}
-
-// The straight line at the army's speed: a lower bound of any march.
-f32 StraightDays(const cUnit* u, const f32 p[3]) {
-  if (!IsValidUnitType(u->m_nType) || !(g_aUnitTypes[u->m_nType].m_fSpeed > 0.0f)) return kUnreachable;
-  return Dist3(u->m_afPosition, p) * kGlobeKm / (g_aUnitTypes[u->m_nType].m_fSpeed * 24.0f);
-}
-
-// Days from a land army to a facility: the distance tables between the army's point and the
-// facility's when both have one (unreachable: 99999.9), else the straight line with a detour.
-f32 ArmyDaysToFacility(const cUnit* u, i32 slot) {
-  const cFacility* f = AIFacilityRecord(slot);
-  if (!f) return kUnreachable;
-  const i32 fp = f->m_iRoutePoint, up = u->m_iRoutePoint;
-  if (fp >= 0 && fp < i32(STRATEGIC_SEA_FIRST) && up >= 0 && up < i32(STRATEGIC_SEA_FIRST)) {
-    f32 days = 0;
-    if (!GetUnitTravelDays(u32(up), u32(fp), u, &days, THREAD_SLOT_AI)) return kUnreachable;
-    return days;
-  }
-  return ArmyDaysTo(u, f->m_afPosition);
-}
-
-// Within the days of a facility: the straight line first, the tables only for those it lets pass.
-bool IsWithinDaysOf(const cUnit* u, i32 slot, f32 days, f32* outDays) {
-  if (StraightDays(u, AIFacilityRecord(slot)->m_afPosition) >= days) return false;
-  const f32 d = ArmyDaysToFacility(u, slot);
-  if (outDays) *outDays = d;
-  return d < days;
-}
-
-bool IsAtWar(i32 a, i32 b) { return b >= 0 && b < 64 && a != b && AIRelation(a, b) == RELATION_WAR; }
-
-bool IsFree(const cUnit* u) {
-  return AIIsLive(u) && !(u->m_nFlagsC & UNIT_C_AI_ORDERED) && u->m_iBattle < 0 && !u->IsCarried();
-}
-
-// The enemy land strength within the days of a facility.
-f32 EnemyLandStrengthNear(i32 nation, i32 slot, f32 days) {
-  f32 s = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
-    if (!AIIsLive(u) || !IsLandArmy(u) || !IsAtWar(nation, u->m_nOwner) || u->IsCarried()) continue;
-    if (IsWithinDaysOf(u, slot, days, nullptr)) s += u->m_fStrength;
-  }
-  return s;
-}
-
-// The nation's land armies and cities, gathered once per nation pass (slot order).
-i32 g_aiOwnLand[UNIT_POOL_COUNT];
-i32 g_nOwnLand = 0;
-i32 g_aiOwnCities[FACILITY_POOL_COUNT];
-i32 g_nOwnCities = 0;
-
-void GatherOwn(i32 nation) {
-  g_nOwnLand = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
-    if (AIIsLive(u) && u->m_nOwner == nation && IsLandArmy(u)) g_aiOwnLand[g_nOwnLand++] = i;
-  }
-  g_nOwnCities = 0;
-  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
-    const cAIFacilityCopy* f = AIFacility(c);
-    if (f && f->m_nType == FACILITY_CITY && f->m_nOwner == nation) g_aiOwnCities[g_nOwnCities++] = c;
-  }
-}
-
-// The nearest free land army of the nation within the days of a facility, -1 none.
-i32 NearestFreeLandArmy(i32 slot, f32 days, bool infantryOnly, f32* outDays = nullptr) {
-  i32 best = -1;
-  f32 bestDays = days;
-  for (i32 k = 0; k < g_nOwnLand; ++k) {
-    const cUnit* u = AIUnitByIndex(g_aiOwnLand[k]);
-    if (!IsFree(u)) continue;
-    if (infantryOnly && u->m_nType != UNIT_INFANTRY) continue;
-    f32 d = 0;
-    if (IsWithinDaysOf(u, slot, bestDays, &d)) {
-      bestDays = d;
-      best = g_aiOwnLand[k];
-    }
-  }
-  if (outDays) *outDays = bestDays;
-  return best;
-}
-
-const f32* FacilityPosition(i32 slot) { return AIFacilityRecord(slot)->m_afPosition; }
-
-// An army already marching to the point keeps its march: the replay would keep the task anyway, so
-// no route is searched for a record that changes nothing.
-bool IsAlreadyGoingTo(const cUnit* u, const f32 p[3]) {
-  const cTask* t = AITaskByIndex(u->m_iTask);
-  if (!t || t->m_nType != TASK_FOLLOW_PATH) return false;
-  const f32* d = static_cast<const cTaskFollowPath*>(t)->m_Route.m_afDestination;
-  return d[0] == p[0] && d[1] == p[1] && d[2] == p[2];
-}
-
-// Marches that found no route, per army slot: the destination and the pass it failed in. The same
-// march is not searched again for a while (the map does not change; the army may have moved).
-struct cNoRoute {
-  PoolHandle m_hArmy;
-  f32 m_afDest[3];
-  u32 m_nPass;
-};
-cNoRoute g_aNoRoute[UNIT_POOL_COUNT];
-constexpr u32 NO_ROUTE_PASSES = 20;
-
-bool MarchTo(cUnit* u, const f32 p[3], i32 slot) {
-  if (IsAlreadyGoingTo(u, p)) {
-    u->m_nFlagsC |= UNIT_C_AI_ORDERED;
-    return true;
-  }
-  const i32 i = AIUnitSlot(u);
-  if (i < 0) return false;
-  cNoRoute& n = g_aNoRoute[i];
-  const PoolHandle h = AIUnitHandle(u);
-  if (n.m_hArmy == h && n.m_afDest[0] == p[0] && n.m_afDest[1] == p[1] && n.m_afDest[2] == p[2] &&
-      GetAIPassCounter() - n.m_nPass < NO_ROUTE_PASSES)
-    return false;
-  if (AIOrderMoveTo(u, p, 1e7f, slot)) return true;
-  n.m_hArmy = h;
-  Copy3(n.m_afDest, p);
-  n.m_nPass = GetAIPassCounter();
-  return false;
-}
-
-// --- City defence: armies go to own cities that enemies can reach within three days ------------
-void AIAssignCityDefenders(i32 nation, i32 slot) {
-  for (i32 k = 0; k < g_nOwnCities; ++k) {
-    if (IsAIPassAborted()) return;
-    const i32 c = g_aiOwnCities[k];
-    const f32* pos = FacilityPosition(c);
-    const f32 threat = EnemyLandStrengthNear(nation, c, 3.0f);
-    if (threat <= 0.0f) {
-      g_anAIDefenceState[c] = 1;
-      continue;
-    }
-    // Who stands by the city holds there, and who already marches to it goes on: they are the
-    // city's before anyone else is called.
-    f32 present = 0;
-    for (i32 j = 0; j < g_nOwnLand; ++j) {
-      cUnit* u = AIUnitByIndex(g_aiOwnLand[j]);
-      if (!IsFree(u)) continue;
-      const bool there = IsWithinDaysOf(u, c, 0.25f, nullptr);
-      if (!there && !IsAlreadyGoingTo(u, pos)) continue;
-      u->m_nFlagsC |= UNIT_C_AI_ORDERED;
-      u->m_nAIActivity = AI_ACT_GO_TO_ASSIGNMENT;
-      present += u->m_fStrength;
-    }
-    const f32 wanted = threat * 1.2f + 0.1f;
-    while (present < wanted) {
-      const i32 a = NearestFreeLandArmy(c, 3.0f, false);
-      if (a < 0) break;
-      cUnit* u = AIUnitByIndex(a);
-      const bool sent = MarchTo(u, pos, slot);
-      u->m_nFlagsC |= UNIT_C_AI_ORDERED;  // without a route it is not taken again this pass
-      if (!sent) continue;
-      u->m_nAIActivity = AI_ACT_GO_TO_ASSIGNMENT;
-      present += u->m_fStrength;
-    }
-    g_anAIDefenceState[c] = present >= threat ? 1 : 2;
-  }
-}
-
-// --- Counter-attacks on enemy infantry near own cities -------------------------------------------
-void AIAttackEnemyInfantry(i32 nation, i32 slot) {
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    if (IsAIPassAborted()) return;
-    cUnit* e = AIUnitByIndex(i);
-    if (!AIIsLive(e) || e->m_nType != UNIT_INFANTRY || !IsAtWar(nation, e->m_nOwner) || e->IsCarried()) continue;
-    bool nearOwnCity = false;
-    for (i32 k = 0; k < g_nOwnCities && !nearOwnCity; ++k) nearOwnCity = IsWithinDaysOf(e, g_aiOwnCities[k], 1.0f, nullptr);
-    if (!nearOwnCity) continue;
-    i32 a = -1;
-    f32 bestDays = 1.5f;
-    for (i32 k = 0; k < g_nOwnLand; ++k) {
-      const cUnit* u = AIUnitByIndex(g_aiOwnLand[k]);
-      const f32 d = IsFree(u) ? ArmyDaysTo(u, e->m_afPosition) : kUnreachable;
-      if (d < bestDays) {
-        bestDays = d;
-        a = g_aiOwnLand[k];
-      }
-    }
-    if (a < 0) continue;
-    cUnit* u = AIUnitByIndex(a);
-    if (u->m_fStrength < e->m_fStrength) continue;
-    AIOrderAttack(u, e, 0.0f, 0.0f, slot);
-    u->m_nAIActivity = AI_ACT_COUNTER_ATTACK;
-  }
-}
-
-// --- Attacks on facilities: a group strong enough marches on the nearest enemy city -------------
-void AIPlanCityAttacks(i32 nation, i32 slot) {
-  // Armies already marching on a city they may still take keep going.
-  for (i32 k = 0; k < g_nOwnLand; ++k) {
-    cUnit* u = AIUnitByIndex(g_aiOwnLand[k]);
-    const cTask* t = IsFree(u) ? AITaskByIndex(u->m_iTask) : nullptr;
-    if (!t || t->m_nType != TASK_FOLLOW_PATH) continue;
-    const f32* d = static_cast<const cTaskFollowPath*>(t)->m_Route.m_afDestination;
-    for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
-      const cAIFacilityCopy* f = AIFacility(c);
-      if (!f || f->m_nType != FACILITY_CITY || f->m_nOwner == nation || !IsAtWar(nation, f->m_nOwner)) continue;
-      const f32* p = FacilityPosition(c);
-      if (p[0] == d[0] && p[1] == d[1] && p[2] == d[2]) {
-        u->m_nFlagsC |= UNIT_C_AI_ORDERED;
-        u->m_nAIActivity = AI_ACT_FACILITY_ATTACK;
-        break;
-      }
-    }
-  }
-  for (i32 round = 0; round < 8; ++round) {
-    if (IsAIPassAborted()) return;
-    // The nearest attackable city to any free infantry of the nation.
-    i32 target = -1;
-    f32 bestDays = 6.0f;
-    for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
-      const cAIFacilityCopy* f = AIFacility(c);
-      if (!f || f->m_nType != FACILITY_CITY || f->m_nOwner == nation || f->m_nOwner == OWNER_OUT_OF_PLAY) continue;
-      if (!IsAtWar(nation, f->m_nOwner) && !AICanAttackFacility(nation, c)) continue;
-      f32 days = 0;
-      if (NearestFreeLandArmy(c, bestDays, true, &days) < 0) continue;
-      bestDays = days;
-      target = c;
-    }
-    if (target < 0) return;
-    const f32* pos = FacilityPosition(target);
-    const f32 defence = EnemyLandStrengthNear(nation, target, 0.5f);
-    // Gather free armies within six days until the group outweighs the defence.
-    i32 group[64];
-    i32 n = 0;
-    f32 strength = 0;
-    bool infantry = false;
-    const f32 wanted = defence * 1.5f + 0.3f;
-    while (n < 64 && (strength < wanted || !infantry)) {
-      const i32 a = NearestFreeLandArmy(target, 6.0f, false);
-      if (a < 0) break;
-      cUnit* u = AIUnitByIndex(a);
-      u->m_nFlagsC |= UNIT_C_AI_ORDERED;  // taken for this plan
-      group[n++] = a;
-      strength += u->m_fStrength;
-      infantry |= u->m_nType == UNIT_INFANTRY;
-    }
-    const bool go = strength >= wanted && infantry;
-    for (i32 k = 0; k < n; ++k) {
-      cUnit* u = AIUnitByIndex(group[k]);
-      u->m_nFlagsC &= u8(~UNIT_C_AI_ORDERED);
-      if (!go) continue;
-      if (MarchTo(u, pos, slot)) {
-        u->m_nAIActivity = AI_ACT_FACILITY_ATTACK;
-      }
-      u->m_nFlagsC |= UNIT_C_AI_ORDERED;
-    }
-    // Not strong enough for the nearest city: the armies stay free for the passes after this one.
-    if (!go) return;
-  }
-}
-
 }  // namespace
 
 // --- World passes -----------------------------------------------------------------------------
 
 void ResetAIGroups() {
-  std::memset(g_aNoRoute, 0, sizeof(g_aNoRoute));
   g_nAIRegions = 0;
   g_nAICitiesWithoutRegion = 0;
   std::memset(g_anAIDefenceState, 0, sizeof(g_anAIDefenceState));
@@ -440,18 +172,17 @@ void AIClearPassMarks(i32) {
 
 void RunAINationPasses(i32 nation, i32 slot) {
   AIFindAllianceBlocs(nation);
-  GatherOwn(nation);
-  AIAssignCityDefenders(nation, slot);
+  AIAssignCityDefenders(slot, nation);
   AIFindBattlesBeyondAirbaseRange(slot, nation);
   f32 repairCost = 0.0f;
   AIDirectFleets(slot, nation, &repairCost);
-  AIAttackEnemyInfantry(nation, slot);
+  AIAttackEnemyInfantry(slot, nation);
   AIReinforceThreatenedCities(slot, nation);
   AIPlanAttacksOnArmies(slot, nation);
   AIIssuePlannedAttacks(slot, nation);
   AIPlanAirMissions(slot, nation);
   AIDispatchAssignedUnits(slot, nation);
-  AIPlanCityAttacks(nation, slot);
+  AIPlanCityAttacks(slot, nation);
   AILaunchRegionOffensives(slot, nation);
   AIWithdrawThreatenedUnits(slot, nation);
   AIPairIdleLandUnits(slot, nation);

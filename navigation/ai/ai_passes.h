@@ -20,8 +20,12 @@ void AIBuildFleetGroups(i32 iThreadSlot);
 // The passes of one computer nation (kind 2), from AIFindAllianceBlocs to the nuclear strike.
 void RunAINationPasses(i32 nation, i32 iThreadSlot);
 
-// City defence (ai_city_defence.cpp): threatened cities simulated over the coming days and given the
-// armies that make them hold; every army then sent to the assignment that needs it most.
+// City defence (ai_city_defence.cpp): the nation's cities listed with their threats and a garrison
+// for each exposed one; threatened cities simulated over the coming days and given the armies that
+// make them hold; every army then sent to the assignment that needs it most. Counter-attacks on enemy
+// infantry inside the nation's territory.
+void AIAssignCityDefenders(i32 iThreadSlot, i32 nation);
+void AIAttackEnemyInfantry(i32 iThreadSlot, i32 nation);
 void AIReinforceThreatenedCities(i32 iThreadSlot, i32 nation);
 void AIDispatchAssignedUnits(i32 iThreadSlot, i32 nation);
 
@@ -33,7 +37,10 @@ void AIIssuePlannedAttacks(i32 iThreadSlot, i32 nation);
 // nations of a pass are built again.
 void AIForgetArmyAttackLists();
 
-// Attacks on facilities and regional offensives (ai_facility_attacks.cpp).
+// Attacks on facilities and regional offensives (ai_facility_attacks.cpp): the four enemy facilities
+// most worth taking get just enough armies, idle infantry walks into facilities nearby, and each
+// region of the nation sends its free land armies against its offensive's target.
+void AIPlanCityAttacks(i32 iThreadSlot, i32 nation);
 void AILaunchRegionOffensives(i32 iThreadSlot, i32 nation);
 // Nations held out of play (kind 3) keep their armies by their cities.
 void AIGarrisonCities(i32 nation, i32 iThreadSlot);

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "core/vec3.h"
+#include "navigation/ai/ai_candidates.h"
+#include "navigation/ai/ai_facility_attacks.h"
 #include "navigation/ai/ai_fleets.h"
 #include "navigation/ai/ai_orders.h"
 #include "navigation/ai/ai_passes.h"
@@ -51,23 +53,6 @@ f32 CargoOf(const cAIGroup& g, i32 slot, i32* loaded, i32* empties) {
     }
   }
   return cargo;
-}
-
-// Whether a landing of this strength may take the city: it outweighs the land armies of others
-// standing within half a day of it, and the score is the margin (least form of the facility attack
-// estimate).
-bool AcceptLanding(i32 nation, i32 city, f32 cargo, f32* score) {
-  const f32* pos = AIFacilityRecord(city)->m_afPosition;
-  f32 defence = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
-    if (!AIIsLive(u) || u->m_nOwner == nation || AIRelation(nation, u->m_nOwner) >= RELATION_ALLIED) continue;
-    if (u->m_nType != UNIT_INFANTRY && u->m_nType != UNIT_CAVALRY) continue;
-    if (Dist3(u->m_afPosition, pos) < 0.0157f) defence += u->m_fStrength;  // about 100 km
-  }
-  if (!(cargo > 1.2f * defence + 0.1f)) return false;
-  *score = 1.0f - defence / cargo;
-  return *score > 0.0f;
 }
 
 // The value of landing at a point; 0 when it does not qualify against the best so far.
@@ -166,15 +151,20 @@ i32 ChooseLandingTarget(i32 slot, cAIGroup* g, i32* harbour, bool countEmpties, 
   if (anyReachable) *anyReachable = false;
   i32 best = -1;
   f32 bestValue = 0;
+  static cAICandidateList list;
   for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
     if (!AIIsCityInPlay(c) || AIFacility(c)->m_nOwner == nation || !AICanAttackFacility(nation, c)) continue;
     const cCity* city = static_cast<const cCity*>(AIFacilityRecord(c));
+    // The attack is weighed once per city (the harbour does not change it), with the cargo as garrison.
+    i32 judged = 0;  // 0 not yet, 1 accepted, -1 refused
+    f32 score = 0, tally[3];
     for (u32 h = 0; h < city->m_nHarbours && h < 2; ++h) {
       const u32 hp = city->m_anHarbourPoints[h];
       if (UnitsFrom(g->m_pLead, hp, slot) >= ROUTE_COST_UNREACHABLE) continue;
       if (anyReachable) *anyReachable = true;
-      f32 score = 0;
-      if (!(cargo > 0.0f) || !AcceptLanding(nation, c, cargo, &score)) continue;
+      if (!(cargo > 0.0f)) continue;
+      if (judged == 0) judged = EvaluateFacilityAttack(slot, c, &list, cargo, &score, tally, 99, true, nation, false) ? 1 : -1;
+      if (judged < 0) continue;
       const f32 v = LandingValue(nation, g, hp, score, bestValue, slot);
       if (v > bestValue) {
         bestValue = v;
@@ -212,6 +202,7 @@ i32 ChooseLandingTargetForGroup(i32 slot, cAIGroup* g, u32* point) {
   const i32 nation = g->m_pLead->m_nOwner;
   i32 best = -1;
   f32 bestValue = 0;
+  static cAICandidateList list;
   for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
     const cAIFacilityCopy* f = AIFacility(c);
     if (!f || f->m_nOwner == 0 || f->m_nOwner == OWNER_OUT_OF_PLAY || f->m_nOwner == nation) continue;
@@ -225,7 +216,7 @@ i32 ChooseLandingTargetForGroup(i32 slot, cAIGroup* g, u32* point) {
       pts[n++] = static_cast<const cShipyard*>(AIFacilityRecord(c))->m_nSeaPoint;
     }
     f32 score = 0;
-    if (!AcceptLanding(nation, c, cargo, &score)) continue;
+    if (!EvaluateLandingTarget(slot, c, &list, cargo, &score, nation)) continue;
     for (u32 k = 0; k < n; ++k) {
       const f32 v = LandingValue(nation, g, pts[k], score, bestValue, slot);
       if (v > bestValue) {

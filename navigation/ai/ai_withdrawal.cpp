@@ -18,6 +18,7 @@
 #include "world/diplomacy.h"
 #include "world/facilities.h"
 #include "world/players.h"
+#include "world/tasks.h"
 #include "world/unit_types.h"
 #include "world/units.h"
 
@@ -128,7 +129,11 @@ void AIHoldUnorderedUnits(i32 slot, i32 nation) {
   for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
     cUnit* u = AIUnitByIndex(i);
     if (!AIIsLive(u) || u->m_nOwner != nation || IsOrdered(u)) continue;
-    if (AIOrderWait(u, slot) && u->m_iAICityCount > 0) u->m_nAIActivity = AI_ACT_GO_TO_ASSIGNMENT;
+    // An army that already waits outside a battle would get the same wait again from the replay: no
+    // record, so the buffer keeps its room for the orders that change something.
+    const cTask* t = AITaskByIndex(u->m_iTask);
+    const bool waiting = t && t->m_nType == TASK_WAIT && (t->m_nFlags & TASK_FLAG_REPLACEABLE) && u->m_iBattle < 0;
+    if ((waiting || AIOrderWait(u, slot)) && u->m_iAICityCount > 0) u->m_nAIActivity = AI_ACT_GO_TO_ASSIGNMENT;
   }
 }
 

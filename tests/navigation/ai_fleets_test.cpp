@@ -249,6 +249,7 @@ class AISeaTransportTest : public AIFleetTest {
     SetRelation(1, 2, RELATION_WAR);
     g_aWarTargetFlags[1][2] = 0x3;
     cCity* c = static_cast<cCity*>(FacilityAt(FACILITY_CITY, 10, 2, 0, 2.3, 1000));
+    c->m_iRoutePoint = LandPointNear(0, 2.3);  // the attack on it is weighed from its point
     c->m_nHarbours = 1;
     c->m_anHarbourPoints[0] = u16(SeaPointNear(0, 0));
     Copy3(c->m_aafHarbours[0], g_aStrategicPoints[c->m_anHarbourPoints[0]].m_afPos);
@@ -268,6 +269,7 @@ class AISeaTransportTest : public AIFleetTest {
     Pass(false);
     ResetAIOrderQueues();
     AIClearPassMarks(AI);
+    AIFindAllianceBlocs(1);  // as nation 1's passes begin
     return g_aAIGroups[0].m_nMembers > 0 ? &g_aAIGroups[0] : nullptr;
   }
 };

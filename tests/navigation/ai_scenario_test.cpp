@@ -8,16 +8,17 @@
 namespace {
 constexpr i32 MAIN = THREAD_SLOT_MAIN;
 
-class AIScenarioTest : public AIWorldTest {
+class AIScenarioTest : public AICityWorldTest {
  protected:
   // Nation 1 (computer) in the south of the south island, nation 2 (played by the test) in its north.
   void Setup(bool attackerArmies) {
     Computer(1, 0);
     g_aPlayers[2].m_nKind = PLAYER_LOCAL_HUMAN;
     g_iLocalPlayer = 2;
-    m_aCities[0] = FacilityAt(FACILITY_CITY, 1, 1, -5.5, -2, 300000);
-    m_aCities[1] = FacilityAt(FACILITY_CITY, 2, 1, -5.5, 2, 300000);
-    m_aCities[2] = FacilityAt(FACILITY_CITY, 3, 2, -2.5, -2, 300000);  // open: nobody guards it
+    // The cities stand on land on their strategic points, as the placement file puts them.
+    m_aCities[0] = CityOn(1, 1, 17, 300000);
+    m_aCities[1] = CityOn(2, 1, 18, 300000);
+    m_aCities[2] = CityOn(3, 2, 19, 300000);  // open: nobody guards it
     for (i32 i = 0; i < 3; ++i) ArmyAt(UNIT_INFANTRY, 1, -5.4, -2 + 0.02 * i);
     ArmyAt(UNIT_INFANTRY, 1, -5.4, 2);
     if (attackerArmies) {

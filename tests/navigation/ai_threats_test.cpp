@@ -17,6 +17,14 @@ namespace {
 constexpr i32 AI = THREAD_SLOT_AI;
 constexpr f64 kPi = 3.14159265358979;
 
+// The task a snapshot army is ordered this pass, or the one it keeps when it has no record (an army
+// that already waits gets no second wait).
+u32 OrderedOrKeptTask(const cUnit* s) {
+  if (s->m_pAIOrderRecord) return GetU32(static_cast<const u8*>(s->m_pAIOrderRecord) + 8);
+  const cTask* t = AITaskByIndex(s->m_iTask);
+  return t ? t->m_nType : 0xFFFFFFFFu;
+}
+
 // The static strategic point of a kind nearest a place.
 u32 PointNear(f64 lat, f64 lon, bool sea) {
   f32 p[3];
@@ -344,16 +352,16 @@ TEST_F(AIWorldTest, OutweighedArmiesWithdrawToASafeCity) {
     const u32 cityPoint = PointNear(2, -5, false);
     cFacility* city = FacilityAt(FACILITY_CITY, 1, 1, 2, -5, 1000);
     city->m_iRoutePoint = i16(cityPoint);
-    // The army in the middle, the enemies south of it (more than three days from the city, so the city
-    // is not threatened and nobody is called to defend it).
+    // The army in the middle, the enemies south of it (more than three days from the city). The city's
+    // garrison stands north of it, nearer to it than the army and out of the army's reach: the city
+    // holds with it, and nobody else is called to defend it.
+    ArmyAt(UNIT_INFANTRY, 1, 2.9, -5);
     cUnit* u = ArmyAt(c.type, 1, -1.1, -4);
     for (i32 i = 0; i < 2; ++i) ArmyAt(UNIT_INFANTRY, 2, -1.1 - c.enemyLat, -4 + 0.05 * i);
     TakeAISnapshot();
     RunAIPass(false);
     const cUnit* s = Snap(u);
-    ASSERT_NE(s->m_pAIOrderRecord, nullptr) << c.what;  // withdrawn or held: a record either way
-    const u32 type = GetU32(static_cast<const u8*>(s->m_pAIOrderRecord) + 8);
-    EXPECT_EQ(type, c.withdraws ? u32(TASK_FOLLOW_PATH) : u32(TASK_WAIT)) << c.what;
+    EXPECT_EQ(OrderedOrKeptTask(s), c.withdraws ? u32(TASK_FOLLOW_PATH) : u32(TASK_WAIT)) << c.what;
     EXPECT_EQ(s->m_nAIActivity == AI_ACT_WITHDRAW, c.withdraws) << c.what;
   }
 }
@@ -374,8 +382,7 @@ TEST_F(AIThreatTest, AnArmyOrderedThisPassNeitherWithdrawsNorHolds) {
   AIHoldUnorderedUnits(AI, 1);
   EXPECT_EQ(Snap(ordered)->m_pAIOrderRecord, nullptr);
   EXPECT_EQ(Snap(threatened)->m_nAIActivity, AI_ACT_WITHDRAW);
-  ASSERT_NE(Snap(idle)->m_pAIOrderRecord, nullptr);
-  EXPECT_EQ(GetU32(static_cast<const u8*>(Snap(idle)->m_pAIOrderRecord) + 8), u32(TASK_WAIT));
+  EXPECT_EQ(OrderedOrKeptTask(Snap(idle)), u32(TASK_WAIT));
   EXPECT_EQ(Snap(idle)->m_nAIActivity, AI_ACT_GO_TO_ASSIGNMENT);  // it holds an assignment
 }
 
