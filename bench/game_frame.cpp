@@ -1,12 +1,15 @@
 // The whole game frame on the GL backend at 1024 x 768: the game started as the program starts it, the
 // world's facilities from its placement file, 2000 armies of every class spread over the world, and
-// frames ticked and rendered as the main loop does. Prints the median and 95th percentile frame times
-// and the world view's share (the same frames with the armies and facilities taken away). With
-// "--screenshots <folder>" it writes the scene of a few views as PNG: views of the world, air ranges, a
-// nuclear fireball, a bridge, a battle with its badge, box and rows, every army class through each close-up
-// camera as info tags, and the first close-up atlas. Runs from the run folder (it reads the game's data
-// beside itself).
+// frames ticked and rendered as the main loop does. Prints, with the sun held over Europe by day and
+// then by night (the city lights), the median and 95th percentile frame times, the world view's share
+// (the same frames with the armies and facilities taken away) and the main thread's own time. With
+// "--passes" it also prints every step's time, fragments and vertices a frame (each step waited for).
+// With "--screenshots <folder>" it writes the scene of a few views as PNG: views of the world, air
+// ranges, a nuclear fireball, a bridge, a battle with its badge, box and rows, every army class through
+// each close-up camera as info tags, and the first close-up atlas. Runs from the run folder (it reads
+// the game's data beside itself).
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -93,22 +98,151 @@ i32 SpawnArmies(i32 count, u32 seed) {
   return made;
 }
 
+// With "--passes": every step of the tick and the frame render waits for the GL work before it
+// (glFinish), so the time from one step to the next is that step's own, CPU and rasteriser together.
+// The last render step's time includes the present. Only for finding where the time goes: the
+// finishes themselves cost, so the frame times measured with it are not the frame's.
+struct sStepTimes {
+  std::map<std::string, f64> ms;
+  std::map<std::string, f64> fragments;  // fragment shader invocations, where the GL counts them
+  std::map<std::string, f64> vertices;   // vertex shader invocations
+  u32 query = 0, vertexQuery = 0;
+  std::vector<std::string> order;
+  const char* current = nullptr;
+  std::chrono::steady_clock::time_point since;
+  i32 frames = 0;
+} g_StepTimes;
+
+bool CountsFragments() {
+  static const bool has = epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
+  return has;
+}
+
+void CloseStep() {
+  glFinish();
+  const auto now = std::chrono::steady_clock::now();
+  GLuint64 fragments = 0, vertices = 0;
+  if (CountsFragments() && g_StepTimes.query != 0) {
+    glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    glEndQuery(GL_VERTEX_SHADER_INVOCATIONS_ARB);
+    glGetQueryObjectui64v(g_StepTimes.query, GL_QUERY_RESULT, &fragments);
+    glGetQueryObjectui64v(g_StepTimes.vertexQuery, GL_QUERY_RESULT, &vertices);
+  }
+  if (g_StepTimes.current != nullptr) {
+    auto it = g_StepTimes.ms.find(g_StepTimes.current);
+    if (it == g_StepTimes.ms.end()) {
+      g_StepTimes.order.push_back(g_StepTimes.current);
+      it = g_StepTimes.ms.emplace(g_StepTimes.current, 0.0).first;
+    }
+    it->second += std::chrono::duration<f64, std::milli>(now - g_StepTimes.since).count();
+    g_StepTimes.fragments[g_StepTimes.current] += f64(fragments);
+    g_StepTimes.vertices[g_StepTimes.current] += f64(vertices);
+  }
+  g_StepTimes.since = now;
+}
+
+void OpenQuery() {
+  if (!CountsFragments()) return;
+  if (g_StepTimes.query == 0) glGenQueries(1, &g_StepTimes.query);
+  if (g_StepTimes.vertexQuery == 0) glGenQueries(1, &g_StepTimes.vertexQuery);
+  glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, g_StepTimes.query);
+  glBeginQuery(GL_VERTEX_SHADER_INVOCATIONS_ARB, g_StepTimes.vertexQuery);
+}
+
+bool TimeStep(const char* callText) {
+  CloseStep();
+  g_StepTimes.current = callText;
+  OpenQuery();
+  return true;
+}
+
+void PrintStepTimes(const char* title) {
+  std::printf("game_frame: step times, %s (ms, thousands of fragments and of vertices a frame, over %d frames, "
+              "0.05 ms and more)\n",
+              title, g_StepTimes.frames);
+  f64 total = 0, fragments = 0, vertices = 0;
+  const f64 frames = std::max(1, g_StepTimes.frames);
+  for (const std::string& name : g_StepTimes.order) {
+    const f64 ms = g_StepTimes.ms[name] / frames, k = g_StepTimes.fragments[name] / frames / 1000.0;
+    const f64 kv = g_StepTimes.vertices[name] / frames / 1000.0;
+    total += ms;
+    fragments += k;
+    vertices += kv;
+    if (ms >= 0.05) std::printf("  %7.2f %8.0f %6.0f  %s\n", ms, k, kv, name.c_str());
+  }
+  std::printf("  %7.2f %8.0f %6.0f  all steps\n", total, fragments, vertices);
+  g_StepTimes = sStepTimes{};
+}
+
+// The sun angle that puts the sun over a longitude (the sun circles the z axis); the override counts
+// only from 0 up.
+f32 SunOver(f64 lonDeg) {
+  f32 p[3];
+  PointOf(0.0, lonDeg, p);
+  f32 a = f32(std::atan2(p[0], p[1]));
+  if (a < 0.0f) a += 6.2831853f;
+  return a;
+}
+
 void RenderFrames(i32 n) {
   for (i32 i = 0; i < n; ++i) DXUTRender3DEnvironment10();
 }
 
+f64 ThreadCpuMs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return f64(t.tv_sec) * 1000.0 + f64(t.tv_nsec) / 1e6;
+}
+
+// The main thread's own processor time of the frames last timed (the tick, the draws' vertex work and
+// binning), median: what the rasteriser threads do not do.
+f64 g_fMainThreadMs = 0;
+
 std::vector<f64> TimeFrames(i32 n) {
-  std::vector<f64> ms;
+  std::vector<f64> ms, cpu;
   std::vector<u8> pixels(size_t(kWidth) * kHeight * 4);
   for (i32 i = 0; i < n; ++i) {
+    const f64 c0 = ThreadCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     DXUTRender3DEnvironment10();
+    if (g_StepTimes.current != nullptr) {
+      CloseStep();
+      g_StepTimes.current = nullptr;
+      if (g_StepTimes.query != 0) glDeleteQueries(1, &g_StepTimes.query);
+      if (g_StepTimes.vertexQuery != 0) glDeleteQueries(1, &g_StepTimes.vertexQuery);
+      g_StepTimes.query = g_StepTimes.vertexQuery = 0;
+      ++g_StepTimes.frames;
+    }
     // Reading one pixel waits for the frame to finish.
     cRenderStates::m_pDevice->ReadPixels(cRenderStates::m_pRTView_Main_Screen, 0, 0, 1, 1, pixels.data());
     ms.push_back(std::chrono::duration<f64, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    cpu.push_back(ThreadCpuMs() - c0);
   }
   std::sort(ms.begin(), ms.end());
+  std::sort(cpu.begin(), cpu.end());
+  g_fMainThreadMs = cpu[cpu.size() / 2];
   return ms;
+}
+
+struct sMeasure {
+  f64 median, p95, mainThread;
+};
+
+// Sixty frames of the start view with the sun held by day over Europe or on its night side, after ten
+// frames to settle; with "--passes" twenty more frames with the step times.
+sMeasure Measure(bool night, bool passes, const char* what) {
+  g_fSunAngleOverride = SunOver(night ? -170.0 : 10.0);
+  RenderFrames(10);
+  const std::vector<f64> ms = TimeFrames(60);
+  const sMeasure m = {ms[ms.size() / 2], ms[size_t(f64(ms.size()) * 0.95)], g_fMainThreadMs};
+  if (passes) {
+    SetGameStepHook(TimeStep);
+    TimeFrames(20);
+    SetGameStepHook(nullptr);
+    const std::string title = std::string(what) + (night ? ", by night" : ", by day");
+    PrintStepTimes(title.c_str());
+  }
+  return m;
 }
 
 bool Shot(const std::string& folder, const char* name) {
@@ -302,8 +436,11 @@ void ShootBridge(const std::string& folder) {
 
 int main(int argc, char** argv) {
   std::string shots;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--screenshots") == 0) shots = argv[i + 1];
+  bool passes = false;
+  for (int i = 1; i < argc; ++i) {
+    if (i + 1 < argc && std::strcmp(argv[i], "--screenshots") == 0) shots = argv[i + 1];
+    if (std::strcmp(argv[i], "--passes") == 0) passes = true;
+  }
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);
   setenv("TELVARO_NO_MESSAGE_BOX", "1", 1);
@@ -337,7 +474,12 @@ int main(int argc, char** argv) {
   }
   std::printf("game_frame: %u close-ups in use, %d more frames until none is waiting for its first picture\n",
               g_nMiniRenderCount, warm);
-  const std::vector<f64> full = TimeFrames(60);
+  // The figures hold the sun still, once by day over Europe and once by night (the city lights), so
+  // that a slow frame does not bring the night sooner and the frames with and without the armies
+  // see the same sky.
+  sMeasure full[2];
+  for (int n = 0; n < 2; ++n) full[n] = Measure(n == 1, passes, "with armies and facilities");
+  g_fSunAngleOverride = -1.0f;  // the pictures take the sun as the game moves it
   if (!shots.empty()) {
     struct sView {
       const char* name;
@@ -419,13 +561,17 @@ int main(int argc, char** argv) {
   ClearUnitPoolAtLevelEnd();
   ClearFacilityPool();
   RenderFrames(10);
-  const std::vector<f64> bare = TimeFrames(60);
-  const f64 median = full[full.size() / 2], p95 = full[size_t(f64(full.size()) * 0.95)];
-  const f64 bareMedian = bare[bare.size() / 2];
-  std::printf("game frame %dx%d: median %.2f ms, p95 %.2f ms; without armies and facilities median %.2f ms; "
-              "world view share %.2f ms (%.0f%%); the first 20 frames of the view: median %.2f ms\n",
-              kWidth, kHeight, median, p95, bareMedian, median - bareMedian,
-              100.0 * (median - bareMedian) / (median > 0 ? median : 1), opening[opening.size() / 2]);
+  for (int n = 0; n < 2; ++n) {
+    const sMeasure bare = Measure(n == 1, passes, "without armies and facilities");
+    const f64 share = full[n].median - bare.median;
+    std::printf("game frame %dx%d by %s: median %.2f ms, p95 %.2f ms; without armies and facilities median %.2f ms; "
+                "world view share %.2f ms (%.0f%%); main thread's own time median %.2f ms (%.2f ms without)\n",
+                kWidth, kHeight, n == 1 ? "night" : "day", full[n].median, full[n].p95, bare.median, share,
+                100.0 * share / (full[n].median > 0 ? full[n].median : 1), full[n].mainThread, bare.mainThread);
+  }
+  std::printf("game_frame: the first 20 frames of the view (the sun as the game moves it): median %.2f ms\n",
+              opening[opening.size() / 2]);
+  g_fSunAngleOverride = -1.0f;
   DXUTShutdown(0);
   return 0;
 }

@@ -250,11 +250,11 @@ static void DrawCloudTarget(i32 drawn, i32 first, i32 last) {
   vp.m_fWidth = f32(tex->m_Desc.m_nWidth);
   vp.m_fHeight = f32(tex->m_Desc.m_nHeight);
   dev->RSSetViewports(1, &vp);
+  // A new picture starts all zero. The clear gives exactly what the black-blended quad over the whole
+  // target would, without shading a million pixels.
   if (first == 0) {
-    render_draw::SetBlend(render_draw::BLEND_BLACK);
-    const u32 clearStride = SetShader_Clear();
     static const f32 kBlack[4] = {0, 0, 0, 0};
-    render_draw::DrawFullScreenQuad(kBlack, 0, 0, 1, 1, clearStride);
+    dev->ClearRenderTargetView(rtv, kBlack);
   }
   SetShader_Sprites();
   render_draw::SetDepth(render_draw::DEPTH_NONE);

@@ -246,7 +246,7 @@ bool cMiniRenderSheets::OnD3D10CreateDevice(cGpuDevice* device) {
       sheet.m_pRTV->SetDebugName(name);
     }
   }
-  d.m_nWidth = u32(g_MiniRenderCellWidth);
+  d.m_nWidth = MINI_RENDER_TEMP_SLOTS * (u32(g_MiniRenderCellWidth) + MINI_RENDER_TEMP_GAP) - MINI_RENDER_TEMP_GAP;
   d.m_nHeight = u32(g_MiniRenderCellHeight);
   ok &= !GpuFailed(device->CreateTexture2D(d, nullptr, &m_pTexture_TempRender));
   if (m_pTexture_TempRender != nullptr) {
@@ -325,10 +325,21 @@ void RenderChosenMiniRenders(u32 time) {
     g_nChosenMiniRenders = 0;
     return;
   }
-  for (u32 k = 0; k < g_nChosenMiniRenders; ++k) {
+  // Every picture into its place of the temporary row first, then the copies into the atlases.
+  u32 slots[MINI_RENDERS_CHOSEN_MAX];
+  const u32 chosen = g_nChosenMiniRenders < MINI_RENDERS_CHOSEN_MAX ? g_nChosenMiniRenders : MINI_RENDERS_CHOSEN_MAX;
+  u32 used = 0;
+  for (u32 k = 0; k < chosen; ++k) {
     cMiniRender& m = g_aMiniRenders[g_aiChosenMiniRenders[k]];
-    if (!m.m_bInUse || m.m_pCamera == nullptr) continue;
-    m.RenderToSheet(time);
+    slots[k] = MINI_RENDER_TEMP_SLOTS;
+    if (!m.m_bInUse || m.m_pCamera == nullptr || used >= MINI_RENDER_TEMP_SLOTS) continue;
+    slots[k] = used++;
+    m.RenderToTemp(time, slots[k]);
+  }
+  for (u32 k = 0; k < chosen; ++k) {
+    if (slots[k] >= MINI_RENDER_TEMP_SLOTS) continue;
+    cMiniRender& m = g_aMiniRenders[g_aiChosenMiniRenders[k]];
+    m.CopyTempToSheet(slots[k]);
     m.m_nPrevCellTime = m.m_anCellTime[m.m_iCell];
     m.m_anCellTime[m.m_iCell] = time != 0 ? time : 1;  // 0 means never rendered
     m.m_iCell = 1 - m.m_iCell;

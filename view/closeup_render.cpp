@@ -41,7 +41,9 @@ void SetSprite(cSpriteVertex& v, f32 x, f32 y, f32 z, const f32 c[4], f32 u, f32
   v.m_fMountainMult = 0.0f;
 }
 
-void DrawQuadWithShader(const f32 colour[4], cGpuShaderResourceView* texture, bool copyShader) {
+// The quad over the viewport; the texture's u runs from u0 to u1 across it.
+void DrawQuadWithShader(const f32 colour[4], cGpuShaderResourceView* texture, bool copyShader, f32 u0 = 0.0f,
+                        f32 u1 = 1.0f) {
   cGpuDevice* dev = cRenderStates::m_pDevice;
   cGpuBuffer* vb = g_vbQuadRing.GetNext();
   void* p = MapRingBuffer(vb);
@@ -56,7 +58,7 @@ void DrawQuadWithShader(const f32 colour[4], cGpuShaderResourceView* texture, bo
       v[i].m_vPosition[1] = corners[i][1];
       v[i].m_vPosition[2] = 0.1f;
       std::memcpy(v[i].m_vColour, colour, 16);
-      v[i].m_vTexCoord[0] = corners[i][2];
+      v[i].m_vTexCoord[0] = corners[i][2] > 0.5f ? u1 : u0;
       v[i].m_vTexCoord[1] = corners[i][3];
     }
   } else {
@@ -83,6 +85,12 @@ void Viewport(f32 x, f32 y, f32 w, f32 h) {
   v.m_fMinDepth = 0;
   v.m_fMaxDepth = 1;
   cRenderStates::m_pDevice->RSSetViewports(1, &v);
+}
+
+// The left edge of place `slot` of the temporary row.
+f32 TempSlotX(u32 slot) {
+  if (slot >= MINI_RENDER_TEMP_SLOTS) slot = 0;
+  return f32(slot * (u32(g_MiniRenderCellWidth) + MINI_RENDER_TEMP_GAP));
 }
 
 i32 ZoomIndex() {
@@ -148,6 +156,11 @@ void DrawRingSegment(f32 x0, f32 y0, f32 x1, f32 y1, cSpriteVertex* buffer, i32*
 }
 
 void cMiniRender::RenderToSheet(u32 time) {
+  RenderToTemp(time, 0);
+  CopyTempToSheet(0);
+}
+
+void cMiniRender::RenderToTemp(u32 time, u32 slot) {
   cGpuDevice* dev = cRenderStates::m_pDevice;
   cMiniRenderCam* cam = m_pCamera;
   if (dev == nullptr || cam == nullptr) return;
@@ -159,7 +172,7 @@ void cMiniRender::RenderToSheet(u32 time) {
   dev->PSSetShaderResources(0, 1, &none);
   cGpuRenderTargetView* temp = cMiniRenderSheets::m_pRTV_TempRender;
   dev->OMSetRenderTargets(1, &temp, cMiniRenderSheets::m_pDSV_TempRender);
-  Viewport(0, 0, f32(g_MiniRenderCellWidth), f32(g_MiniRenderCellHeight));
+  Viewport(TempSlotX(slot), 0, f32(g_MiniRenderCellWidth), f32(g_MiniRenderCellHeight));
   dev->RSSetState(cRenderStates::m_pRasterizerStateSolid);
   const bool preview = m_nFacilityType < 0 && m_pFixedUnit != nullptr;
   const f32 savedOverride = g_fSunAngleOverride;
@@ -245,19 +258,26 @@ void cMiniRender::RenderToSheet(u32 time) {
     g_fSunAngleOverride = savedOverride;
     SetSunDirectionFromAngle(savedOverride >= 0 ? savedOverride : g_fSunAngle, g_vSunDirection);
   }
-  // The copy into the atlas cell.
-  cGpuRenderTargetView* sheet = cMiniRenderSheets::m_aSheets[m_iSheet].m_pRTV;
-  if (sheet != nullptr) {
-    Viewport(f32(g_MiniRenderCellWidth) * 10 * m_afCellU[m_iCell], f32(g_MiniRenderCellHeight) * 10 * m_afCellV[m_iCell],
-             f32(g_MiniRenderCellWidth), f32(g_MiniRenderCellHeight));
-    dev->OMSetRenderTargets(1, &sheet, nullptr);
-    dev->IASetInputLayout(cRenderStates::m_pInputLayoutColour);
-    const f32 white[4] = {1, 1, 1, 1};
-    DrawQuadWithShader(white, cMiniRenderSheets::m_pSRV_TempRender, true);
-    cGpuShaderResourceView* none2 = nullptr;
-    dev->PSSetShaderResources(0, 1, &none2);
-  }
   SetViewportToBackBuffer();
   m_nLastRender = time;
   m_bRendered = 1;
+}
+
+void cMiniRender::CopyTempToSheet(u32 slot) const {
+  cGpuDevice* dev = cRenderStates::m_pDevice;
+  cGpuRenderTargetView* sheet = cMiniRenderSheets::m_aSheets[m_iSheet].m_pRTV;
+  if (dev == nullptr || sheet == nullptr || m_pCamera == nullptr || cMiniRenderSheets::m_pTexture_TempRender == nullptr)
+    return;
+  Viewport(f32(g_MiniRenderCellWidth) * 10 * m_afCellU[m_iCell], f32(g_MiniRenderCellHeight) * 10 * m_afCellV[m_iCell],
+           f32(g_MiniRenderCellWidth), f32(g_MiniRenderCellHeight));
+  dev->OMSetRenderTargets(1, &sheet, nullptr);
+  dev->IASetInputLayout(cRenderStates::m_pInputLayoutColour);
+  const f32 white[4] = {1, 1, 1, 1};
+  const f32 rowWidth = f32(cMiniRenderSheets::m_pTexture_TempRender->m_Desc.m_nWidth);
+  const f32 x = TempSlotX(slot);
+  DrawQuadWithShader(white, cMiniRenderSheets::m_pSRV_TempRender, true, x / rowWidth,
+                     (x + f32(g_MiniRenderCellWidth)) / rowWidth);
+  cGpuShaderResourceView* none = nullptr;
+  dev->PSSetShaderResources(0, 1, &none);
+  SetViewportToBackBuffer();
 }

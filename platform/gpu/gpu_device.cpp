@@ -1490,6 +1490,34 @@ void cGpuDevice::DrawIndexed(u32 indexCount, u32 startIndex, i32 baseVertex) {
   if (p.m_eBackend == GPU_BACKEND_GL) GlDraw(p, true, indexCount, startIndex, baseVertex);
 }
 
+// Whether two views name the same picture (the same texture and mip, or both the back buffer).
+static bool SameSurface(const cGpuView* a, const cGpuView* b) {
+  if (a == nullptr || b == nullptr) return false;
+  if (a->m_bBackBuffer || b->m_bBackBuffer) return a->m_bBackBuffer && b->m_bBackBuffer;
+  return a->m_pTexture != nullptr && a->m_pTexture == b->m_pTexture && a->m_nMip == b->m_nMip;
+}
+
+// The framebuffer of the bound targets when the target to clear is one of them: a clear there leaves the
+// GL on the framebuffer it draws into next, where a framebuffer made for the target alone would make a
+// tiling rasteriser (llvmpipe) flush and start its work again for every clear. 0 when the bound targets
+// do not hold it; *slot is its colour slot.
+static u32 BoundFramebufferHolding(sGpuDeviceInternals& p, const cGpuRenderTargetView* colour,
+                                   const cGpuDepthStencilView* depth, u32* slot) {
+  const sGpuPipelineState& s = p.m_State;
+  bool held = false;
+  if (colour != nullptr) {
+    for (u32 i = 0; i < GPU_RENDER_TARGET_SLOTS && !held; ++i)
+      if (SameSurface(s.m_apRenderTargets[i], colour)) {
+        held = true;
+        *slot = i;
+      }
+  } else if (depth != nullptr) {
+    held = SameSurface(s.m_pDepthStencil, depth);
+  }
+  if (!held) return 0;
+  return GlFramebuffer(p, s.m_apRenderTargets, GPU_RENDER_TARGET_SLOTS, s.m_pDepthStencil);
+}
+
 void cGpuDevice::ClearRenderTargetView(cGpuRenderTargetView* target, const f32 colour[4]) {
   sGpuDeviceInternals& p = *m_p;
   if (target == nullptr || colour == nullptr) {
@@ -1502,13 +1530,18 @@ void cGpuDevice::ClearRenderTargetView(cGpuRenderTargetView* target, const f32 c
     std::memcpy(p.m_aCalls.back().m_afClearColour, colour, sizeof(f32) * 4);
   }
   if (p.m_eBackend != GPU_BACKEND_GL) return;
-  const cGpuRenderTargetView* one[1] = {target};
-  const u32 fbo = GlFramebuffer(p, one, 1, nullptr);
+  u32 slot = 0;
+  u32 fbo = target->m_bBackBuffer ? p.m_nBackBufferFramebuffer : BoundFramebufferHolding(p, target, nullptr, &slot);
+  if (fbo == 0) {
+    const cGpuRenderTargetView* one[1] = {target};
+    fbo = GlFramebuffer(p, one, 1, nullptr);
+    slot = 0;
+  }
   if (fbo == 0 && !target->m_bBackBuffer) return;
   BindFramebuffer(p, fbo);
-  glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glColorMaski(slot, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDisable(GL_SCISSOR_TEST);
-  glClearBufferfv(GL_COLOR, 0, colour);
+  glClearBufferfv(GL_COLOR, (GLint)slot, colour);
   p.m_bAppliedValid = false;  // the masks changed behind the states
   CheckGl(p, "ClearRenderTargetView");
 }
@@ -1528,7 +1561,9 @@ void cGpuDevice::ClearDepthStencilView(cGpuDepthStencilView* target, u32 flags, 
     c.m_nClearStencil = stencil;
   }
   if (p.m_eBackend != GPU_BACKEND_GL || (flags & (GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL)) == 0) return;
-  const u32 fbo = GlFramebuffer(p, nullptr, 0, target);
+  u32 slot = 0;
+  u32 fbo = target->m_bBackBuffer ? p.m_nBackBufferFramebuffer : BoundFramebufferHolding(p, nullptr, target, &slot);
+  if (fbo == 0) fbo = GlFramebuffer(p, nullptr, 0, target);
   if (fbo == 0 && !target->m_bBackBuffer) return;
   BindFramebuffer(p, fbo);
   glDepthMask(GL_TRUE);

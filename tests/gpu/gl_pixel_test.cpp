@@ -83,6 +83,45 @@ TEST_F(GlDepthTest, LessEqualPassesAtEqualDepthAndNoWriteKeepsDepth) {
   EXPECT_EQ(m_pDevice->TotalErrorCount(), 0u) << GpuErrorName(m_pDevice->LastError());
 }
 
+// Clears between draws reach their own targets only: the bound colour or depth alone, or a target that
+// is not bound without disturbing the bound ones.
+TEST_F(GlDepthTest, ClearsBetweenDrawsReachTheirOwnTargetsOnly) {
+  const f32 red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1}, white[4] = {1, 1, 1, 1};
+  sGpuTexture2DDesc d;
+  d.m_nWidth = d.m_nHeight = kSize;
+  d.m_eFormat = GPU_FORMAT_R8G8B8A8_UNORM;
+  d.m_nBindFlags = GPU_BIND_RENDER_TARGET | GPU_BIND_SHADER_RESOURCE;
+  cGpuTexture2D* other = nullptr;
+  cGpuRenderTargetView* otherView = nullptr;
+  ASSERT_EQ(m_pDevice->CreateTexture2D(d, nullptr, &other), GPU_OK);
+  ASSERT_EQ(m_pDevice->CreateRenderTargetView(other, &otherView), GPU_OK);
+  const f32 factor[4] = {0, 0, 0, 0};
+  Clear(0, 0, 0, 1);
+  m_pDevice->OMSetBlendState(cRenderStates::m_pBlendStateNoAlpha, factor, 0xFFFFFFFFu);
+  m_pDevice->RSSetState(cRenderStates::m_pRasterizerStateSolid);
+  m_pDevice->OMSetDepthStencilState(cRenderStates::m_pDepthStencilState, 0);
+  SetShader_Clear();
+  DrawRect(-1, -1, 1, 1, 0.5f, red);
+  m_pDevice->ClearRenderTargetView(otherView, green);  // not bound
+  DrawRect(-1, -1, 1, 1, 0.7f, blue);                  // behind the red
+  EXPECT_PIXEL_NEAR(Pixel(8, 8), 1, 0, 0, 1);
+  m_pDevice->ClearDepthStencilView(m_pDSV, GPU_CLEAR_DEPTH, 1.0f, 0);  // the bound depth, colour kept
+  EXPECT_PIXEL_NEAR(Pixel(8, 8), 1, 0, 0, 1);
+  DrawRect(-1, -1, 1, 1, 0.7f, blue);
+  EXPECT_PIXEL_NEAR(Pixel(8, 8), 0, 0, 1, 1);
+  m_pDevice->ClearRenderTargetView(m_pRTV, white);  // the bound colour, depth kept at 0.7
+  DrawRect(-1, -1, 1, 1, 0.8f, green);
+  EXPECT_PIXEL_NEAR(Pixel(8, 8), 1, 1, 1, 1);
+  u8 p[4] = {};
+  ASSERT_TRUE(m_pDevice->ReadPixels(otherView, 8, 8, 1, 1, p));
+  EXPECT_EQ(p[0], 0);
+  EXPECT_EQ(p[1], 255);
+  EXPECT_EQ(p[2], 0);
+  otherView->Release();
+  other->Release();
+  EXPECT_EQ(m_pDevice->TotalErrorCount(), 0u) << GpuErrorName(m_pDevice->LastError());
+}
+
 class GlCullTest : public cGlPixelTest {};
 
 // The triangle covers the lower left half of the target: bottom left, top left, bottom right in

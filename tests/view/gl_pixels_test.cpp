@@ -292,15 +292,23 @@ class GlCloseupTest : public GlTileTest {
   }
   // Renders the army's close-up in pool slot 57 through a camera behind it looking along its heading.
   cMiniRender& Render(f32 strength) {
-    cMiniRender& m = g_aMiniRenders[kSlot];
+    cMiniRender& m = Prepare(kSlot, strength);
+    m.RenderToSheet(g_GameClock.timeMs);
+    return m;
+  }
+  // The close-up of an army (the fixture's by default) in any pool slot, its camera updated, not yet
+  // rendered.
+  cMiniRender& Prepare(u32 slot, f32 strength, cUnit* army = nullptr) {
+    if (army == nullptr) army = m_pArmy;
+    cMiniRender& m = g_aMiniRenders[slot];
     if (!m.m_bInUse) {
       m.m_bInUse = 1;
       ++g_nMiniRenderCount;
     }
     m.Clear();
-    m_pArmy->m_fStrength = strength;
-    m_pArmy->m_nModelFrameFlags = 0;
-    const PoolHandle h = GetUnitHandle(m_pArmy);
+    army->m_fStrength = strength;
+    army->m_nModelFrameFlags = 0;
+    const PoolHandle h = GetUnitHandle(army);
     m.SetupUnitView(g_GameClock.timeMs, &h, 1);
     delete m.m_pCamera;
     m.m_pCamera = CreateMiniRenderCam(MINI_CAM_FOLLOW_BEHIND);
@@ -308,7 +316,6 @@ class GlCloseupTest : public GlTileTest {
     m.m_pCamera->InitFollow(40.0f, 0);
     m.m_pCamera->UpdateCamera(g_GameClock.timeMs, &m);
     m.m_iCell = 0;
-    m.RenderToSheet(g_GameClock.timeMs);
     return m;
   }
   // The pixels of one cell of the close-up's atlas, top row first, RGBA.
@@ -361,6 +368,44 @@ TEST_F(GlCloseupTest, ACloseupLandsInItsOwnCellTheRightWayUp) {
   }
   ASSERT_TRUE(m_pDevice->ReadPixels(cMiniRenderSheets::m_aSheets[0].m_pRTV, x0 + 10, y0 + 10, 1, 1, p));
   EXPECT_TRUE(IsGreen(p));
+}
+
+// A frame renders all its close-ups into a row of temporary pictures before copying them into their
+// atlases: of three chosen close-ups, the last (in the third place of the row) comes out exactly as it
+// does rendered alone; the two before it, of stronger armies, show their own pictures in their own
+// cells.
+TEST_F(GlCloseupTest, EveryCloseupOfAFrameComesOutAsIfRenderedAlone) {
+  const std::vector<u8> alone = Cell(Render(0.25f), 0);
+  for (const cMiniRenderSheet& sheet : cMiniRenderSheets::m_aSheets) m_pDevice->ClearRenderTargetView(sheet.m_pRTV, kGreen);
+  const u32 slots[3] = {kSlot + 2, kSlot + 4, kSlot};
+  cUnit* armies[3] = {m_World.Army(UNIT_CAVALRY, 1, 0, 0), m_World.Army(UNIT_CAVALRY, 1, 0, 0), m_pArmy};
+  for (u32 k = 0; k < 3; ++k) {
+    ASSERT_NE(armies[k], nullptr);
+    Prepare(slots[k], k == 0 ? 1.0f : (k == 1 ? 0.6f : 0.25f), armies[k]);
+    g_aiChosenMiniRenders[k] = i32(slots[k]);
+  }
+  g_nChosenMiniRenders = 3;
+  RenderChosenMiniRenders(g_GameClock.timeMs);
+  EXPECT_EQ(g_nChosenMiniRenders, 0u);
+  const int W = g_MiniRenderCellWidth, H = g_MiniRenderCellHeight;
+  std::vector<u8> pictures[3];
+  for (u32 k = 0; k < 3; ++k) {
+    const cMiniRender& m = g_aMiniRenders[slots[k]];
+    EXPECT_EQ(m.m_iCell, 1u) << k;
+    pictures[k] = Cell(m, 0);
+    ASSERT_EQ(pictures[k].size(), alone.size());
+    for (int y = 0; y < H; y += 4)
+      for (int x = 0; x < W; x += 4) ASSERT_FALSE(IsGreen(At(pictures[k], x, y))) << k << ": " << x << ", " << y;
+    EXPECT_TRUE(IsGreen(At(Cell(m, 1), W / 2, H / 2))) << k;
+  }
+  auto differing = [](const std::vector<u8>& a, const std::vector<u8>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+  };
+  EXPECT_EQ(differing(pictures[2], alone), 0);
+  EXPECT_GT(differing(pictures[0], alone), 100);
+  EXPECT_GT(differing(pictures[1], pictures[0]), 100);
 }
 
 // Nothing comes out mirrored: an army model with a tower on its +x side (forward x up), filmed from
