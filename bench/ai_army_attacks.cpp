@@ -4,6 +4,8 @@
 // sweep of every army per combination.
 #include "navigation/ai/ai_army_attacks.h"
 
+#include "bench/ai_bench_world.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -32,57 +34,12 @@ f64 Ms(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<f64, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-f64 Percentile(std::vector<f64> v, f64 q) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[size_t(q * f64(v.size() - 1) + 0.5)];
-}
-
-void Near(const f32 c[3], u32 k, f32 out[3]) {
-  const f32 a = 0.0004f * f32(k % 7) - 0.0012f, b = 0.0004f * f32(k / 7 % 7) - 0.0012f;
-  out[0] = c[0] + a;
-  out[1] = c[1] + b;
-  out[2] = c[2] - a;
-  const f32 l = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
-  for (i32 i = 0; i < 3; ++i) out[i] /= l;
-}
 }  // namespace
 
 int main() {
-  const std::string real = std::string(TELVARO_RUN_DIR) + "/data";
-  SetWorldSoundsOn(false);
-  InitWorldOnce();
-  InitUnitTypeMasks();
-  if (!LoadWorldMapFrom(real.c_str())) {
-    std::printf("real map: not generated (%s), skipped\n", real.c_str());
-    return 0;
-  }
-  LoadAIMesh((real + "/aimesh").c_str());
-  StartWorldLevel();
-  SetPlacementFolder((real + "/placement/").c_str());
-  LoadLevelFacilities();
-  ResetDistanceTableCache();
-  LoadStaticDistanceDataFrom((real + "/staticdistancedata").c_str());
-  for (i32 p = 1; p < 64; ++p) {
-    g_aPlayers[p].SetNation(1 + (p - 1) % 61);
-    g_aPlayers[p].m_nKind = PLAYER_COMPUTER;
-  }
-  FOR_EACH_FACILITY(f) {
-    if (f->m_nOwner == 0 || f->m_nOwner >= 64) f->m_nOwner = u8(1 + g_FacilityPool.IndexOfMemory(f) % 63);
-  }
-  std::vector<cFacility*> cities;
-  FOR_EACH_FACILITY(f) {
-    if (f->m_nType == FACILITY_CITY) cities.push_back(f);
-  }
-  for (u32 k = 0; g_UnitPool.m_nLiveCount < UNIT_POOL_COUNT && !cities.empty(); ++k) {
-    cFacility* c = cities[k % cities.size()];
-    f32 p[3], h[3] = {0, 1, 0};
-    Near(c->m_afPosition, k / u32(cities.size()), p);
-    const i32 type = k % 10 == 9 ? UNIT_FIGHTER : k % 4 == 3 ? UNIT_CAVALRY : UNIT_INFANTRY;
-    // Every other army a neighbour's, so each city has enemies standing at it.
-    const u8 owner = k % 2 ? u8(1 + c->m_nOwner % 63) : c->m_nOwner;
-    if (!SpawnUnit(THREAD_SLOT_MAIN, type, owner, p, h)) break;
-  }
+  if (!LoadRealAIWorld(0.0f)) return 0;
+  // Every other army a neighbour's, so each city has enemies standing at it.
+  SpawnArmiesBesideCities(true);
   ResetAIThreadState();
   ResetAIForLevel();
   SetAISyncMode(true);

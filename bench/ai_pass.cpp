@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ai_bench_world.h"
 #include "core/clocks.h"
 #include "core/math_random.h"
 #include "navigation/ai/ai_orders.h"
@@ -26,59 +27,11 @@
 #include "world/world_links.h"
 #include "world/world_tick.h"
 
-namespace {
-f64 Percentile(std::vector<f64> v, f64 q) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[size_t(q * f64(v.size() - 1) + 0.5)];
-}
-
-void Near(const f32 c[3], u32 k, f32 out[3]) {
-  const f32 a = 0.0004f * f32(k % 7) - 0.0012f, b = 0.0004f * f32(k / 7 % 7) - 0.0012f;
-  out[0] = c[0] + a;
-  out[1] = c[1] + b;
-  out[2] = c[2] - a;
-  const f32 l = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
-  for (i32 i = 0; i < 3; ++i) out[i] /= l;
-}
-}  // namespace
 
 int main() {
-  const std::string real = std::string(TELVARO_RUN_DIR) + "/data";
-  SetWorldSoundsOn(false);
-  InitWorldOnce();
-  InitUnitTypeMasks();
-  if (!LoadWorldMapFrom(real.c_str())) {
-    std::printf("real map: not generated (%s), skipped\n", real.c_str());
-    return 0;
-  }
-  LoadAIMesh((real + "/aimesh").c_str());
-  StartWorldLevel();
-  SetPlacementFolder((real + "/placement/").c_str());
-  LoadLevelFacilities();
-  ResetDistanceTableCache();
-  LoadStaticDistanceDataFrom((real + "/staticdistancedata").c_str());
-  // Every slot 1-63 a computer nation; the facilities dealt round the slots by their owners.
-  for (i32 p = 1; p < 64; ++p) {
-    g_aPlayers[p].SetNation(1 + (p - 1) % 61);
-    g_aPlayers[p].m_nKind = PLAYER_COMPUTER;
-    g_aPlayers[p].m_fFunds = 20000;
-  }
-  FOR_EACH_FACILITY(f) {
-    if (f->m_nOwner == 0 || f->m_nOwner >= 64) f->m_nOwner = u8(1 + g_FacilityPool.IndexOfMemory(f) % 63);
-  }
+  if (!LoadRealAIWorld(20000.0f)) return 0;
   // 2000 armies beside the cities, mostly infantry and armor, with fighters at every tenth.
-  std::vector<cFacility*> cities;
-  FOR_EACH_FACILITY(f) {
-    if (f->m_nType == FACILITY_CITY) cities.push_back(f);
-  }
-  for (u32 k = 0; g_UnitPool.m_nLiveCount < UNIT_POOL_COUNT && !cities.empty(); ++k) {
-    cFacility* c = cities[k % cities.size()];
-    f32 p[3], h[3] = {0, 1, 0};
-    Near(c->m_afPosition, k / u32(cities.size()), p);
-    const i32 type = k % 10 == 9 ? UNIT_FIGHTER : k % 4 == 3 ? UNIT_CAVALRY : UNIT_INFANTRY;
-    if (!SpawnUnit(THREAD_SLOT_MAIN, type, c->m_nOwner, p, h)) break;
-  }
+  SpawnArmiesBesideCities(false);
   // 32 battles: neighbouring armies of two nations started against each other.
   i32 battles = 0;
   for (i32 i = 0; i < g_UnitPool.m_iHighestIndex && battles < 32; i += 37) {
