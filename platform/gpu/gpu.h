@@ -528,6 +528,8 @@ class cGpuDevice {
   void ClearDepthStencilView(cGpuDepthStencilView* target, u32 flags, f32 depth, u8 stencil);
   void Draw(u32 vertexCount, u32 startVertex);
   void DrawIndexed(u32 indexCount, u32 startIndex, i32 baseVertex);
+  // Hands the work queued so far to the driver, which starts on it while later draws are submitted.
+  void Flush();
 
   // The back buffer (the shell's framebuffer on the GL backend) and its views, owned by the device.
   void SetBackBuffer(u32 glFramebuffer, u32 width, u32 height);

@@ -1483,6 +1483,10 @@ void cGpuDevice::Draw(u32 vertexCount, u32 startVertex) {
   if (p.m_eBackend == GPU_BACKEND_GL) GlDraw(p, false, vertexCount, startVertex, 0);
 }
 
+void cGpuDevice::Flush() {
+  if (m_p->m_eBackend == GPU_BACKEND_GL) glFlush();
+}
+
 void cGpuDevice::DrawIndexed(u32 indexCount, u32 startIndex, i32 baseVertex) {
   sGpuDeviceInternals& p = *m_p;
   if (p.m_bRecording) Record(p, GPU_CALL_DRAW_INDEXED, indexCount, startIndex, baseVertex);
