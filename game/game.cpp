@@ -335,6 +335,7 @@ void BeginSceneRender() {
 }
 
 // The driver may work on the scene drawn so far while the rest of the frame is still being submitted.
+// Not a step of the frame: it changes nothing that is drawn.
 void FlushSceneWork() {
   if (cRenderStates::m_pDevice) cRenderStates::m_pDevice->Flush();
 }
@@ -345,34 +346,34 @@ void RenderGameFrame() {
   GAME_STEP(RenderStarField());
   GAME_STEP(RenderChosenMiniRenders(g_GameClock.timeMs));
   GAME_STEP(RenderGlobeSurface(THREAD_SLOT_MAIN, g_pGlobeCam, kGlobeCentre, false));
-  GAME_STEP(FlushSceneWork());
+  FlushSceneWork();
   GAME_STEP(DrawShippingRoutes());
   GAME_STEP(RenderNationHighlightSweep(THREAD_SLOT_MAIN));
   GAME_STEP(RenderBridges(THREAD_SLOT_MAIN));
   GAME_STEP(DrawQueuedRegionOutlines(THREAD_SLOT_MAIN));
   GAME_STEP(RenderCityGlow(THREAD_SLOT_MAIN));
-  GAME_STEP(FlushSceneWork());
+  FlushSceneWork();
   GAME_STEP(RenderThickLines3D(true));
   GAME_STEP(RenderThickLines3D(false));
   GAME_STEP(RenderTilesShadowBatch(THREAD_SLOT_MAIN));
-  GAME_STEP(FlushSceneWork());
+  FlushSceneWork();
   GAME_STEP(RenderGlobeCloudLayer(THREAD_SLOT_MAIN, g_pGlobeCam, kGlobeCentre, false));
-  GAME_STEP(FlushSceneWork());
+  FlushSceneWork();
   // --- Facilities and armies ---
   GAME_STEP(DrawFacilities(THREAD_SLOT_MAIN));
   GAME_STEP(DrawUnits(THREAD_SLOT_MAIN));
-  GAME_STEP(FlushSceneWork());
+  FlushSceneWork();
   GAME_STEP(RenderTileGlows(THREAD_SLOT_MAIN));
   GAME_STEP(DrawNuclearExplosions(THREAD_SLOT_MAIN));
   GAME_STEP(RefreshHoverAndSelection(THREAD_SLOT_MAIN));
   GAME_STEP(FlushQuadQueue(THREAD_SLOT_MAIN, 0));
-  GAME_STEP(FlushSceneWork());
+  FlushSceneWork();
   GAME_STEP(RenderFacilityFlagGlobes(THREAD_SLOT_MAIN));
   // The high cloud layer only near the globe.
   if (g_fCameraZoom < 1.999f) GAME_STEP(RenderGlobeCloudLayer(THREAD_SLOT_MAIN, g_pGlobeCam, kGlobeCentre, true));
   GAME_STEP(RenderSunGlowAndMoon(THREAD_SLOT_MAIN));
   GAME_STEP(RenderGlobeAtmosphere(THREAD_SLOT_MAIN, g_pGlobeCam, kGlobeCentre));
-  GAME_STEP(FlushSceneWork());
+  FlushSceneWork();
   // --- Screen layers ---
   GAME_STEP(DrawTimedMessage());
   GAME_STEP(RenderThinLines());
