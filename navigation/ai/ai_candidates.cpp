@@ -297,9 +297,13 @@ void GatherUnitsNear(cAICandidateList* list, i32 slot, cUnit* include, u32 point
   SetAINationMask(all, a, b, c, d);
   if (point >= STRATEGIC_POINT_COUNT) return;
   if (include) list->Add(include, 0.0f);
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    cUnit* u = AIUnitByIndex(i);
-    if (u == include || !IsGatherable(u, typeMask) || !g_abAINationMask[u->m_nOwner]) continue;
+  i32 n = 0;
+  const cAIPackedArmy* armies = AIPackedArmies(&n);
+  for (i32 i = 0; i < n; ++i) {
+    const cAIPackedArmy& pa = armies[i];
+    if (pa.m_bCarried || pa.m_nOwner >= 64 || !((typeMask >> pa.m_nType) & 1) || !g_abAINationMask[pa.m_nOwner]) continue;
+    cUnit* u = pa.m_pUnit;
+    if (u == include || !IsGatherable(u, typeMask)) continue;
     f32 days = 0;
     if (ArrivesWithin(u, point, maxDays, slot, &days)) list->Add(u, days);
   }
@@ -329,10 +333,21 @@ void GatherEnemiesNear(cAICandidateList* list, i32 slot, u32 point, i32 harbourC
       const f32 r = maxDays * 24.0f * g_aUnitTypes[t].m_fSpeed / 6366.1978f * 1.001f;
       reach2[t] = r * r;
     }
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    cUnit* u = AIUnitByIndex(i);
-    if (!u || u->m_nType >= 32 || !((typeMask >> u->m_nType) & 1) || u->m_nOwner >= 64 || u->m_nOwner == nation) continue;
-    if (!AIIsLive(u) || AIRelation(nation, u->m_nOwner) != RELATION_WAR) continue;
+  i32 n = 0;
+  const cAIPackedArmy* armies = AIPackedArmies(&n);
+  for (i32 i = 0; i < n; ++i) {
+    const cAIPackedArmy& a = armies[i];
+    if (a.m_nType >= 32 || !((typeMask >> a.m_nType) & 1) || a.m_nOwner >= 64 || a.m_nOwner == nation) continue;
+    if (AIRelation(nation, a.m_nOwner) != RELATION_WAR) continue;
+    // Walkers beyond their reach and infantry that no transport brings are passed by unread.
+    if ((a.m_bCarried || !((a.m_afPos[0] - target[0]) * (a.m_afPos[0] - target[0]) +
+                                (a.m_afPos[1] - target[1]) * (a.m_afPos[1] - target[1]) +
+                                (a.m_afPos[2] - target[2]) * (a.m_afPos[2] - target[2]) <
+                            reach2[a.m_nType])) &&
+        (a.m_nType != UNIT_INFANTRY || harbourCount <= 0 || !harbours || nTransports == 0))
+      continue;
+    cUnit* u = a.m_pUnit;
+    if (!AIIsLive(u)) continue;
     f32 days = 0;
     const f32 d[3] = {u->m_afPosition[0] - target[0], u->m_afPosition[1] - target[1], u->m_afPosition[2] - target[2]};
     const bool mayWalk = !u->IsCarried() && d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < reach2[u->m_nType];
@@ -368,8 +383,13 @@ void GatherEnemiesNear(cAICandidateList* list, i32 slot, u32 point, i32 harbourC
 void GatherUnitsOfOwners(cAICandidateList* list, i32 slot, u32 point, i32 a, i32 b, f32 maxDays, i32 typeMask) {
   list->Clear();
   if (point >= STRATEGIC_POINT_COUNT) return;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    cUnit* u = AIUnitByIndex(i);
+  i32 n = 0;
+  const cAIPackedArmy* armies = AIPackedArmies(&n);
+  for (i32 i = 0; i < n; ++i) {
+    const cAIPackedArmy& pa = armies[i];
+    if (pa.m_bCarried || pa.m_nOwner >= 64 || !((typeMask >> pa.m_nType) & 1)) continue;
+    if (!(pa.m_nOwner == b || (b < 0 && pa.m_nOwner != a) || (a >= 0 && pa.m_nOwner == a))) continue;
+    cUnit* u = pa.m_pUnit;
     if (!IsGatherable(u, typeMask)) continue;
     const bool takenB = b >= 0 && u->m_nOwner == b;
     const bool takenA = a >= 0 && u->m_nOwner == a && !(u->m_nFlagsC & UNIT_C_AI_ORDERED) && !(u->m_nFlagsD & AI_FLAG_GARRISON);

@@ -32,6 +32,32 @@ struct cAISnapshot {
 cAISnapshot g_AISnapshot;
 }  // namespace
 
+namespace {
+cAIPackedArmy g_aAIPackedArmies[UNIT_POOL_COUNT];
+i32 g_nAIPackedArmies = 0;
+
+void PackSnapshotArmies() {
+  g_nAIPackedArmies = 0;
+  for (i32 i = 0; i <= g_SnapshotUnitPool.m_iHighestIndex; ++i) {
+    cUnit* u = g_SnapshotUnitPool.GetByIndex(i);
+    if (!u || !(u->m_fStrength > 0.0f)) continue;
+    cAIPackedArmy& p = g_aAIPackedArmies[g_nAIPackedArmies++];
+    p.m_pUnit = u;
+    p.m_afPos[0] = u->m_afPosition[0];
+    p.m_afPos[1] = u->m_afPosition[1];
+    p.m_afPos[2] = u->m_afPosition[2];
+    p.m_nType = u->m_nType;
+    p.m_nOwner = u->m_nOwner;
+    p.m_bCarried = u->IsCarried() ? 1 : 0;
+  }
+}
+}  // namespace
+
+const cAIPackedArmy* AIPackedArmies(i32* count) {
+  *count = g_nAIPackedArmies;
+  return g_aAIPackedArmies;
+}
+
 void TakeAISnapshot() {
   cAISnapshot& s = g_AISnapshot;
   CopyUnitsAndTasksToSnapshot();
@@ -73,9 +99,13 @@ void TakeAISnapshot() {
   s.m_nGameTimeMs = g_GameClock.timeMs;
   s.m_nOperationStartCount = GetWorldOperationStartCount();
   s.m_nFreeUnitCapacity = GetFreeUnitCapacity(false);
+  PackSnapshotArmies();
 }
 
-void ClearAISnapshot() { ClearUnitAndTaskSnapshot(); }
+void ClearAISnapshot() {
+  ClearUnitAndTaskSnapshot();
+  g_nAIPackedArmies = 0;
+}
 
 cUnit* AIUnitByIndex(i32 slot) { return g_SnapshotUnitPool.GetByIndex(slot); }
 cUnit* AIUnitByHandle(PoolHandle h) { return g_SnapshotUnitPool.GetByHandle(h); }

@@ -57,6 +57,17 @@ bool AITakeUnitCapacity();
 void AISetNuclearAlert(i32 player, bool on);
 bool AINuclearAlert(i32 player);
 
+// The live armies of the snapshot in slot order, packed for the first tests of the gatherings: what
+// they hold (position, type, owner, whether carried) does not change during a pass.
+struct cAIPackedArmy {
+  cUnit* m_pUnit;
+  f32 m_afPos[3];
+  u8 m_nType;
+  u8 m_nOwner;
+  u8 m_bCarried;
+};
+const cAIPackedArmy* AIPackedArmies(i32* count);
+
 // Whether a slot (0-599) of the snapshot's facility copy is a city of an owner in play.
 bool AIIsCityInPlay(i32 slot);
 void CopyAINuclearAlertsToPlayers();  // replay, main thread
