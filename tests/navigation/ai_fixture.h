@@ -47,6 +47,23 @@ class AIWorldTest : public NavWorldTest {
     g_aPlayers[p].m_nKind = PLAYER_COMPUTER;
     g_aPlayers[p].m_fFunds = funds;
   }
+  // The strategic point in use of a kind (land or sea) nearest a place; 0xFFFF when none.
+  static u32 PointNear(f64 lat, f64 lon, bool sea) {
+    f32 p[3];
+    LatLon(lat, lon, p);
+    u32 best = 0xFFFF;
+    f32 bestD = 1e9f;
+    const u32 first = sea ? STRATEGIC_SEA_FIRST : 0, last = sea ? STRATEGIC_AIR_FIRST : STRATEGIC_SEA_FIRST;
+    for (u32 i = first; i < last; ++i) {
+      if (g_aStrategicPoints[i].m_nFlags & STRATEGIC_FLAG_FREE) continue;
+      const f32 d = Dist3(g_aStrategicPoints[i].m_afPos, p);
+      if (d < bestD) {
+        bestD = d;
+        best = i;
+      }
+    }
+    return best;
+  }
   // The static land point nearest a place: what a placement file gives a facility as its point.
   static i16 LandPointNear(f64 lat, f64 lon) {
     f32 p[3];

@@ -8,23 +8,6 @@ namespace {
 constexpr i32 AI = THREAD_SLOT_AI;
 constexpr f64 kKmPerDegree = 6366.1978 * 3.14159265358979 / 180.0;
 
-// The static sea point nearest a place (the two-island world has three).
-u32 SeaPointNear(f64 lat, f64 lon) {
-  f32 p[3];
-  LatLon(lat, lon, p);
-  u32 best = 0xFFFF;
-  f32 bestD = 1e9f;
-  for (u32 i = STRATEGIC_SEA_FIRST; i < STRATEGIC_AIR_FIRST; ++i) {
-    if (g_aStrategicPoints[i].m_nFlags & STRATEGIC_FLAG_FREE) continue;
-    const f32 d = Dist3(g_aStrategicPoints[i].m_afPos, p);
-    if (d < bestD) {
-      bestD = d;
-      best = i;
-    }
-  }
-  return best;
-}
-
 class AIFleetTest : public AIWorldTest {
  protected:
   void SetUp() override {
@@ -240,7 +223,6 @@ TEST_F(AIFleetTest, RegroupCallsStragglersBeyondTheDistance) {
   }
 }
 
-
 class AISeaTransportTest : public AIFleetTest {
  protected:
   // An enemy city of nation 2 on the east island with its harbour at the sea point between the
@@ -251,7 +233,7 @@ class AISeaTransportTest : public AIFleetTest {
     cCity* c = static_cast<cCity*>(FacilityAt(FACILITY_CITY, 10, 2, 0, 2.3, 1000));
     c->m_iRoutePoint = LandPointNear(0, 2.3);  // the attack on it is weighed from its point
     c->m_nHarbours = 1;
-    c->m_anHarbourPoints[0] = u16(SeaPointNear(0, 0));
+    c->m_anHarbourPoints[0] = u16(PointNear(0, 0, true));
     Copy3(c->m_aafHarbours[0], g_aStrategicPoints[c->m_anHarbourPoints[0]].m_afPos);
     for (i32 i = 0; i < defenders; ++i) ArmyAt(UNIT_INFANTRY, 2, 0, 2.3);
     return c;
@@ -331,7 +313,7 @@ TEST_F(AIFleetTest, ADamagedFleetRepairsOnlyNearAShipyardABadlyDamagedOneAnywher
     Fresh();
     ClearFacilityPool();
     auto* yard = static_cast<cShipyard*>(FacilityAt(FACILITY_SHIPYARD, 20, 1, c.yardLat, 0));
-    yard->m_nSeaPoint = u16(SeaPointNear(c.yardLat, 0));
+    yard->m_nSeaPoint = u16(PointNear(c.yardLat, 0, true));
     cUnit* a = ArmyAt(UNIT_FRIGATE, 1, -4, 0);
     cUnit* b = ArmyAt(UNIT_FRIGATE, 1, -4.1, 0);
     a->m_fStrength = b->m_fStrength = c.strength;
@@ -362,7 +344,7 @@ TEST_F(AIFleetTest, AnEnemyAboveTheGroupsStrengthMakesEveryHomePatrolPointWorthl
     SetRelation(1, 2, RELATION_WAR);
     cCity* home = static_cast<cCity*>(FacilityAt(FACILITY_CITY, 10, 1, -2.5, -3, 1000));
     home->m_nHarbours = 1;
-    home->m_anHarbourPoints[0] = u16(SeaPointNear(-5, 0));
+    home->m_anHarbourPoints[0] = u16(PointNear(-5, 0, true));
     Copy3(home->m_aafHarbours[0], g_aStrategicPoints[home->m_anHarbourPoints[0]].m_afPos);
     cUnit* own = ArmyAt(UNIT_FRIGATE, 1, -4, 0);
     own->m_iFleet = 0;

@@ -25,24 +25,6 @@ u32 OrderedOrKeptTask(const cUnit* s) {
   return t ? t->m_nType : 0xFFFFFFFFu;
 }
 
-// The static strategic point of a kind nearest a place.
-u32 PointNear(f64 lat, f64 lon, bool sea) {
-  f32 p[3];
-  LatLon(lat, lon, p);
-  u32 best = 0xFFFF;
-  f32 bestD = 1e9f;
-  const u32 first = sea ? STRATEGIC_SEA_FIRST : 0, last = sea ? STRATEGIC_AIR_FIRST : STRATEGIC_SEA_FIRST;
-  for (u32 i = first; i < last; ++i) {
-    if (g_aStrategicPoints[i].m_nFlags & STRATEGIC_FLAG_FREE) continue;
-    const f32 d = Dist3(g_aStrategicPoints[i].m_afPos, p);
-    if (d < bestD) {
-      bestD = d;
-      best = i;
-    }
-  }
-  return best;
-}
-
 class AIThreatTest : public AIWorldTest {
  protected:
   void SetUp() override {
