@@ -76,24 +76,6 @@ f32 EvaluateJoinBattle(cAIAttackPlan* plan, i32 iThreadSlot, i32 nation, i32 bat
 // nearest of the points (1 there, 0 from 4.2 days on).
 void LandThreatNearPoints(i32 iThreadSlot, i32 n, const u32* points, f32 out[64]);
 
-// Ascending by key (bubble sort, ties keep their order), items moved with their keys.
-template <class T>
-void SortByKey(T* items, f32* keys, i32 n) {
-  for (bool swapped = true; swapped;) {
-    swapped = false;
-    for (i32 i = 0; i + 1 < n; ++i) {
-      if (!(keys[i] > keys[i + 1])) continue;
-      const T t = items[i];
-      items[i] = items[i + 1];
-      items[i + 1] = t;
-      const f32 k = keys[i];
-      keys[i] = keys[i + 1];
-      keys[i + 1] = k;
-      swapped = true;
-    }
-  }
-}
-
 // The value of a subset of optional targets for the nation: LandThreatNearPoints over the fixed
 // points and those of the mask, the nation's own entry minus everyone else's. Prepared once per
 // choice (each army's weight towards each point is fixed within it), then cheap per mask, and equal

@@ -18,19 +18,7 @@
 void cAICandidateList::Sort() {
   if (m_bSorted) return;
   m_bSorted = 1;
-  for (bool swapped = true; swapped;) {
-    swapped = false;
-    for (i32 i = 0; i + 1 < m_nCount; ++i) {
-      if (!(m_afScores[i] > m_afScores[i + 1])) continue;
-      cUnit* u = m_apItems[i];
-      m_apItems[i] = m_apItems[i + 1];
-      m_apItems[i + 1] = u;
-      const f32 s = m_afScores[i];
-      m_afScores[i] = m_afScores[i + 1];
-      m_afScores[i + 1] = s;
-      swapped = true;
-    }
-  }
+  SortByKey(m_apItems, m_afScores, m_nCount);
 }
 
 void cAICandidateList::Add(cUnit* item, f32 score) {

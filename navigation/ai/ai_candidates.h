@@ -6,6 +6,24 @@
 
 class cUnit;
 
+// Ascending by key (bubble sort, ties keep their order), items moved with their keys.
+template <class T>
+void SortByKey(T* items, f32* keys, i32 n) {
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (i32 i = 0; i + 1 < n; ++i) {
+      if (!(keys[i] > keys[i + 1])) continue;
+      const T t = items[i];
+      items[i] = items[i + 1];
+      items[i + 1] = t;
+      const f32 k = keys[i];
+      keys[i] = keys[i + 1];
+      keys[i + 1] = k;
+      swapped = true;
+    }
+  }
+}
+
 constexpr i32 AI_CANDIDATE_CAPACITY = 100;
 constexpr f32 AI_NO_SCORE = 99999.9f;
 
