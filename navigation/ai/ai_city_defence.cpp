@@ -77,20 +77,8 @@ bool ArmyDaysBelow(const cUnit* u, u32 point, f32 limit, f32* days, i32 slot) {
   return GetUnitTravelDays(from, point, u, days, slot) && *days < limit;
 }
 
-// The replay keeps a march already headed for the destination whatever a new record says, so such
-// an army is only marked ordered: no route is searched for a record that changes nothing.
-bool IsMarchingTo(const cUnit* u, const f32 p[3]) {
-  const cTask* t = AITaskByIndex(u->m_iTask);
-  if (!t || t->m_nType != TASK_FOLLOW_PATH) return false;
-  const f32* d = static_cast<const cTaskFollowPath*>(t)->m_Route.m_afDestination;
-  return d[0] == p[0] && d[1] == p[1] && d[2] == p[2];
-}
-
 bool GoTo(cUnit* u, const f32 p[3], f32 budget, i32 slot) {
-  if (!u->IsPlane() && IsMarchingTo(u, p)) {
-    u->m_nFlagsC |= UNIT_C_AI_ORDERED;
-    return true;
-  }
+  if (!u->IsPlane() && AIKeepMarchTo(u, p)) return true;
   return AIOrderGoTo(u, p, budget, slot);
 }
 

@@ -65,14 +65,6 @@ u32 Units(u32 a, u32 b, i32 slot) {
 }
 bool Reachable(u32 units) { return units < ROUTE_COST_UNREACHABLE; }
 
-// The army's march towards a position: one that already follows a path there keeps it (the replay
-// would give it the same way again), so no route is searched for an order that changes nothing.
-bool MarchesTo(const cUnit* u, const f32 p[3]) {
-  const cTask* t = AITaskByIndex(u->m_iTask);
-  if (!t || t->m_nType != TASK_FOLLOW_PATH) return false;
-  // The route keeps its destination as a unit vector: a point's position may differ in the last bit.
-  return Dist3(static_cast<const cTaskFollowPath*>(t)->m_Route.m_afDestination, p) < 1e-6f;
-}
 // A land army fighting a battle keeps it: the replay would drop a march, so none is searched for.
 bool HeldByBattle(const cUnit* u) {
   const cTask* t = AITaskByIndex(u->m_iTask);
@@ -80,10 +72,7 @@ bool HeldByBattle(const cUnit* u) {
 }
 bool MoveTo(cUnit* u, const f32 p[3], i32 slot) {
   if (HeldByBattle(u)) return false;
-  if (MarchesTo(u, p)) {
-    u->m_nFlagsC |= UNIT_C_AI_ORDERED;
-    return true;
-  }
+  if (AIKeepMarchTo(u, p)) return true;
   return AIOrderMoveTo(u, p, kNoBudget, slot);
 }
 bool GoTo(cUnit* u, const f32 p[3], i32 slot) {

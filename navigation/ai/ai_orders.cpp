@@ -137,6 +137,15 @@ bool AIOrderFlyTo(cUnit* army, const f32 dest[3], i32 slot) {
   return WriteOrder(army, t, slot);
 }
 
+bool AIKeepMarchTo(cUnit* army, const f32 dest[3]) {
+  const cTask* t = army ? AITaskByIndex(army->m_iTask) : nullptr;
+  if (!t || t->m_nType != TASK_FOLLOW_PATH ||
+      !(Dist3(static_cast<const cTaskFollowPath*>(t)->m_Route.m_afDestination, dest) < 1e-6f))
+    return false;
+  army->m_nFlagsC |= UNIT_C_AI_ORDERED;
+  return true;
+}
+
 bool AIOrderGoTo(cUnit* army, const f32 dest[3], f32 budget, i32 slot) {
   if (!army) return false;
   return army->IsPlane() ? AIOrderFlyTo(army, dest, slot) : AIOrderMoveTo(army, dest, budget, slot);

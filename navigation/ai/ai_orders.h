@@ -78,6 +78,10 @@ bool AIOrderWait(cUnit* army, i32 iThreadSlot);
 bool AIOrderMoveTo(cUnit* army, const f32 destination[3], f32 budget, i32 iThreadSlot);
 bool AIOrderFlyTo(cUnit* army, const f32 destination[3], i32 iThreadSlot);
 bool AIOrderGoTo(cUnit* army, const f32 destination[3], f32 budget, i32 iThreadSlot);
+// A snapshot army whose march already heads for the destination (its route ends within a chord of
+// 1e-6, the last bits a point's position may differ by) keeps it: the replay would give it the same
+// way again. It is marked ordered and true is returned; no route is searched, no record written.
+bool AIKeepMarchTo(cUnit* army, const f32 destination[3]);
 bool AIOrderAttack(cUnit* army, cUnit* target, f32 standOff, f32 extra, i32 iThreadSlot);
 bool AIOrderRepair(cUnit* army, PoolHandle facility, i32 iThreadSlot);
 bool AIOrderRepairAt(cUnit* army, i32 facilitySlot, i32 iThreadSlot);
