@@ -34,14 +34,13 @@ extern u32 g_nWorldNoticeCount;  // total posted; the ring holds the last 64
 // The flags are the message box's (how the line shows the notice).
 void PostWorldNoticeArgs(i32 textId, u32 durationMs, u32 mode, const cTextArg* args, i32 count, u32 flags = 0);
 template <typename... A>
-void PostWorldNotice(i32 textId, u32 durationMs, u32 mode, A... args) {
-  const cTextArg list[sizeof...(A) + 1] = {cTextArg(args)..., cTextArg(0)};
-  PostWorldNoticeArgs(textId, durationMs, mode, list, i32(sizeof...(A)));
-}
-template <typename... A>
 void PostWorldNoticeWithFlags(i32 textId, u32 durationMs, u32 flags, u32 mode, A... args) {
   const cTextArg list[sizeof...(A) + 1] = {cTextArg(args)..., cTextArg(0)};
   PostWorldNoticeArgs(textId, durationMs, mode, list, i32(sizeof...(A)), flags);
+}
+template <typename... A>
+void PostWorldNotice(i32 textId, u32 durationMs, u32 mode, A... args) {
+  PostWorldNoticeWithFlags(textId, durationMs, 0, mode, args...);
 }
 // A host tells its clients the result of a nuclear strike.
 void BroadcastWorldNukeResult(u16 attacker, u16 destroyed, u16 victim);
