@@ -19,28 +19,9 @@
 #include "render/screen_passes.h"
 #include "render_device_fixture.h"
 #include "tests/fixtures/test_images.h"
+#include "tests/render/gl_test_device.h"
 
 namespace {
-
-bool HaveGl(std::string* why) {
-  static bool tried = false, ok = false;
-  static std::string reason;
-  if (!tried) {
-    tried = true;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      reason = SDL_GetError();
-    } else {
-      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-      SDL_Window* w = SDL_CreateWindow("render test", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-      ok = w != nullptr && SDL_GL_CreateContext(w) != nullptr;
-      if (!ok) reason = SDL_GetError();
-    }
-  }
-  *why = reason;
-  return ok;
-}
 
 // A one-colour 24-bit BMP.
 void WriteBmp(const std::string& path, u32 w, u32 h, u8 r, u8 g, u8 bl) {
@@ -59,7 +40,7 @@ class GlRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!HaveGl(&why)) GTEST_SKIP() << "no GL 3.3 core context here: " << why;
+    if (!HaveGlContext(&why)) GTEST_SKIP() << "no GL 3.3 core context here: " << why;
     m_pDevice = GpuCreateDevice(GPU_BACKEND_GL);
     if (m_pDevice == nullptr) GTEST_SKIP() << "no GL device with clip control here";
     m_Folder = (std::filesystem::temp_directory_path() / ("telvaro-render-gl-" + std::to_string(getpid()))).string();
@@ -71,23 +52,12 @@ class GlRenderTest : public ::testing::Test {
     g_nBackBufferHeight = 48;
     inputs->backBufferWidth = 64;
     inputs->backBufferHeight = 48;
-    cRenderStates::m_pDevice = m_pDevice;
-    SetDeviceDataFolder(TELVARO_SOURCE_DIR);
-    ASSERT_FALSE(GpuFailed(ConstantBufferPools_OnD3D10CreateDevice(m_pDevice)));
-    ASSERT_FALSE(GpuFailed(VertexBufferPools_OnD3D10CreateDevice(m_pDevice)));
-    ASSERT_FALSE(GpuFailed(CreateShadersAndLayouts(m_pDevice)));
-    SetDeviceDataFolder(m_Folder.c_str());
-    ASSERT_FALSE(GpuFailed(cRenderStates::OnD3D10CreateDevice(m_pDevice, false)));
-    SetDeviceDataFolder(nullptr);
+    std::string failed;
+    ASSERT_TRUE(CreateTestDeviceObjects(m_pDevice, m_Folder.c_str(), &failed)) << failed;
     m_bCreated = true;
   }
   void TearDown() override {
-    if (m_bCreated) {
-      cRenderStates::OnD3D10DestroyDevice(false);
-      ConstantBufferPools_OnD3D10DestroyDevice();
-      VertexBufferPools_OnD3D10DestroyDevice();
-      ReleaseShadersAndLayouts();
-    }
+    if (m_bCreated) DestroyTestDeviceObjects();
     cRenderStates::m_pDevice = nullptr;
     if (m_pDevice != nullptr) GpuDestroyDevice(m_pDevice);
     std::error_code ec;
@@ -144,7 +114,7 @@ TEST_F(GlRenderTest, ScorchMarkLandsInTheRowOfItsLatitudeWithNorthAtTheTop) {
 
 TEST(GlGlobe, CentreOfTheGlobeIsLitAndACornerIsBlack) {
   std::string why;
-  if (!HaveGl(&why)) GTEST_SKIP() << "no GL 3.3 core context here: " << why;
+  if (!HaveGlContext(&why)) GTEST_SKIP() << "no GL 3.3 core context here: " << why;
   const std::string run = TELVARO_RUN_DIR;
   if (!std::filesystem::exists(run + "/data/globemodels_lores") || !std::filesystem::exists(run + "/textures/land.dds"))
     GTEST_SKIP() << "the generated globe data is not in " << run;
@@ -170,7 +140,7 @@ TEST(GlGlobe, CentreOfTheGlobeIsLitAndACornerIsBlack) {
 
 TEST(GlGlobe, ThePoleSeenFromAboveHasNoRays) {
   std::string why;
-  if (!HaveGl(&why)) GTEST_SKIP() << "no GL 3.3 core context here: " << why;
+  if (!HaveGlContext(&why)) GTEST_SKIP() << "no GL 3.3 core context here: " << why;
   const std::string run = TELVARO_RUN_DIR;
   if (!std::filesystem::exists(run + "/data/globemodels_lores") || !std::filesystem::exists(run + "/textures/land.dds"))
     GTEST_SKIP() << "the generated globe data is not in " << run;

@@ -20,6 +20,7 @@
 #include "render/screen_passes.h"
 #include "render/sky.h"
 #include "tests/fixtures/test_images.h"
+#include "tests/render/gl_test_device.h"
 #include "tests/render/render_test_util.h"
 #include "tests/world/world_fixture.h"
 #include "world/unit_types.h"
@@ -31,25 +32,10 @@
 
 namespace {
 
-bool HaveGl() {
-  static int ok = -1;
-  if (ok < 0) {
-    ok = 0;
-    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
-      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-      SDL_Window* w = SDL_CreateWindow("view test", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-      ok = w != nullptr && SDL_GL_CreateContext(w) != nullptr;
-    }
-  }
-  return ok == 1;
-}
-
 class GlViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveGl()) GTEST_SKIP() << "no GL 3.3 core context here";
+    if (!HaveGlContext(nullptr)) GTEST_SKIP() << "no GL 3.3 core context here";
     m_pDevice = GpuCreateDevice(GPU_BACKEND_GL);
     if (m_pDevice == nullptr) GTEST_SKIP() << "no GL device with clip control here";
     m_Folder = (std::filesystem::temp_directory_path() / ("telvaro-view-gl-" + std::to_string(getpid()))).string();
@@ -72,14 +58,8 @@ class GlViewTest : public ::testing::Test {
     g_nBackBufferHeight = 64;
     m_Inputs->backBufferWidth = 64;
     m_Inputs->backBufferHeight = 64;
-    cRenderStates::m_pDevice = m_pDevice;
-    SetDeviceDataFolder(TELVARO_SOURCE_DIR);
-    ASSERT_FALSE(GpuFailed(ConstantBufferPools_OnD3D10CreateDevice(m_pDevice)));
-    ASSERT_FALSE(GpuFailed(VertexBufferPools_OnD3D10CreateDevice(m_pDevice)));
-    ASSERT_FALSE(GpuFailed(CreateShadersAndLayouts(m_pDevice)));
-    SetDeviceDataFolder(m_Folder.c_str());
-    ASSERT_FALSE(GpuFailed(cRenderStates::OnD3D10CreateDevice(m_pDevice, false)));
-    SetDeviceDataFolder(nullptr);
+    std::string failed;
+    ASSERT_TRUE(CreateTestDeviceObjects(m_pDevice, m_Folder.c_str(), &failed)) << failed;
     m_bCreated = true;
     ASSERT_TRUE(TileMeshes_OnD3D10CreateDevice(m_pDevice));
     cGpuRenderTargetView* main = cRenderStates::m_pRTView_Main_Screen;
@@ -94,10 +74,7 @@ class GlViewTest : public ::testing::Test {
   void TearDown() override {
     if (m_bCreated) {
       TileMeshes_OnD3D10DestroyDevice();
-      cRenderStates::OnD3D10DestroyDevice(false);
-      ConstantBufferPools_OnD3D10DestroyDevice();
-      VertexBufferPools_OnD3D10DestroyDevice();
-      ReleaseShadersAndLayouts();
+      DestroyTestDeviceObjects();
     }
     cRenderStates::m_pDevice = nullptr;
     if (m_pDevice != nullptr) GpuDestroyDevice(m_pDevice);

@@ -1,0 +1,57 @@
+#pragma once
+// Shared set-up of the GL pixel tests: whether a GL 3.3 core context can be had here, and the
+// renderer's device objects (buffer rings, shaders, render states) made and released around a test.
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/gpu/gpu.h"
+#include "render/buffer_rings.h"
+#include "render/render_states.h"
+#include "render/shader_library.h"
+
+// Tried once per process; the reason is SDL's when it fails.
+inline bool HaveGlContext(std::string* why) {
+  static bool tried = false, ok = false;
+  static std::string reason;
+  if (!tried) {
+    tried = true;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      reason = SDL_GetError();
+    } else {
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+      SDL_Window* w = SDL_CreateWindow("pixel test", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+      ok = w != nullptr && SDL_GL_CreateContext(w) != nullptr;
+      if (!ok) reason = SDL_GetError();
+    }
+  }
+  if (why) *why = reason;
+  return ok;
+}
+
+// The shaders from the source tree, the texture table from the test's folder. The step that failed is
+// named in *failed.
+inline bool CreateTestDeviceObjects(cGpuDevice* device, const char* textureFolder, std::string* failed) {
+  cRenderStates::m_pDevice = device;
+  SetDeviceDataFolder(TELVARO_SOURCE_DIR);
+  const char* step = nullptr;
+  if (GpuFailed(ConstantBufferPools_OnD3D10CreateDevice(device))) step = "constant buffer rings";
+  else if (GpuFailed(VertexBufferPools_OnD3D10CreateDevice(device))) step = "vertex buffer rings";
+  else if (GpuFailed(CreateShadersAndLayouts(device))) step = "shaders";
+  if (!step) {
+    SetDeviceDataFolder(textureFolder);
+    if (GpuFailed(cRenderStates::OnD3D10CreateDevice(device, false))) step = "render states";
+  }
+  SetDeviceDataFolder(nullptr);
+  if (step && failed) *failed = step;
+  return step == nullptr;
+}
+
+inline void DestroyTestDeviceObjects() {
+  cRenderStates::OnD3D10DestroyDevice(false);
+  ConstantBufferPools_OnD3D10DestroyDevice();
+  VertexBufferPools_OnD3D10DestroyDevice();
+  ReleaseShadersAndLayouts();
+}
