@@ -23,6 +23,7 @@
 #include "world/facilities.h"
 #include "world/placement.h"
 #include "world/players.h"
+#include "world/tasks.h"
 #include "world/units.h"
 #include "world/world_links.h"
 #include "world/world_tick.h"
@@ -50,12 +51,23 @@ int main() {
   std::vector<f64> pass, points, snapshot, replay;
   f64 first = 0;
   u32 seen = 0, replays = 0;
+  // A digest of every pass's orders (the buffer and the queues as the pass left them) and of the
+  // world at the end, so a faster pass can show that it decides exactly as the one before it.
+  u64 orders = 1469598103934665603ull;
+  auto mixInto = [](u64& h, const void* data, size_t n) {
+    const u8* b = static_cast<const u8*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
   for (i32 frame = 0; frame < 1200 && pass.size() < 60; ++frame) {
     g_GameClock.Advance(100);
     RunWorldTick(THREAD_SLOT_MAIN);  // with the scheduler: the pass runs in it (sync mode)
     AnswerRouteRequests();
     if (g_AIPassReport.m_nPasses != seen) {
       seen = g_AIPassReport.m_nPasses;
+      mixInto(orders, &g_nAIOrderBytes, sizeof(g_nAIOrderBytes));
+      mixInto(orders, g_abAIOrderBuffer, g_nAIOrderBytes);
+      mixInto(orders, g_AIOrderQueues.m_anCount, sizeof(g_AIOrderQueues.m_anCount));
+      mixInto(orders, &g_AIOrderQueues.m_aBuilds, sizeof(cAIBuild) * g_AIOrderQueues.m_anCount[AI_QUEUE_BUILDS]);
       if (seen == 1) first = g_AIPassReport.m_fLastPassMs;
       else {
         pass.push_back(g_AIPassReport.m_fLastPassMs);
@@ -124,5 +136,18 @@ int main() {
   const u64 inUse = digest(true), all = digest(false);
   std::printf("strategic points and tables digest: in use %016llx, all %016llx\n", (unsigned long long)inUse,
               (unsigned long long)all);
+  u64 world = 1469598103934665603ull;
+  FOR_EACH_LIVE_UNIT(u) {
+    mixInto(world, u->m_afPosition, sizeof(u->m_afPosition));
+    mixInto(world, &u->m_fStrength, sizeof(u->m_fStrength));
+    mixInto(world, &u->m_nOwner, 1);
+    const cTask* t = u->GetTask();
+    const u32 type = t ? t->m_nType : 0xFFFFFFFFu;
+    mixInto(world, &type, sizeof(type));
+  }
+  for (i32 i = 0; i <= g_FacilityPool.m_iHighestIndex; ++i)
+    if (const cFacility* f = g_FacilityPool.GetByIndex(i)) mixInto(world, &f->m_nOwner, 1);
+  std::printf("orders and world digest: orders %016llx, world %016llx\n", (unsigned long long)orders,
+              (unsigned long long)world);
   return 0;
 }
