@@ -4,10 +4,10 @@
 // then by night (the city lights), the median and 95th percentile frame times, the world view's share
 // (the same frames with the armies and facilities taken away) and the main thread's own time. With
 // "--passes" it also prints every step's time, fragments and vertices a frame (each step waited for).
-// With "--screenshots <folder>" it writes the scene of a few views as PNG: views of the world, air
-// ranges, a nuclear fireball, a bridge, a battle with its badge, box and rows, every army class through
-// each close-up camera as info tags, and the first close-up atlas. Runs from the run folder (it reads
-// the game's data beside itself).
+// With "--screenshots <folder>" it writes the scene of a few views as PNG: views of the world, Europe
+// by night at four zooms, air ranges, a nuclear fireball, a bridge, a battle with its badge, box and
+// rows, every army class through each close-up camera as info tags, and the first close-up atlas. Runs
+// from the run folder (it reads the game's data beside itself).
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -493,6 +493,21 @@ int main(int argc, char** argv) {
       JumpCameraTo(p[0], p[1], p[2], v.zoom);
       RenderFrames(8);
       Shot(shots, v.name);
+    }
+    // Europe by night (the city lights), the sun held as the night line holds it: the measured view,
+    // closer, and farther out to the whole globe.
+    {
+      const sView nights[] = {{"night_start_view", 48.0, 10.0, 1}, {"night_close", 50.0, 8.0, -1},
+                              {"night_wide", 45.0, 15.0, 3}, {"night_globe", 40.0, 20.0, 5}};
+      g_fSunAngleOverride = SunOver(-170.0);
+      for (const sView& v : nights) {
+        f32 p[3];
+        PointOf(v.lat, v.lon, p);
+        JumpCameraTo(p[0], p[1], p[2], v.zoom);
+        RenderFrames(8);
+        Shot(shots, v.name);
+      }
+      g_fSunAngleOverride = -1.0f;
     }
     // Air ranges: the fighter outline of the player owning the most airstrips, held shown.
     {

@@ -439,6 +439,7 @@ void DestroyAllDeviceObjects() {
   GAME_STEP(TutorialFadeMask_OnD3D10DestroyDevice());
   GAME_STEP(MoonMesh_OnD3D10DestroyDevice());
   GAME_STEP(TileMeshes_OnD3D10DestroyDevice());
+  GAME_STEP(CityGlow_OnD3D10DestroyDevice());
   GAME_STEP(CloudFieldTexture_OnD3D10DestroyDevice());
   GAME_STEP(cMiniRenderSheets::OnD3D10DestroyDevice());
   GAME_STEP(QuadQueue_OnD3D10DestroyDevice());

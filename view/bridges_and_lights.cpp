@@ -1,13 +1,16 @@
 // Two static decorations of the globe: the bridges (grey arcs across straits land armies may cross)
 // and the city lights (glowing points on the night side), the latter read from "data//cityglow".
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "core/files.h"
 #include "core/globe_geometry.h"
+#include "core/shell_state.h"
 #include "core/vec3.h"
 #include "navigation/bridges.h"
+#include "platform/gpu/gpu.h"
 #include "render/buffer_rings.h"
 #include "render/cameras.h"
 #include "render/colours.h"
@@ -26,7 +29,89 @@ f32 g_afLightPositions[CITY_LIGHT_CAPACITY * 3];
 f32 g_afLightBrightness[CITY_LIGHT_CAPACITY];
 u32 g_nLights = 0;
 const f32 kNoBlendFactor[4] = {0, 0, 0, 0};
+constexpr f32 kLightHalfSize = 5.6f;
+
+// The lights of this frame that passed the culling: position (world units) and colour value, and the
+// half-size each shows on the screen in pixels.
+f32 g_afShownLights[CITY_LIGHT_CAPACITY * 4];
+f32 g_afShownHalfSizes[CITY_LIGHT_CAPACITY];
+i32 g_iLastGlowScale = 0;
+i32 g_iGlowScaleOverride = 0;
+
+// The lights' own pictures at a half and a quarter of the screen's size, added onto the scene in one
+// pass; made when first needed and again when the screen's size changes.
+struct sGlowTarget {
+  cGpuTexture2D* texture = nullptr;
+  cGpuShaderResourceView* view = nullptr;
+  cGpuRenderTargetView* target = nullptr;
+  u32 width = 0, height = 0;
+};
+sGlowTarget g_aGlowTargets[2];
+cGpuSamplerState* g_pGlowSampler = nullptr;  // linear, clamped at the picture's edges
+
+template <class T>
+void ReleaseAndNull(T*& p) {
+  if (p != nullptr) p->Release();
+  p = nullptr;
+}
+
+void ReleaseGlowTarget(sGlowTarget* t) {
+  ReleaseAndNull(t->target);
+  ReleaseAndNull(t->view);
+  ReleaseAndNull(t->texture);
+  t->width = t->height = 0;
+}
+
+// The picture for a scale of 2 or 4, of the screen's size divided by it (rounded up); null when it
+// cannot be made (the lights are then drawn straight into the scene).
+sGlowTarget* GlowTarget(cGpuDevice* dev, i32 scale) {
+  sGlowTarget* t = &g_aGlowTargets[scale == 4 ? 1 : 0];
+  const u32 w = (u32(std::max(1, g_nBackBufferWidth)) + u32(scale) - 1) / u32(scale);
+  const u32 h = (u32(std::max(1, g_nBackBufferHeight)) + u32(scale) - 1) / u32(scale);
+  if (t->target != nullptr && t->width == w && t->height == h) return t;
+  ReleaseGlowTarget(t);
+  sGpuTexture2DDesc d;
+  d.m_nWidth = w;
+  d.m_nHeight = h;
+  d.m_nMipLevels = 1;
+  d.m_eFormat = GPU_FORMAT_R8G8B8A8_UNORM;
+  d.m_nBindFlags = GPU_BIND_RENDER_TARGET | GPU_BIND_SHADER_RESOURCE;
+  bool ok = !GpuFailed(dev->CreateTexture2D(d, nullptr, &t->texture)) && t->texture != nullptr;
+  ok = ok && !GpuFailed(dev->CreateShaderResourceView(t->texture, &t->view)) && t->view != nullptr;
+  ok = ok && !GpuFailed(dev->CreateRenderTargetView(t->texture, &t->target)) && t->target != nullptr;
+  if (ok && g_pGlowSampler == nullptr) {
+    sGpuSamplerDesc s;  // linear and clamped
+    ok = !GpuFailed(dev->CreateSamplerState(s, &g_pGlowSampler)) && g_pGlowSampler != nullptr;
+  }
+  if (!ok) {
+    ReleaseGlowTarget(t);
+    return nullptr;
+  }
+  t->target->SetDebugName(scale == 4 ? "city lights, quarter size" : "city lights, half size");
+  t->width = w;
+  t->height = h;
+  return t;
+}
 }  // namespace
+
+i32 ChooseCityGlowScale(f64 fragments, f32 medianHalfSize) {
+  // Below this many fragments the two target switches and the pass adding the picture cost more
+  // than they save.
+  if (!(fragments >= 2.0e6)) return 1;
+  // A light keeps its soft round shape while it spans ten texels or more of the smaller picture.
+  if (medianHalfSize >= 20.0f) return 4;
+  if (medianHalfSize >= 10.0f) return 2;
+  return 1;
+}
+
+i32 GetCityGlowScale() { return g_iLastGlowScale; }
+
+void SetCityGlowScaleOverride(i32 scale) { g_iGlowScaleOverride = scale == 1 || scale == 2 || scale == 4 ? scale : 0; }
+
+void CityGlow_OnD3D10DestroyDevice() {
+  for (sGlowTarget& t : g_aGlowTargets) ReleaseGlowTarget(&t);
+  ReleaseAndNull(g_pGlowSampler);
+}
 
 u32 GetCityLightCount() { return g_nLights; }
 
@@ -57,7 +142,14 @@ void RenderBridges(i32) {
   }
 }
 
+// The lights that face the camera, stand in the night and touch the view are collected first; their
+// number and size on the screen decide whether they are drawn straight into the scene or, when they
+// would shade millions of fragments, into a picture of a half or a quarter of the screen's size that
+// one pass then adds onto the scene. A light is a soft glow dozens of pixels wide: drawn smaller and
+// spread back out by the linear filter it looks the same. Nothing in the depth buffer at this point
+// can hide one: the globe lies inside the tangent plane of every light facing the camera.
 void RenderCityGlow(i32) {
+  g_iLastGlowScale = 0;
   cGpuDevice* dev = cRenderStates::m_pDevice;
   if (dev == nullptr || g_pGlobeCam == nullptr || g_nLights == 0) return;
   const cBaseCam* cam = g_pGlobeCam;
@@ -78,6 +170,56 @@ void RenderCityGlow(i32) {
   cGpuShaderResourceView* glow = cRenderStates::m_apSRViews[kTextureFontGlow2];
   dev->PSSetShaderResources(0, 1, &glow);
   dev->OMSetBlendState(cRenderStates::m_pBlendStateAdditive, kNoBlendFactor, 0xFFFFFFFFu);
+
+  // Culling by facing, night and view. A light's half-size on the screen: its world half-size over
+  // its distance along the view (the clip w), times the projection's vertical scale and half the
+  // screen's height.
+  const f32 pixelsPerUnit = cam->projection[5] * 0.5f * f32(std::max(1, g_nBackBufferHeight));
+  const f32* vpm = cam->viewProjection;
+  const f32 minW = cam->nearZ > 0.0f ? cam->nearZ : 1e-3f;
+  u32 shown = 0;
+  f64 fragments = 0;
+  for (u32 i = 0; i < g_nLights; ++i) {
+    const f32* p = g_afLightPositions + 3 * i;
+    f32 P[3], d[3];
+    Scale3(p, 400.0f, P);
+    Sub3(P, cam->eye, d);
+    if (!(Dot3(p, d) < 0.0f)) continue;
+    f32 b = -2.0f * Dot3(p, g_vSunDirection);
+    if (!(b > 0.0f)) continue;
+    if (b > 1.0f) b = 1.0f;
+    const f32 len = Length3(P);
+    if (!(len > 0.0f)) continue;
+    Scale3(P, 400.0f / len, P);
+    if (!cam->IsSphereInFrustum(P, kLightHalfSize)) continue;
+    f32* out = g_afShownLights + 4 * shown;
+    Copy3(out, P);
+    out[3] = (0.2f * g_fFlicker + 1.0f) * g_afLightBrightness[i] * b;
+    const f32 w = std::max(minW, P[0] * vpm[3] + P[1] * vpm[7] + P[2] * vpm[11] + vpm[15]);
+    const f32 halfSize = kLightHalfSize * pixelsPerUnit / w;
+    g_afShownHalfSizes[shown++] = halfSize;
+    fragments += 4.0 * f64(halfSize) * f64(halfSize);
+  }
+  if (shown == 0) return;
+  i32 scale = g_iGlowScaleOverride;
+  if (scale == 0) {
+    std::nth_element(g_afShownHalfSizes, g_afShownHalfSizes + shown / 2, g_afShownHalfSizes + shown);
+    scale = ChooseCityGlowScale(fragments, g_afShownHalfSizes[shown / 2]);
+  }
+  sGlowTarget* target = scale > 1 ? GlowTarget(dev, scale) : nullptr;
+  if (target == nullptr) scale = 1;
+  g_iLastGlowScale = scale;
+  if (target != nullptr) {
+    const f32 clear[4] = {0, 0, 0, 0};
+    dev->OMSetRenderTargets(1, &target->target, nullptr);
+    dev->ClearRenderTargetView(target->target, clear);
+    sGpuViewport v;
+    v.m_fWidth = f32(target->width);
+    v.m_fHeight = f32(target->height);
+    dev->RSSetViewports(1, &v);
+    dev->OMSetDepthStencilState(cRenderStates::m_pDepthStencilState_NoZTest, 0);
+  }
+
   cGpuBuffer* vb = nullptr;
   cSpriteVertex* v = nullptr;
   u32 quads = 0;
@@ -93,20 +235,14 @@ void RenderCityGlow(i32) {
     quads = 0;
   };
   const f32 pole[3] = {0, 0, 1}, fallback[3] = {1, 0, 0};
-  for (u32 i = 0; i < g_nLights; ++i) {
-    const f32* p = g_afLightPositions + 3 * i;
-    f32 P[3], d[3];
-    Scale3(p, 400.0f, P);
-    Sub3(P, cam->eye, d);
-    if (!(Dot3(p, d) < 0.0f)) continue;
-    f32 b = -2.0f * Dot3(p, g_vSunDirection);
-    if (!(b > 0.0f)) continue;
-    if (b > 1.0f) b = 1.0f;
-    const f32 len = Length3(P);
-    if (!(len > 0.0f)) continue;
-    Scale3(P, 400.0f / len, P);
-    if (!cam->IsSphereInFrustum(P, 5.6f)) continue;
-    const f32 c = (0.2f * g_fFlicker + 1.0f) * g_afLightBrightness[i] * b;
+  bool mapped = true;
+  // The part of the screen the lights' quads cover, in clip x and y (over w), for the pass that adds
+  // their picture onto the scene; all of it once a corner comes near the camera's plane.
+  f32 reach[4] = {1, 1, -1, -1};
+  bool wholeScreen = false;
+  for (u32 i = 0; i < shown; ++i) {
+    const f32* P = g_afShownLights + 4 * i;
+    const f32 c = P[3];
     f32 side[3], north[3];
     Cross3(P, pole, side);
     NormaliseOrKeep(side, fallback);
@@ -115,12 +251,16 @@ void RenderCityGlow(i32) {
     if (v == nullptr) {
       vb = g_vbMidRing.GetNext();
       v = static_cast<cSpriteVertex*>(MapRingBuffer(vb));
-      if (v == nullptr) return;
+      if (v == nullptr) {
+        mapped = false;
+        break;
+      }
     }
     const f32 corner[6][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}, {1, -1}, {-1, 1}};
     for (int k = 0; k < 6; ++k) {
       cSpriteVertex& s = v[6 * quads + k];
-      for (int j = 0; j < 3; ++j) s.m_vPosition[j] = P[j] + (side[j] * corner[k][0] + north[j] * corner[k][1]) * 5.6f;
+      for (int j = 0; j < 3; ++j)
+        s.m_vPosition[j] = P[j] + (side[j] * corner[k][0] + north[j] * corner[k][1]) * kLightHalfSize;
       s.m_vColour[0] = c;
       s.m_vColour[1] = c;
       s.m_vColour[2] = 0.5f * c;
@@ -129,7 +269,58 @@ void RenderCityGlow(i32) {
       s.m_vTexCoord[1] = (1 - corner[k][1]) * 0.5f;
       s.m_fMountainMult = 0.0f;
     }
+    if (target != nullptr && !wholeScreen)
+      for (int k = 0; k < 4; ++k) {
+        const f32* q = v[6 * quads + k].m_vPosition;
+        const f32 w = q[0] * vpm[3] + q[1] * vpm[7] + q[2] * vpm[11] + vpm[15];
+        if (!(w > minW)) {
+          wholeScreen = true;
+          break;
+        }
+        const f32 x = (q[0] * vpm[0] + q[1] * vpm[4] + q[2] * vpm[8] + vpm[12]) / w;
+        const f32 y = (q[0] * vpm[1] + q[1] * vpm[5] + q[2] * vpm[9] + vpm[13]) / w;
+        reach[0] = std::min(reach[0], x), reach[1] = std::min(reach[1], y);
+        reach[2] = std::max(reach[2], x), reach[3] = std::max(reach[3], y);
+      }
     if (++quads == kQuadsPerDraw) flush();
   }
-  flush();
+  if (mapped) flush();
+  if (target == nullptr) return;
+
+  // Back to the scene, and the lights' picture added onto it where they are: their rectangle widened
+  // by what the filter reads beside it, in whole pixels, within the screen.
+  cGpuRenderTargetView* scene = cRenderStates::m_pRTView_Main_Screen;
+  dev->OMSetRenderTargets(1, &scene, cRenderStates::m_pDSV_Main_Screen);
+  SetViewportToBackBuffer();
+  const f32 W = f32(std::max(1, g_nBackBufferWidth)), H = f32(std::max(1, g_nBackBufferHeight));
+  f32 x0 = 0, y0 = 0, x1 = W, y1 = H;
+  if (!wholeScreen) {
+    const f32 margin = 2.0f * f32(scale);
+    x0 = std::max(0.0f, std::floor((reach[0] * 0.5f + 0.5f) * W - margin));
+    x1 = std::min(W, std::ceil((reach[2] * 0.5f + 0.5f) * W + margin));
+    y0 = std::max(0.0f, std::floor((0.5f - reach[3] * 0.5f) * H - margin));
+    y1 = std::min(H, std::ceil((0.5f - reach[1] * 0.5f) * H + margin));
+  }
+  if (x0 < x1 && y0 < y1) {
+    const u32 copyStride = SetShader_Copy();
+    dev->RSSetState(cRenderStates::m_pRasterizerStateSolid_NoBackfaceCulling);
+    dev->PSSetSamplers(0, 1, &g_pGlowSampler);
+    dev->PSSetShaderResources(0, 1, &target->view);
+    cGpuBuffer* quad = g_vbMidRing.GetNext();
+    if (auto* q = static_cast<cColourVertex*>(MapRingBuffer(quad))) {
+      const f32 u0 = x0 / W, u1 = x1 / W, v0 = y0 / H, v1 = y1 / H;
+      const f32 corners[6][2] = {{u0, v0}, {u1, v0}, {u0, v1}, {u1, v0}, {u1, v1}, {u0, v1}};
+      for (int k = 0; k < 6; ++k)
+        q[k] = {{corners[k][0] * 2 - 1, 1 - corners[k][1] * 2, 0.5f}, {1, 1, 1, 1}, {corners[k][0], corners[k][1]}};
+      UnmapRingBuffer(quad);
+      dev->IASetVertexBuffers(0, 1, &quad, &copyStride, &offset);
+      dev->Draw(6, 0);
+    }
+    // The pass leaves the states it set for the lights.
+    SetShader_Sprites3d();
+    dev->RSSetState(cRenderStates::m_pRasterizerStateSolid);
+    dev->PSSetSamplers(0, 1, &sampler);
+    dev->PSSetShaderResources(0, 1, &glow);
+  }
+  dev->OMSetDepthStencilState(cRenderStates::m_pDepthStencilState_ZTestButNoZWrite, 0);
 }

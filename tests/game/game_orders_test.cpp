@@ -213,7 +213,8 @@ TEST_F(GameOrders, DeviceObjectsAndShutdown) {
   g_aSteps.clear();
   DestroyAllDeviceObjects();
   const Steps destroy = {"TutorialFadeMask_OnD3D10DestroyDevice()", "MoonMesh_OnD3D10DestroyDevice()",
-                         "TileMeshes_OnD3D10DestroyDevice()", "CloudFieldTexture_OnD3D10DestroyDevice()",
+                         "TileMeshes_OnD3D10DestroyDevice()", "CityGlow_OnD3D10DestroyDevice()",
+                         "CloudFieldTexture_OnD3D10DestroyDevice()",
                          "cMiniRenderSheets::OnD3D10DestroyDevice()", "QuadQueue_OnD3D10DestroyDevice()",
                          "LineVertexBuffer_OnD3D10DestroyDevice()", "GlobeAux_OnD3D10DestroyDevice()",
                          "cRenderStates::OnD3D10DestroyDevice(false)", "GlobeModels_OnD3D10DestroyDevice()",

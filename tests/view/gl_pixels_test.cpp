@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "render/camera_control.h"
 #include "render/buffer_rings.h"
 #include "render/cameras.h"
+#include "render/colours.h"
 #include "render/render_states.h"
 #include "render/shader_library.h"
 #include "render/quad_queue.h"
@@ -24,6 +26,8 @@
 #include "tests/render/render_test_util.h"
 #include "tests/world/world_fixture.h"
 #include "world/unit_types.h"
+#include "view/city_lights_file.h"
+#include "view/globe_effects.h"
 #include "view/info_tags.h"
 #include "view/meshes.h"
 #include "view/mini_renders.h"
@@ -54,6 +58,15 @@ class GlViewTest : public ::testing::Test {
     test_images::WriteFile(m_Folder + "/textures/flags_sheet.dds", test_images::MakeDds(256, 256, sheet, true, 28));
     std::vector<u8> clear(4 * 4 * 4, 0);
     test_images::WriteFile(m_Folder + "/textures/outline2.dds", test_images::MakeDds(4, 4, clear, true, 28));
+    // The city lights' soft glow: bright in the middle, nothing left at the edge of its square.
+    std::vector<u8> glow(64 * 64 * 4);
+    for (u32 y = 0; y < 64; ++y)
+      for (u32 x = 0; x < 64; ++x) {
+        const f32 u = (f32(x) + 0.5f) / 32.0f - 1.0f, v = (f32(y) + 0.5f) / 32.0f - 1.0f;
+        const f32 g = std::max(0.0f, std::exp(-3.0f * (u * u + v * v)) - std::exp(-3.0f));
+        for (int c = 0; c < 4; ++c) glow[(y * 64 + x) * 4 + c] = u8(g * 255.0f + 0.5f);
+      }
+    test_images::WriteFile(m_Folder + "/textures/fontglow2.dds", test_images::MakeDds(64, 64, glow, true, 28));
     g_nBackBufferWidth = 64;
     g_nBackBufferHeight = 64;
     m_Inputs->backBufferWidth = 64;
@@ -132,6 +145,75 @@ TEST_F(GlViewTest, AMeshShowsItsOutside) {
   m_pDevice->RSSetState(cRenderStates::m_pRasterizerStateSolid);
   DrawMesh(world, &cam, &quad, 1.0f);
   EXPECT_LT(Red(32, 32), 5);
+}
+
+// The city lights drawn into a picture of a half or a quarter of the screen's size and added onto the
+// scene come out as drawn straight into it: the same soft glows in the same places, added to what the
+// scene held, up to the filter's small differences, for lights as small as the divisor is chosen for
+// (a half-size of 10 pixels at a half, 20 at a quarter). The lights stand unevenly (a bright one up
+// left, two dimmer ones down right), so that a picture added mirrored, shifted or in place of the
+// scene shows.
+TEST_F(GlViewTest, CityLightsDrawnSmallerLookAsDrawnWhole) {
+  // Seen from +x with z up, +y is the screen's left.
+  const f32 spot[3][2] = {{0.012f, 0.012f}, {-0.010f, -0.008f}, {-0.018f, -0.016f}};
+  std::vector<f32> positions, brightness = {0.9f, 0.5f, 0.4f};
+  for (const auto& s : spot) {
+    const f32 l = std::sqrt(1.0f + s[0] * s[0] + s[1] * s[1]);
+    positions.insert(positions.end(), {1.0f / l, s[0] / l, s[1] / l});
+  }
+  const std::string path = m_Folder + "/cityglow";
+  test_images::WriteFile(path, EncodeCityLights(positions.data(), brightness.data(), 3));
+  LoadCityGlow(path.c_str());
+  ASSERT_EQ(GetCityLightCount(), 3u);
+  cGlobeCam* saved = g_pGlobeCam;
+  g_vSunDirection[0] = -1, g_vSunDirection[1] = 0, g_vSunDirection[2] = 0;  // midnight under the camera
+  g_fFlicker = 0.0f;
+  auto render = [&](i32 scale) {
+    const f32 grey[4] = {0.2f, 0.1f, 0.3f, 1.0f};
+    m_pDevice->ClearRenderTargetView(cRenderStates::m_pRTView_Main_Screen, grey);
+    m_pDevice->ClearDepthStencilView(cRenderStates::m_pDSV_Main_Screen, GPU_CLEAR_DEPTH, 1.0f, 0);
+    SetCityGlowScaleOverride(scale);
+    RenderCityGlow(0);
+    EXPECT_EQ(GetCityGlowScale(), scale);
+    std::vector<u8> px(64 * 64 * 4);
+    EXPECT_TRUE(m_pDevice->ReadPixels(cRenderStates::m_pRTView_Main_Screen, 0, 0, 64, 64, px.data()));
+    return px;
+  };
+  // The camera 36 and 18 units above the lights: half-sizes of 10.3 and 20.6 pixels.
+  const struct {
+    i32 scale;
+    f32 height;
+  } cases[] = {{2, 36.0f}, {4, 18.0f}};
+  for (const auto& c : cases) {
+    cGlobeCam cam{};
+    const f32 eye[3] = {400 + c.height, 0, 0}, f[3] = {-1, 0, 0}, up[3] = {0, 0, 1};
+    Camera(&cam, eye, f, up, 1.0f, 1000.0f);
+    g_pGlobeCam = &cam;
+    const std::vector<u8> whole = render(1);
+    // The bright light up left, the scene's grey in the corner down left where no light reaches.
+    const f32* vp = cam.viewProjection;
+    const f32 P[3] = {400 * positions[0], 400 * positions[1], 400 * positions[2]}, w = P[0] * vp[3] + vp[15];
+    const int x = int((1 + (P[1] * vp[4] + vp[12]) / w) * 32), y = int((1 - (P[2] * vp[9] + vp[13]) / w) * 32);
+    ASSERT_TRUE(x > 4 && x < 30 && y > 4 && y < 30) << x << ", " << y;
+    EXPECT_GT(whole[(y * 64 + x) * 4], 200) << c.scale;
+    EXPECT_NEAR(whole[(62 * 64 + 1) * 4], 51, 1) << c.scale;
+    EXPECT_NEAR(whole[(62 * 64 + 1) * 4 + 2], 76, 1) << c.scale;
+    const std::vector<u8> small = render(c.scale);
+    int worst = 0;
+    double sum = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+      if (i % 4 == 3) continue;  // alpha is not shown
+      const int d = std::abs(int(small[i]) - int(whole[i]));
+      worst = std::max(worst, d);
+      sum += d;
+    }
+    EXPECT_LE(worst, 30) << c.scale;
+    EXPECT_LT(sum / (64.0 * 64.0 * 3.0), 3.0) << c.scale;
+  }
+  SetCityGlowScaleOverride(0);
+  CityGlow_OnD3D10DestroyDevice();
+  LoadCityGlow((m_Folder + "/no lights").c_str());
+  g_pGlobeCam = saved;
 }
 
 // Two flag tiles: tile 0 (red flag) left of tile 1 (blue flag) on the screen, as their instances put
