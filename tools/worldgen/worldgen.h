@@ -112,6 +112,9 @@ bool PlaceFacilities(cWorld* world, std::string* error);
 bool BuildStrategicPoints(cWorld* world, std::string* error);
 void BuildRegions(cWorld* world);
 void BuildCityLights(const std::string& citiesTsv, cWorld* world);
+// Lights within this many kilometres of a brighter one are added up into it.
+constexpr double kLightMergeKm = 10.0;
+void MergeNearbyLights(std::vector<cLight>* lights, double withinKm);
 bool ValidateWorld(const cWorld& world, std::string* error);
 
 // Graph queries shared by the stages, the tests and telvaro-route.
