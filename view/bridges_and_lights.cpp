@@ -38,15 +38,15 @@ f32 g_afShownHalfSizes[CITY_LIGHT_CAPACITY];
 i32 g_iLastGlowScale = 0;
 i32 g_iGlowScaleOverride = 0;
 
-// The lights' own pictures at a half and a quarter of the screen's size, added onto the scene in one
-// pass; made when first needed and again when the screen's size changes.
+// The lights' own pictures at a half, a quarter and an eighth of the screen's size, added onto the
+// scene in one pass; made when first needed and again when the screen's size changes.
 struct sGlowTarget {
   cGpuTexture2D* texture = nullptr;
   cGpuShaderResourceView* view = nullptr;
   cGpuRenderTargetView* target = nullptr;
   u32 width = 0, height = 0;
 };
-sGlowTarget g_aGlowTargets[2];
+sGlowTarget g_aGlowTargets[3];
 cGpuSamplerState* g_pGlowSampler = nullptr;  // linear, clamped at the picture's edges
 
 template <class T>
@@ -62,10 +62,10 @@ void ReleaseGlowTarget(sGlowTarget* t) {
   t->width = t->height = 0;
 }
 
-// The picture for a scale of 2 or 4, of the screen's size divided by it (rounded up); null when it
-// cannot be made (the lights are then drawn straight into the scene).
+// The picture for a scale of 2, 4 or 8, of the screen's size divided by it (rounded up); null when
+// it cannot be made (the lights are then drawn straight into the scene).
 sGlowTarget* GlowTarget(cGpuDevice* dev, i32 scale) {
-  sGlowTarget* t = &g_aGlowTargets[scale == 4 ? 1 : 0];
+  sGlowTarget* t = &g_aGlowTargets[scale == 8 ? 2 : (scale == 4 ? 1 : 0)];
   const u32 w = (u32(std::max(1, g_nBackBufferWidth)) + u32(scale) - 1) / u32(scale);
   const u32 h = (u32(std::max(1, g_nBackBufferHeight)) + u32(scale) - 1) / u32(scale);
   if (t->target != nullptr && t->width == w && t->height == h) return t;
@@ -87,7 +87,8 @@ sGlowTarget* GlowTarget(cGpuDevice* dev, i32 scale) {
     ReleaseGlowTarget(t);
     return nullptr;
   }
-  t->target->SetDebugName(scale == 4 ? "city lights, quarter size" : "city lights, half size");
+  t->target->SetDebugName(scale == 8 ? "city lights, eighth size"
+                                      : (scale == 4 ? "city lights, quarter size" : "city lights, half size"));
   t->width = w;
   t->height = h;
   return t;
@@ -98,7 +99,9 @@ i32 ChooseCityGlowScale(f64 fragments, f32 medianHalfSize) {
   // Below this many fragments the two target switches and the pass adding the picture cost more
   // than they save.
   if (!(fragments >= 2.0e6)) return 1;
-  // A light keeps its soft round shape while it spans ten texels or more of the smaller picture.
+  // A light keeps its soft round shape while it spans ten texels or more of the smaller picture; the
+  // eighth, whose texels would show at the glows' edges, only for lights twice that size.
+  if (medianHalfSize >= 80.0f) return 8;
   if (medianHalfSize >= 20.0f) return 4;
   if (medianHalfSize >= 10.0f) return 2;
   return 1;
@@ -106,7 +109,9 @@ i32 ChooseCityGlowScale(f64 fragments, f32 medianHalfSize) {
 
 i32 GetCityGlowScale() { return g_iLastGlowScale; }
 
-void SetCityGlowScaleOverride(i32 scale) { g_iGlowScaleOverride = scale == 1 || scale == 2 || scale == 4 ? scale : 0; }
+void SetCityGlowScaleOverride(i32 scale) {
+  g_iGlowScaleOverride = scale == 1 || scale == 2 || scale == 4 || scale == 8 ? scale : 0;
+}
 
 void CityGlow_OnD3D10DestroyDevice() {
   for (sGlowTarget& t : g_aGlowTargets) ReleaseGlowTarget(&t);
@@ -144,8 +149,8 @@ void RenderBridges(i32) {
 
 // The lights that face the camera, stand in the night and touch the view are collected first; their
 // number and size on the screen decide whether they are drawn straight into the scene or, when they
-// would shade millions of fragments, into a picture of a half or a quarter of the screen's size that
-// one pass then adds onto the scene. A light is a soft glow dozens of pixels wide: drawn smaller and
+// would shade millions of fragments, into a picture of a half, a quarter or an eighth of the screen's
+// size that one pass then adds onto the scene. A light is a soft glow dozens of pixels wide: drawn smaller and
 // spread back out by the linear filter it looks the same. Nothing in the depth buffer at this point
 // can hide one: the globe lies inside the tangent plane of every light facing the camera.
 void RenderCityGlow(i32) {

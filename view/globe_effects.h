@@ -26,11 +26,11 @@ void RenderBridges(i32 iThreadSlot);
 void LoadCityGlow(const char* path = "data//cityglow");
 u32 GetCityLightCount();
 void RenderCityGlow(i32 iThreadSlot);
-// The size the city lights are drawn at, as a divisor of the screen's: 1 straight into the scene, 2 or
-// 4 into a picture that size which is then added onto the scene. From the fragments the lights would
+// The size the city lights are drawn at, as a divisor of the screen's: 1 straight into the scene, 2, 4
+// or 8 into a picture that size which is then added onto the scene. From the fragments the lights would
 // shade at full size and the median half-size (pixels) of one light on the screen.
 i32 ChooseCityGlowScale(f64 fragments, f32 medianHalfSize);
-// The divisor the last RenderCityGlow used (0: it drew no light); a divisor of 1, 2 or 4 set here is
+// The divisor the last RenderCityGlow used (0: it drew no light); a divisor of 1, 2, 4 or 8 set here is
 // used instead of the chosen one (0 or any other value: chosen again).
 i32 GetCityGlowScale();
 void SetCityGlowScaleOverride(i32 scale);

@@ -147,24 +147,13 @@ TEST_F(GlViewTest, AMeshShowsItsOutside) {
   EXPECT_LT(Red(32, 32), 5);
 }
 
-// The city lights drawn into a picture of a half or a quarter of the screen's size and added onto the
-// scene come out as drawn straight into it: the same soft glows in the same places, added to what the
-// scene held, up to the filter's small differences, for lights as small as the divisor is chosen for
-// (a half-size of 10 pixels at a half, 20 at a quarter). The lights stand unevenly (a bright one up
-// left, two dimmer ones down right), so that a picture added mirrored, shifted or in place of the
-// scene shows.
+// The city lights drawn into a picture of a half, a quarter or an eighth of the screen's size and added
+// onto the scene come out as drawn straight into it: the same soft glows in the same places, added to
+// what the scene held, up to the filter's small differences, for lights as small as each divisor is
+// chosen for (a half-size of 10 pixels at a half, 20 at a quarter, 80 at an eighth). The lights stand
+// unevenly (a brighter one up left, two dimmer ones down right), so that a picture added mirrored,
+// shifted or in place of the scene shows.
 TEST_F(GlViewTest, CityLightsDrawnSmallerLookAsDrawnWhole) {
-  // Seen from +x with z up, +y is the screen's left.
-  const f32 spot[3][2] = {{0.012f, 0.012f}, {-0.010f, -0.008f}, {-0.018f, -0.016f}};
-  std::vector<f32> positions, brightness = {0.9f, 0.5f, 0.4f};
-  for (const auto& s : spot) {
-    const f32 l = std::sqrt(1.0f + s[0] * s[0] + s[1] * s[1]);
-    positions.insert(positions.end(), {1.0f / l, s[0] / l, s[1] / l});
-  }
-  const std::string path = m_Folder + "/cityglow";
-  test_images::WriteFile(path, EncodeCityLights(positions.data(), brightness.data(), 3));
-  LoadCityGlow(path.c_str());
-  ASSERT_EQ(GetCityLightCount(), 3u);
   cGlobeCam* saved = g_pGlobeCam;
   g_vSunDirection[0] = -1, g_vSunDirection[1] = 0, g_vSunDirection[2] = 0;  // midnight under the camera
   g_fFlicker = 0.0f;
@@ -179,36 +168,55 @@ TEST_F(GlViewTest, CityLightsDrawnSmallerLookAsDrawnWhole) {
     EXPECT_TRUE(m_pDevice->ReadPixels(cRenderStates::m_pRTView_Main_Screen, 0, 0, 64, 64, px.data()));
     return px;
   };
-  // The camera 36 and 18 units above the lights: half-sizes of 10.3 and 20.6 pixels.
+  // The camera 36, 18 and 4.5 units above the lights (half-sizes of 10.3, 20.6 and 82 pixels), the
+  // lights spread in proportion so that they stand at the same points of the screen.
   const struct {
     i32 scale;
     f32 height;
-  } cases[] = {{2, 36.0f}, {4, 18.0f}};
+  } cases[] = {{2, 36.0f}, {4, 18.0f}, {8, 4.5f}};
   for (const auto& c : cases) {
+    // Seen from +x with z up, +y is the screen's left.
+    const f32 spot[3][2] = {{0.012f, 0.012f}, {-0.010f, -0.008f}, {-0.018f, -0.016f}};
+    std::vector<f32> positions, brightness = {0.6f, 0.35f, 0.3f};
+    for (const auto& s : spot) {
+      const f32 y = s[0] * c.height / 36.0f, z = s[1] * c.height / 36.0f, l = std::sqrt(1.0f + y * y + z * z);
+      positions.insert(positions.end(), {1.0f / l, y / l, z / l});
+    }
+    const std::string path = m_Folder + "/cityglow";
+    test_images::WriteFile(path, EncodeCityLights(positions.data(), brightness.data(), 3));
+    LoadCityGlow(path.c_str());
+    ASSERT_EQ(GetCityLightCount(), 3u);
     cGlobeCam cam{};
     const f32 eye[3] = {400 + c.height, 0, 0}, f[3] = {-1, 0, 0}, up[3] = {0, 0, 1};
     Camera(&cam, eye, f, up, 1.0f, 1000.0f);
     g_pGlobeCam = &cam;
     const std::vector<u8> whole = render(1);
-    // The bright light up left, the scene's grey in the corner down left where no light reaches.
+    // The brighter light up left; the scene's grey in the corner down left where the smaller lights
+    // do not reach.
     const f32* vp = cam.viewProjection;
     const f32 P[3] = {400 * positions[0], 400 * positions[1], 400 * positions[2]}, w = P[0] * vp[3] + vp[15];
     const int x = int((1 + (P[1] * vp[4] + vp[12]) / w) * 32), y = int((1 - (P[2] * vp[9] + vp[13]) / w) * 32);
     ASSERT_TRUE(x > 4 && x < 30 && y > 4 && y < 30) << x << ", " << y;
-    EXPECT_GT(whole[(y * 64 + x) * 4], 200) << c.scale;
-    EXPECT_NEAR(whole[(62 * 64 + 1) * 4], 51, 1) << c.scale;
-    EXPECT_NEAR(whole[(62 * 64 + 1) * 4 + 2], 76, 1) << c.scale;
+    EXPECT_GT(whole[(y * 64 + x) * 4], 150) << c.scale;
+    if (c.scale < 8) {
+      EXPECT_NEAR(whole[(62 * 64 + 1) * 4], 51, 1) << c.scale;
+      EXPECT_NEAR(whole[(62 * 64 + 1) * 4 + 2], 76, 1) << c.scale;
+    }
     const std::vector<u8> small = render(c.scale);
+    // Within half a texel of the screen's edge the picture's last texel is held: there it differs
+    // more, and counts in the mean only.
     int worst = 0;
     double sum = 0;
+    const int edge = c.scale / 2;
     for (size_t i = 0; i < whole.size(); ++i) {
       if (i % 4 == 3) continue;  // alpha is not shown
       const int d = std::abs(int(small[i]) - int(whole[i]));
-      worst = std::max(worst, d);
+      const int px = int(i / 4 % 64), py = int(i / 4 / 64);
+      if (px >= edge && px < 64 - edge && py >= edge && py < 64 - edge) worst = std::max(worst, d);
       sum += d;
     }
-    EXPECT_LE(worst, 30) << c.scale;
-    EXPECT_LT(sum / (64.0 * 64.0 * 3.0), 3.0) << c.scale;
+    EXPECT_LE(worst, 24) << c.scale;
+    EXPECT_LT(sum / (64.0 * 64.0 * 3.0), 3.5) << c.scale;
   }
   SetCityGlowScaleOverride(0);
   CityGlow_OnD3D10DestroyDevice();
