@@ -89,6 +89,7 @@ TEST_F(ViewTest, CityLightsBatchOnTheNightSide) {
   m_pDevice->ClearRecordedCalls();
   RenderCityGlow(0);
   auto draws = Draws();
+  EXPECT_EQ(GetCityGlowScale(), 1);  // so few lights go straight into the scene
   ASSERT_EQ(draws.size(), 2u);
   EXPECT_EQ(draws[0]->m_nCount, 288u);
   EXPECT_EQ(draws[1]->m_nCount, 6u);
