@@ -3,11 +3,13 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "core/files.h"
+#include "core/worker_threads.h"
 #include "core/field_codec.h"
 #include "navigation/coast_bsp.h"
 #include "navigation/map_graph.h"
@@ -111,6 +113,31 @@ void SetUnreachablePair(u32 a, u32 b) {
 // on from where the last one stopped (land, sea).
 u32 g_anFreeSearchFrom[2] = {0, 0};
 
+// When each point was made in this rebuild (1, 2, ... in the order of making; 0: not made in it). A
+// row covers the points in use when its point is made, and a point made later was free then.
+u16 g_anMadeRank[STRATEGIC_AIR_FIRST];
+u16 g_anMadeOrder[STRATEGIC_AIR_FIRST];
+u32 g_nMade = 0;
+
+// A rebuild with helpers sweeps the new points' visibility ahead, in parallel, and builds their rows
+// after every point is placed, in parallel too: g_bRowsDeferred leaves the rows to that stage, and
+// g_bStraightCostsReady says every listed vertex's straight cost is already known (no row writes
+// one then). A swept point has its list and costs in a block of 512 entries.
+bool g_bRowsDeferred = false;
+bool g_bStraightCostsReady = false;
+constexpr u32 kSweptBlock = 512;
+std::vector<u16> g_aSweptVertices;
+std::vector<u32> g_aSweptCosts;
+std::vector<u32> g_aSweptCounts;
+std::vector<f32> g_aSweptPositions;  // three per swept point
+std::vector<u8> g_aSweptSea;
+// The swept point the next AddPoint takes its list from (-1: it sweeps itself).
+i32 g_iSweptForNextPoint = -1;
+
+void FillStraightCosts(const u16* list, u32 n, const f32 pos[3], u32* costs) {
+  for (u32 k = 0; k < n; ++k) costs[k] = nav::StraightCost(g_aMapNodes[list[k]].m_afPos, pos);
+}
+
 u16 AddPoint(u32 first, u32 end, const f32 pos[3], u8 kind, i32 slot) {
   // A point needs room for a full list of visible vertices.
   if (g_nDynamicVertexWritePos + 512 > STRATEGIC_DYNAMIC_VERTEX_CAPACITY) return STRATEGIC_NO_POINT;
@@ -124,13 +151,26 @@ u16 AddPoint(u32 first, u32 end, const f32 pos[3], u8 kind, i32 slot) {
     Copy3(p.m_afPos, pos);
     p.m_nFlags = u8((p.m_nFlags & 0xE0) | (kind & 7) | STRATEGIC_FLAG_USED);
     p.m_nFirstVertex = g_nDynamicVertexWritePos;
+    u16* list = &g_anDynamicPointVertices[p.m_nFirstVertex];
+    u32* costs = &g_anDynamicStraightCosts[p.m_nFirstVertex];
     u32 n = 0;
-    FindVisibleCoastVertices(pos, &g_anDynamicPointVertices[g_nDynamicVertexWritePos], 512, &n, kind == 2, nullptr, 0,
-                             nullptr, nullptr, slot);
+    const i32 swept = g_iSweptForNextPoint;
+    if (swept >= 0) {
+      n = g_aSweptCounts[u32(swept)];
+      std::memcpy(list, &g_aSweptVertices[size_t(swept) * kSweptBlock], n * sizeof(u16));
+      std::memcpy(costs, &g_aSweptCosts[size_t(swept) * kSweptBlock], n * sizeof(u32));
+    } else {
+      FindVisibleCoastVertices(pos, list, 512, &n, kind == 2, nullptr, 0, nullptr, nullptr, slot);
+      if (g_bStraightCostsReady) FillStraightCosts(list, n, pos, costs);
+      else std::memset(costs, 0, n * sizeof(u32));
+    }
     p.m_nVertices = i32(n);
-    std::memset(&g_anDynamicStraightCosts[p.m_nFirstVertex], 0, n * sizeof(u32));
     g_nDynamicVertexWritePos += n;
-    BuildStrategicPointRow(i, slot);
+    if (g_bStraightCostsKept) {
+      g_anMadeOrder[g_nMade] = u16(i);
+      g_anMadeRank[i] = u16(++g_nMade);
+    }
+    if (!g_bRowsDeferred) BuildStrategicPointRow(i, slot);
     return u16(i);
   }
   return STRATEGIC_NO_POINT;
@@ -335,6 +375,9 @@ void BuildStrategicPointRow(u32 point, i32 slot) {
   for (u32 j = first; j < end; ++j) {
     const cStrategicPoint& q = g_aStrategicPoints[j];
     if ((q.m_nFlags & STRATEGIC_FLAG_FREE) || j == point) continue;
+    // A point made after this one in the rebuild was free when this one was made: its own row
+    // gives the pair.
+    if (g_bStraightCostsKept && g_anMadeRank[j] > g_anMadeRank[point]) continue;
     // A point left over from the last pass (neither kept nor free yet) is freed when the rebuild
     // ends, and its list may already hold entries of kept points moved onto it: a row made now
     // gives it no distance. The pair is marked unreachable, so an index of it still held somewhere
@@ -353,7 +396,7 @@ void BuildStrategicPointRow(u32 point, i32 slot) {
       u32 straight = kept ? kept[k] : 0;
       if (!straight) {
         straight = nav::StraightCost(g_aMapNodes[ql[k]].m_afPos, q.m_afPos);
-        if (kept) kept[k] = straight;
+        if (kept && !g_bStraightCostsReady) kept[k] = straight;
       }
       const u32 t = c + straight;
       if (t < d) d = t;
@@ -362,15 +405,188 @@ void BuildStrategicPointRow(u32 point, i32 slot) {
   }
 }
 
+namespace {
+
+// Armies of one kind closer than this chord (0.5 km) share a point.
+constexpr f32 kSharedPointChord = 0.000078539815f;
+
+// Which swept point each user and each requested point of this pass takes (-1: none swept).
+std::vector<i32> g_aUserSwept;
+i32 g_anPassSwept[STRATEGIC_QUEUE_CAPACITY];
+// Who owns each entry of the static and the dynamic vertex lists (0xFFFF: nobody whose row is read).
+u16 g_anStaticListOwner[STRATEGIC_STATIC_VERTEX_CAPACITY];
+u16 g_anDynamicListOwner[STRATEGIC_DYNAMIC_VERTEX_CAPACITY];
+
+constexpr u32 kCostSlice = 4096;
+
+i32 HelperSlot(i32 callerSlot, u32 worker) {
+  return worker == 0 ? callerSlot : THREAD_SLOT_AI_HELPER_FIRST + i32(worker) - 1;
+}
+
+// The straight costs of the list entries [begin, end) from their owners' positions.
+void FillOwnedCosts(const u16* list, const u16* owner, u32* costs, u32 begin, u32 end) {
+  for (u32 e = begin; e < end; ++e)
+    if (owner[e] != 0xFFFF) costs[e] = nav::StraightCost(g_aMapNodes[list[e]].m_afPos, g_aStrategicPoints[owner[e]].m_afPos);
+}
+
+// The first stage of a rebuild with helpers: the edge copies the floods will share, the sweeps of
+// the points the armies and requests will be given, and the straight costs of every list a row
+// reads. Items are taken in turn by the caller and the helpers; each writes only its own outputs.
+struct cSweepJob {
+  i32 slot;
+  bool prepareLand, prepareSea;
+  u32 nSwept;
+  u32 staticEnd, dynamicEnd;
+  u32 nItems;
+  std::atomic<u32> next{0};
+};
+
+void RunSweepJob(void* context, u32 worker) {
+  cSweepJob& job = *static_cast<cSweepJob*>(context);
+  const i32 slot = HelperSlot(job.slot, worker);
+  const u32 prep = (job.prepareLand ? 1u : 0u) + (job.prepareSea ? 1u : 0u);
+  const u32 staticSlices = (job.staticEnd + kCostSlice - 1) / kCostSlice;
+  for (u32 item; (item = job.next.fetch_add(1, std::memory_order_relaxed)) < job.nItems;) {
+    if (item < prep) {
+      // The copies belong to the caller's slot; its floods and the helpers' read them later.
+      PrepareFloodBatch(job.slot, item == 0 && job.prepareLand ? false : true);
+      continue;
+    }
+    u32 k = item - prep;
+    if (k < job.nSwept) {
+      const f32* pos = &g_aSweptPositions[size_t(k) * 3];
+      u16* list = &g_aSweptVertices[size_t(k) * kSweptBlock];
+      u32 n = 0;
+      FindVisibleCoastVertices(pos, list, 512, &n, g_aSweptSea[k] != 0, nullptr, 0, nullptr, nullptr, slot);
+      g_aSweptCounts[k] = n;
+      FillStraightCosts(list, n, pos, &g_aSweptCosts[size_t(k) * kSweptBlock]);
+      continue;
+    }
+    k -= job.nSwept;
+    if (k < staticSlices) {
+      FillOwnedCosts(g_anStaticPointVertices, g_anStaticListOwner, g_anStaticStraightCosts, k * kCostSlice,
+                     std::min(job.staticEnd, (k + 1) * kCostSlice));
+      continue;
+    }
+    k -= staticSlices;
+    FillOwnedCosts(g_anDynamicPointVertices, g_anDynamicListOwner, g_anDynamicStraightCosts, k * kCostSlice,
+                   std::min(job.dynamicEnd, (k + 1) * kCostSlice));
+  }
+}
+
+// Sweeps ahead the points steps 5 and 6 will make, as far as they can tell: the armies without a
+// point in order, each one taking the later ones of its kind within 0.5 km along as if its point
+// were made, then the requests without a point; no more of a range than it has free points (a point
+// made beyond them, or after a refusal, is not made at all). A point made without a sweep ahead
+// sweeps itself. Also the straight costs of the static and the kept points' lists.
+void SweepNewPointsAhead(cStrategicPointUser* users, u32 count, i32 slot, u32 compact) {
+  u32 freeLeft[2] = {0, 0};
+  for (u32 i = g_nStaticLandPoints; i < STRATEGIC_SEA_FIRST; ++i)
+    freeLeft[0] += (g_aStrategicPoints[i].m_nFlags & STRATEGIC_FLAG_FREE) != 0;
+  for (u32 i = STRATEGIC_SEA_FIRST + g_nStaticSeaPoints; i < STRATEGIC_AIR_FIRST; ++i)
+    freeLeft[1] += (g_aStrategicPoints[i].m_nFlags & STRATEGIC_FLAG_FREE) != 0;
+  g_aSweptPositions.clear();
+  g_aSweptSea.clear();
+  auto sweep = [&](const f32 pos[3], bool sea) {
+    g_aSweptPositions.insert(g_aSweptPositions.end(), pos, pos + 3);
+    g_aSweptSea.push_back(sea ? 1 : 0);
+    return i32(g_aSweptSea.size() - 1);
+  };
+  g_aUserSwept.assign(count, -1);
+  static std::vector<u8> taken;
+  taken.assign(count, 0);
+  for (u32 u = 0; u < count; ++u) taken[u] = users[u].m_nPoint != STRATEGIC_NO_POINT;
+  for (u32 u = 0; u < count; ++u) {
+    const cStrategicPointUser& a = users[u];
+    if (taken[u] || (a.m_nKind != STRATEGIC_KIND_LAND && a.m_nKind != STRATEGIC_KIND_SEA)) continue;
+    const bool sea = a.m_nKind == STRATEGIC_KIND_SEA;
+    if (!freeLeft[sea]) continue;
+    --freeLeft[sea];
+    g_aUserSwept[u] = sweep(a.m_afPos, sea);
+    for (u32 v = u + 1; v < count; ++v)
+      if (!taken[v] && users[v].m_nKind == a.m_nKind && Dist3(users[v].m_afPos, a.m_afPos) < kSharedPointChord)
+        taken[v] = 1;
+  }
+  for (u32 q = 0; q < g_nPassPoints; ++q) {
+    const cQueuedStrategicPoint& e = g_aPassPoints[q];
+    g_anPassSwept[q] = -1;
+    const bool sea = e.m_nKind == STRATEGIC_KIND_SEA;
+    if (e.m_nPoint != STRATEGIC_NO_POINT || !freeLeft[sea]) continue;
+    --freeLeft[sea];
+    g_anPassSwept[q] = sweep(e.m_afPos, sea);
+  }
+  const u32 nSwept = u32(g_aSweptSea.size());
+  g_aSweptCounts.assign(nSwept, 0);
+  if (g_aSweptVertices.size() < size_t(nSwept) * kSweptBlock) {
+    g_aSweptVertices.resize(size_t(nSwept) * kSweptBlock);
+    g_aSweptCosts.resize(size_t(nSwept) * kSweptBlock);
+  }
+  // The lists whose costs rows read: the static points' and the kept points'.
+  std::fill(g_anStaticListOwner, g_anStaticListOwner + STRATEGIC_STATIC_VERTEX_CAPACITY, u16(0xFFFF));
+  std::fill(g_anDynamicListOwner, g_anDynamicListOwner + compact, u16(0xFFFF));
+  u32 staticEnd = 0;
+  bool anySea = false, anyLand = false;
+  for (u32 i = 0; i < STRATEGIC_AIR_FIRST; ++i) {
+    const cStrategicPoint& p = g_aStrategicPoints[i];
+    if ((p.m_nFlags & STRATEGIC_FLAG_FREE) || p.m_nVertices <= 0) continue;
+    const bool isStatic = (p.m_nFlags & STRATEGIC_FLAG_STATIC_LIST) != 0;
+    if (!isStatic && !(p.m_nFlags & STRATEGIC_FLAG_USED)) continue;  // left over: no row reads it
+    const u32 end = p.m_nFirstVertex + u32(p.m_nVertices);
+    if (end > (isStatic ? STRATEGIC_STATIC_VERTEX_CAPACITY : compact)) continue;
+    std::fill((isStatic ? g_anStaticListOwner : g_anDynamicListOwner) + p.m_nFirstVertex,
+              (isStatic ? g_anStaticListOwner : g_anDynamicListOwner) + end, u16(i));
+    if (isStatic) staticEnd = std::max(staticEnd, end);
+  }
+  for (u32 k = 0; k < nSwept; ++k) (g_aSweptSea[k] ? anySea : anyLand) = true;
+  cSweepJob job;
+  job.slot = slot;
+  job.prepareLand = anyLand;
+  job.prepareSea = anySea;
+  job.nSwept = nSwept;
+  job.staticEnd = staticEnd;
+  job.dynamicEnd = compact;
+  job.nItems = u32(anyLand) + u32(anySea) + nSwept + (staticEnd + kCostSlice - 1) / kCostSlice +
+               (compact + kCostSlice - 1) / kCostSlice;
+  RunOnAIHelperThreads(RunSweepJob, &job);
+}
+
+// The last stage: the rows of the points made, each from its own flood, taken in turn by the
+// caller and the helpers. A row writes only the entries between its point and the points made
+// before it or not made in this rebuild, so no two rows write one entry.
+struct cRowJob {
+  i32 slot;
+  std::atomic<u32> next{0};
+};
+
+void RunRowJob(void* context, u32 worker) {
+  cRowJob& job = *static_cast<cRowJob*>(context);
+  const i32 slot = HelperSlot(job.slot, worker);
+  if (worker) ShareFloodBatch(slot, job.slot);
+  for (u32 k; (k = job.next.fetch_add(1, std::memory_order_relaxed)) < g_nMade;)
+    BuildStrategicPointRow(g_anMadeOrder[k], slot);
+  if (worker) EndFloodBatch(slot);
+}
+
+void BuildNewRowsOnHelpers(i32 slot) {
+  if (!g_nMade) return;
+  // A point that swept itself may need an edge copy nobody made yet.
+  for (u32 k = 0; k < g_nMade; ++k) PrepareFloodBatch(slot, g_anMadeOrder[k] >= STRATEGIC_SEA_FIRST);
+  cRowJob job;
+  job.slot = slot;
+  RunOnAIHelperThreads(RunRowJob, &job);
+}
+
+}  // namespace
+
 void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
   // 1. This pass's requested points.
   std::memcpy(g_aPassPoints, g_aQueuedPoints, sizeof(cQueuedStrategicPoint) * g_nQueuedPoints);
   g_nPassPoints = g_nQueuedPoints;
   for (u32 i = 0; i < g_nPassPoints; ++i) g_aPassPoints[i].m_nPoint = STRATEGIC_NO_POINT;
   g_nQueuedPoints = 0;
-  std::memset(g_anStaticStraightCosts, 0, sizeof(g_anStaticStraightCosts));
-  std::memset(g_anDynamicStraightCosts, 0, sizeof(g_anDynamicStraightCosts));
   g_bStraightCostsKept = true;
+  std::memset(g_anMadeRank, 0, sizeof(g_anMadeRank));
+  g_nMade = 0;
   // 2. No army holds a point yet, and no air point is placed.
   for (u32 i = 0; i < count; ++i) users[i].m_nPoint = STRATEGIC_NO_POINT;
   g_nAirPointsPlaced = 0;
@@ -437,11 +653,24 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
     compact += n;
   }
   g_nDynamicVertexWritePos = compact;
+  // With helpers, the expensive parts of the new points (their sweeps, floods and rows) run on
+  // them; what decides (which army gets which point, the room checks, the order of making) stays
+  // here, in the same order, so the points and tables come out the same.
+  const u32 helpers = slot >= 0 && slot < THREAD_SLOT_AI_HELPER_FIRST ? StartAIHelperThreads() : 0;
+  if (helpers) {
+    SweepNewPointsAhead(users, count, slot, compact);
+    g_bRowsDeferred = true;
+    g_bStraightCostsReady = true;
+  } else {
+    std::memset(g_anStaticStraightCosts, 0, sizeof(g_anStaticStraightCosts));
+    std::memset(g_anDynamicStraightCosts, 0, sizeof(g_anDynamicStraightCosts));
+  }
   // 5. Armies without a point; later armies of the same kind within 0.5 km share it.
   for (u32 u = 0; u < count; ++u) {
     cStrategicPointUser& a = users[u];
     if (a.m_nPoint != STRATEGIC_NO_POINT) continue;
     u16 pt = STRATEGIC_NO_POINT;
+    g_iSweptForNextPoint = helpers ? g_aUserSwept[u] : -1;
     if (a.m_nKind == STRATEGIC_KIND_LAND) {
       pt = AddLandStrategicPoint(a.m_afPos, STRATEGIC_KIND_LAND, slot);
     } else if (a.m_nKind == STRATEGIC_KIND_SEA) {
@@ -454,19 +683,27 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
       p.m_nVertices = 0;
       p.m_nFirstVertex = 0;
     }
+    g_iSweptForNextPoint = -1;
     a.m_nPoint = pt;
     if (pt == STRATEGIC_NO_POINT) continue;
     for (u32 v = u + 1; v < count; ++v)
       if (users[v].m_nPoint == STRATEGIC_NO_POINT && users[v].m_nKind == a.m_nKind &&
-          Dist3(users[v].m_afPos, a.m_afPos) < 0.000078539815f)
+          Dist3(users[v].m_afPos, a.m_afPos) < kSharedPointChord)
         users[v].m_nPoint = pt;
   }
   // 6. Requested points not yet placed.
   for (u32 q = 0; q < g_nPassPoints; ++q) {
     cQueuedStrategicPoint& e = g_aPassPoints[q];
     if (e.m_nPoint != STRATEGIC_NO_POINT) continue;
+    g_iSweptForNextPoint = helpers ? g_anPassSwept[q] : -1;
     e.m_nPoint = e.m_nKind == STRATEGIC_KIND_SEA ? AddSeaStrategicPoint(e.m_afPos, STRATEGIC_KIND_SEA, slot)
                                                   : AddLandStrategicPoint(e.m_afPos, STRATEGIC_KIND_LAND, slot);
+    g_iSweptForNextPoint = -1;
+  }
+  if (helpers) {
+    BuildNewRowsOnHelpers(slot);
+    g_bRowsDeferred = false;
+    g_bStraightCostsReady = false;
   }
   // 7. Dynamic and air points nobody used are free again; static points keep their rows.
   for (u32 i = 0; i < STRATEGIC_POINT_COUNT; ++i) {
