@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/files.h"
@@ -134,6 +136,9 @@ std::vector<u8> g_aSweptSea;
 // The swept point the next AddPoint takes its list from (-1: it sweeps itself).
 i32 g_iSweptForNextPoint = -1;
 
+void WaitForSwept(u32 k);
+void PublishMadePoint();
+
 void FillStraightCosts(const u16* list, u32 n, const f32 pos[3], u32* costs) {
   for (u32 k = 0; k < n; ++k) costs[k] = nav::StraightCost(g_aMapNodes[list[k]].m_afPos, pos);
 }
@@ -156,6 +161,7 @@ u16 AddPoint(u32 first, u32 end, const f32 pos[3], u8 kind, i32 slot) {
     u32 n = 0;
     const i32 swept = g_iSweptForNextPoint;
     if (swept >= 0) {
+      WaitForSwept(u32(swept));
       n = g_aSweptCounts[u32(swept)];
       std::memcpy(list, &g_aSweptVertices[size_t(swept) * kSweptBlock], n * sizeof(u16));
       std::memcpy(costs, &g_aSweptCosts[size_t(swept) * kSweptBlock], n * sizeof(u32));
@@ -169,6 +175,7 @@ u16 AddPoint(u32 first, u32 end, const f32 pos[3], u8 kind, i32 slot) {
     if (g_bStraightCostsKept) {
       g_anMadeOrder[g_nMade] = u16(i);
       g_anMadeRank[i] = u16(++g_nMade);
+      PublishMadePoint();
     }
     if (!g_bRowsDeferred) BuildStrategicPointRow(i, slot);
     return u16(i);
@@ -363,13 +370,50 @@ u16 AddSeaStrategicPoint(const f32 pos[3], u8 kind, i32 slot) {
   return AddPoint(STRATEGIC_SEA_FIRST + g_nStaticSeaPoints, STRATEGIC_AIR_FIRST, pos, kind, slot);
 }
 
-void BuildStrategicPointRow(u32 point, i32 slot) {
-  if (point >= STRATEGIC_AIR_FIRST) return;
-  cStrategicPoint& p = g_aStrategicPoints[point];
-  const bool sea = IsSea(point);
+namespace {
+
+// The entry between a point whose flood the costs are and another point of its table.
+void WriteRowEntry(u32 point, u32 j, const u32* cost, bool flooded) {
+  const cStrategicPoint& q = g_aStrategicPoints[j];
+  // A point left over from the last pass (neither kept nor free yet) is freed when the rebuild
+  // ends, and its list may already hold entries of kept points moved onto it: a row made now
+  // gives it no distance. The pair is marked unreachable, so an index of it still held somewhere
+  // reads no distance until the point is taken again and gets a row of its own.
+  if (g_bStraightCostsKept && !(q.m_nFlags & (STRATEGIC_FLAG_STATIC_LIST | STRATEGIC_FLAG_USED))) {
+    SetUnreachablePair(point, j);
+    return;
+  }
+  u32 d = ROUTE_COST_UNREACHABLE;
+  u32 m = 0;
+  const u16* ql = GetStrategicPointVertices(j, &m);
+  u32* kept = g_bStraightCostsKept && m ? StraightCostsOf(q) : nullptr;
+  for (u32 k = 0; flooded && cost && k < m; ++k) {
+    const u32 c = cost[ql[k]];
+    if (c == ROUTE_COST_UNREACHABLE) continue;
+    u32 straight = kept ? kept[k] : 0;
+    if (!straight) {
+      straight = nav::StraightCost(g_aMapNodes[ql[k]].m_afPos, q.m_afPos);
+      if (kept && !g_bStraightCostsReady) kept[k] = straight;
+    }
+    const u32 t = c + straight;
+    if (t < d) d = t;
+  }
+  SetStrategicPointDistance(point, j, d);
+}
+
+// The flood of a point from its own list, into the slot's costs; false when nothing was flooded.
+bool FloodFromPoint(u32 point, i32 slot) {
   u32 n = 0;
   const u16* list = GetStrategicPointVertices(point, &n);
-  const bool flooded = n > 0 && FloodPointCosts(p.m_afPos, sea, slot, list, n);
+  return n > 0 && FloodPointCosts(g_aStrategicPoints[point].m_afPos, IsSea(point), slot, list, n);
+}
+
+}  // namespace
+
+void BuildStrategicPointRow(u32 point, i32 slot) {
+  if (point >= STRATEGIC_AIR_FIRST) return;
+  const bool sea = IsSea(point);
+  const bool flooded = FloodFromPoint(point, slot);
   const u32* cost = GetFloodCosts(slot);
   const u32 first = sea ? STRATEGIC_SEA_FIRST : 0, end = sea ? STRATEGIC_AIR_FIRST : STRATEGIC_SEA_FIRST;
   for (u32 j = first; j < end; ++j) {
@@ -378,30 +422,7 @@ void BuildStrategicPointRow(u32 point, i32 slot) {
     // A point made after this one in the rebuild was free when this one was made: its own row
     // gives the pair.
     if (g_bStraightCostsKept && g_anMadeRank[j] > g_anMadeRank[point]) continue;
-    // A point left over from the last pass (neither kept nor free yet) is freed when the rebuild
-    // ends, and its list may already hold entries of kept points moved onto it: a row made now
-    // gives it no distance. The pair is marked unreachable, so an index of it still held somewhere
-    // reads no distance until the point is taken again and gets a row of its own.
-    if (g_bStraightCostsKept && !(q.m_nFlags & (STRATEGIC_FLAG_STATIC_LIST | STRATEGIC_FLAG_USED))) {
-      SetUnreachablePair(point, j);
-      continue;
-    }
-    u32 d = ROUTE_COST_UNREACHABLE;
-    u32 m = 0;
-    const u16* ql = GetStrategicPointVertices(j, &m);
-    u32* kept = g_bStraightCostsKept && m ? StraightCostsOf(q) : nullptr;
-    for (u32 k = 0; flooded && cost && k < m; ++k) {
-      const u32 c = cost[ql[k]];
-      if (c == ROUTE_COST_UNREACHABLE) continue;
-      u32 straight = kept ? kept[k] : 0;
-      if (!straight) {
-        straight = nav::StraightCost(g_aMapNodes[ql[k]].m_afPos, q.m_afPos);
-        if (kept && !g_bStraightCostsReady) kept[k] = straight;
-      }
-      const u32 t = c + straight;
-      if (t < d) d = t;
-    }
-    SetStrategicPointDistance(point, j, d);
+    WriteRowEntry(point, j, cost, flooded);
   }
 }
 
@@ -429,30 +450,78 @@ void FillOwnedCosts(const u16* list, const u16* owner, u32* costs, u32 begin, u3
     if (owner[e] != 0xFFFF) costs[e] = nav::StraightCost(g_aMapNodes[list[e]].m_afPos, g_aStrategicPoints[owner[e]].m_afPos);
 }
 
-// The first stage of a rebuild with helpers: the edge copies the floods will share, the sweeps of
-// the points the armies and requests will be given, and the straight costs of every list a row
-// reads. Items are taken in turn by the caller and the helpers; each writes only its own outputs.
-struct cSweepJob {
+// A rebuild with helpers runs as one job on the caller and the helpers. First items: the edge
+// copies the floods will share and the straight costs of every list a row reads (the static and
+// the kept points'). Then the sweeps of the points steps 5 and 6 are expected to make, taken in
+// order. Meanwhile the caller places the new points exactly as without helpers, taking each swept
+// list once its sweep is done, and publishes each point it makes; a published point's flood and
+// row is an item too. Every item writes only its own outputs: a row, only the entries between its
+// point and the points not made in this rebuild or made before it.
+struct cPointJob {
   i32 slot;
-  bool prepareLand, prepareSea;
+  cStrategicPointUser* users;
+  u32 count;
+  u32 nPre;     // edge copies and cost slices
   u32 nSwept;
   u32 staticEnd, dynamicEnd;
-  u32 nItems;
-  std::atomic<u32> next{0};
+  std::atomic<u32> nextPre{0};
+  std::atomic<u32> preDone{0};
+  std::atomic<u32> nextSweep{0};
+  std::unique_ptr<std::atomic<u8>[]> swept;
+  std::atomic<u32> published{0};  // points made so far, in g_anMadeOrder
+  std::atomic<u32> nextRow{0};
+  std::atomic<bool> placed{false};  // the caller has made every point
 };
+cPointJob* g_pPointJob = nullptr;
+// The points of each table not free before the new ones are made (static, kept and left over).
+std::vector<u16> g_aRowBase[2];
 
-void RunSweepJob(void* context, u32 worker) {
-  cSweepJob& job = *static_cast<cSweepJob*>(context);
+// The row of the k-th point made: from its flood to the points in use before the rebuild made any
+// and to those it made before this one (the same entries as the row made when it was made).
+void BuildMadeRow(u32 k, i32 slot) {
+  const u32 point = g_anMadeOrder[k];
+  const bool sea = IsSea(point);
+  const bool flooded = FloodFromPoint(point, slot);
+  const u32* cost = GetFloodCosts(slot);
+  for (u16 j : g_aRowBase[sea]) WriteRowEntry(point, j, cost, flooded);
+  for (u32 i = 0; i < k; ++i)
+    if (IsSea(g_anMadeOrder[i]) == sea) WriteRowEntry(point, g_anMadeOrder[i], cost, flooded);
+}
+
+// One item of the job, if one is ready: a row, else a first item, else a sweep. False when none.
+bool RunPointJobItem(cPointJob& job, u32 worker) {
   const i32 slot = HelperSlot(job.slot, worker);
-  const u32 prep = (job.prepareLand ? 1u : 0u) + (job.prepareSea ? 1u : 0u);
-  const u32 staticSlices = (job.staticEnd + kCostSlice - 1) / kCostSlice;
-  for (u32 item; (item = job.next.fetch_add(1, std::memory_order_relaxed)) < job.nItems;) {
-    if (item < prep) {
-      // The copies belong to the caller's slot; its floods and the helpers' read them later.
-      PrepareFloodBatch(job.slot, item == 0 && job.prepareLand ? false : true);
-      continue;
+  if (job.preDone.load(std::memory_order_acquire) == job.nPre) {
+    u32 k = job.nextRow.load(std::memory_order_relaxed);
+    while (k < job.published.load(std::memory_order_acquire)) {
+      if (job.nextRow.compare_exchange_weak(k, k + 1, std::memory_order_relaxed)) {
+        BuildMadeRow(k, slot);
+        return true;
+      }
     }
-    u32 k = item - prep;
+  }
+  if (job.nextPre.load(std::memory_order_relaxed) < job.nPre) {
+    const u32 item = job.nextPre.fetch_add(1, std::memory_order_relaxed);
+    if (item < job.nPre) {
+      const u32 staticSlices = (job.staticEnd + kCostSlice - 1) / kCostSlice;
+      if (item < 2) {
+        // The copies belong to the caller's slot; every flood of the job reads them.
+        PrepareFloodBatch(job.slot, item == 1);
+      } else if (item - 2 < staticSlices) {
+        const u32 k = item - 2;
+        FillOwnedCosts(g_anStaticPointVertices, g_anStaticListOwner, g_anStaticStraightCosts, k * kCostSlice,
+                       std::min(job.staticEnd, (k + 1) * kCostSlice));
+      } else {
+        const u32 k = item - 2 - staticSlices;
+        FillOwnedCosts(g_anDynamicPointVertices, g_anDynamicListOwner, g_anDynamicStraightCosts, k * kCostSlice,
+                       std::min(job.dynamicEnd, (k + 1) * kCostSlice));
+      }
+      job.preDone.fetch_add(1, std::memory_order_release);
+      return true;
+    }
+  }
+  if (job.nextSweep.load(std::memory_order_relaxed) < job.nSwept) {
+    const u32 k = job.nextSweep.fetch_add(1, std::memory_order_relaxed);
     if (k < job.nSwept) {
       const f32* pos = &g_aSweptPositions[size_t(k) * 3];
       u16* list = &g_aSweptVertices[size_t(k) * kSweptBlock];
@@ -460,31 +529,60 @@ void RunSweepJob(void* context, u32 worker) {
       FindVisibleCoastVertices(pos, list, 512, &n, g_aSweptSea[k] != 0, nullptr, 0, nullptr, nullptr, slot);
       g_aSweptCounts[k] = n;
       FillStraightCosts(list, n, pos, &g_aSweptCosts[size_t(k) * kSweptBlock]);
-      continue;
+      job.swept[k].store(1, std::memory_order_release);
+      return true;
     }
-    k -= job.nSwept;
-    if (k < staticSlices) {
-      FillOwnedCosts(g_anStaticPointVertices, g_anStaticListOwner, g_anStaticStraightCosts, k * kCostSlice,
-                     std::min(job.staticEnd, (k + 1) * kCostSlice));
-      continue;
-    }
-    k -= staticSlices;
-    FillOwnedCosts(g_anDynamicPointVertices, g_anDynamicListOwner, g_anDynamicStraightCosts, k * kCostSlice,
-                   std::min(job.dynamicEnd, (k + 1) * kCostSlice));
   }
+  return false;
 }
 
-// Sweeps ahead the points steps 5 and 6 will make, as far as they can tell: the armies without a
-// point in order, each one taking the later ones of its kind within 0.5 km along as if its point
-// were made, then the requests without a point; no more of a range than it has free points (a point
-// made beyond them, or after a refusal, is not made at all). A point made without a sweep ahead
-// sweeps itself. Also the straight costs of the static and the kept points' lists.
-void SweepNewPointsAhead(cStrategicPointUser* users, u32 count, i32 slot, u32 compact) {
+// The caller, before it takes a swept list: other items while the sweep is under way.
+void WaitForSwept(u32 k) {
+  cPointJob& job = *g_pPointJob;
+  while (!job.swept[k].load(std::memory_order_acquire))
+    if (!RunPointJobItem(job, 0)) std::this_thread::yield();
+}
+
+void PublishMadePoint() {
+  if (g_pPointJob) g_pPointJob->published.store(g_nMade, std::memory_order_release);
+}
+
+void PlaceNewPoints(cStrategicPointUser* users, u32 count, i32 slot, bool swept);
+
+void RunPointJob(void* context, u32 worker) {
+  cPointJob& job = *static_cast<cPointJob*>(context);
+  const i32 slot = HelperSlot(job.slot, worker);
+  if (worker) ShareFloodBatch(slot, job.slot);
+  if (worker == 0) {
+    PlaceNewPoints(job.users, job.count, job.slot, true);
+    job.placed.store(true, std::memory_order_release);
+  }
+  for (;;) {
+    if (RunPointJobItem(job, worker)) continue;
+    // Done when every point is made and every row taken (a row under way finishes on its own).
+    if (job.placed.load(std::memory_order_acquire) &&
+        job.nextRow.load(std::memory_order_relaxed) >= job.published.load(std::memory_order_acquire) &&
+        job.nextPre.load(std::memory_order_relaxed) >= job.nPre && job.nextSweep.load(std::memory_order_relaxed) >= job.nSwept)
+      break;
+    std::this_thread::yield();
+  }
+  if (worker) EndFloodBatch(slot);
+}
+
+// Steps 5 and 6 with helpers: the points they are expected to make are swept ahead, as far as they
+// can tell: the armies without a point in order, each taking the later ones of its kind within
+// 0.5 km along as if its point were made, then the requests without a point; no more of a range
+// than it has free points (a point beyond them, or after a refusal, is never made). A point made
+// without a sweep ahead sweeps itself.
+void PlaceNewPointsOnHelpers(cStrategicPointUser* users, u32 count, i32 slot, u32 compact) {
   u32 freeLeft[2] = {0, 0};
-  for (u32 i = g_nStaticLandPoints; i < STRATEGIC_SEA_FIRST; ++i)
-    freeLeft[0] += (g_aStrategicPoints[i].m_nFlags & STRATEGIC_FLAG_FREE) != 0;
-  for (u32 i = STRATEGIC_SEA_FIRST + g_nStaticSeaPoints; i < STRATEGIC_AIR_FIRST; ++i)
-    freeLeft[1] += (g_aStrategicPoints[i].m_nFlags & STRATEGIC_FLAG_FREE) != 0;
+  g_aRowBase[0].clear();
+  g_aRowBase[1].clear();
+  for (u32 i = 0; i < STRATEGIC_AIR_FIRST; ++i) {
+    const bool sea = IsSea(i);
+    if (!(g_aStrategicPoints[i].m_nFlags & STRATEGIC_FLAG_FREE)) g_aRowBase[sea].push_back(u16(i));
+    else if (i >= (sea ? STRATEGIC_SEA_FIRST + g_nStaticSeaPoints : g_nStaticLandPoints)) ++freeLeft[sea];
+  }
   g_aSweptPositions.clear();
   g_aSweptSea.clear();
   auto sweep = [&](const f32 pos[3], bool sea) {
@@ -525,7 +623,6 @@ void SweepNewPointsAhead(cStrategicPointUser* users, u32 count, i32 slot, u32 co
   std::fill(g_anStaticListOwner, g_anStaticListOwner + STRATEGIC_STATIC_VERTEX_CAPACITY, u16(0xFFFF));
   std::fill(g_anDynamicListOwner, g_anDynamicListOwner + compact, u16(0xFFFF));
   u32 staticEnd = 0;
-  bool anySea = false, anyLand = false;
   for (u32 i = 0; i < STRATEGIC_AIR_FIRST; ++i) {
     const cStrategicPoint& p = g_aStrategicPoints[i];
     if ((p.m_nFlags & STRATEGIC_FLAG_FREE) || p.m_nVertices <= 0) continue;
@@ -533,47 +630,61 @@ void SweepNewPointsAhead(cStrategicPointUser* users, u32 count, i32 slot, u32 co
     if (!isStatic && !(p.m_nFlags & STRATEGIC_FLAG_USED)) continue;  // left over: no row reads it
     const u32 end = p.m_nFirstVertex + u32(p.m_nVertices);
     if (end > (isStatic ? STRATEGIC_STATIC_VERTEX_CAPACITY : compact)) continue;
-    std::fill((isStatic ? g_anStaticListOwner : g_anDynamicListOwner) + p.m_nFirstVertex,
-              (isStatic ? g_anStaticListOwner : g_anDynamicListOwner) + end, u16(i));
+    u16* owner = isStatic ? g_anStaticListOwner : g_anDynamicListOwner;
+    std::fill(owner + p.m_nFirstVertex, owner + end, u16(i));
     if (isStatic) staticEnd = std::max(staticEnd, end);
   }
-  for (u32 k = 0; k < nSwept; ++k) (g_aSweptSea[k] ? anySea : anyLand) = true;
-  cSweepJob job;
+  cPointJob job;
   job.slot = slot;
-  job.prepareLand = anyLand;
-  job.prepareSea = anySea;
+  job.users = users;
+  job.count = count;
   job.nSwept = nSwept;
   job.staticEnd = staticEnd;
   job.dynamicEnd = compact;
-  job.nItems = u32(anyLand) + u32(anySea) + nSwept + (staticEnd + kCostSlice - 1) / kCostSlice +
-               (compact + kCostSlice - 1) / kCostSlice;
-  RunOnAIHelperThreads(RunSweepJob, &job);
+  job.nPre = 2 + (staticEnd + kCostSlice - 1) / kCostSlice + (compact + kCostSlice - 1) / kCostSlice;
+  job.swept.reset(new std::atomic<u8>[nSwept ? nSwept : 1]);
+  for (u32 k = 0; k < nSwept; ++k) job.swept[k].store(0, std::memory_order_relaxed);
+  g_pPointJob = &job;
+  RunOnAIHelperThreads(RunPointJob, &job);
+  g_pPointJob = nullptr;
 }
 
-// The last stage: the rows of the points made, each from its own flood, taken in turn by the
-// caller and the helpers. A row writes only the entries between its point and the points made
-// before it or not made in this rebuild, so no two rows write one entry.
-struct cRowJob {
-  i32 slot;
-  std::atomic<u32> next{0};
-};
-
-void RunRowJob(void* context, u32 worker) {
-  cRowJob& job = *static_cast<cRowJob*>(context);
-  const i32 slot = HelperSlot(job.slot, worker);
-  if (worker) ShareFloodBatch(slot, job.slot);
-  for (u32 k; (k = job.next.fetch_add(1, std::memory_order_relaxed)) < g_nMade;)
-    BuildStrategicPointRow(g_anMadeOrder[k], slot);
-  if (worker) EndFloodBatch(slot);
-}
-
-void BuildNewRowsOnHelpers(i32 slot) {
-  if (!g_nMade) return;
-  // A point that swept itself may need an edge copy nobody made yet.
-  for (u32 k = 0; k < g_nMade; ++k) PrepareFloodBatch(slot, g_anMadeOrder[k] >= STRATEGIC_SEA_FIRST);
-  cRowJob job;
-  job.slot = slot;
-  RunOnAIHelperThreads(RunRowJob, &job);
+// 5. Armies without a point; later armies of the same kind within 0.5 km share it.
+// 6. Requested points not yet placed.
+void PlaceNewPoints(cStrategicPointUser* users, u32 count, i32 slot, bool swept) {
+  for (u32 u = 0; u < count; ++u) {
+    cStrategicPointUser& a = users[u];
+    if (a.m_nPoint != STRATEGIC_NO_POINT) continue;
+    u16 pt = STRATEGIC_NO_POINT;
+    g_iSweptForNextPoint = swept ? g_aUserSwept[u] : -1;
+    if (a.m_nKind == STRATEGIC_KIND_LAND) {
+      pt = AddLandStrategicPoint(a.m_afPos, STRATEGIC_KIND_LAND, slot);
+    } else if (a.m_nKind == STRATEGIC_KIND_SEA) {
+      pt = AddSeaStrategicPoint(a.m_afPos, STRATEGIC_KIND_SEA, slot);
+    } else if (a.m_nKind == STRATEGIC_KIND_AIR && g_nAirPointsPlaced < STRATEGIC_AIR_POINTS) {
+      pt = u16(STRATEGIC_AIR_FIRST + g_nAirPointsPlaced++);
+      cStrategicPoint& p = g_aStrategicPoints[pt];
+      Copy3(p.m_afPos, a.m_afPos);
+      p.m_nFlags = u8(u32(STRATEGIC_KIND_AIR) | u32(STRATEGIC_FLAG_USED));
+      p.m_nVertices = 0;
+      p.m_nFirstVertex = 0;
+    }
+    g_iSweptForNextPoint = -1;
+    a.m_nPoint = pt;
+    if (pt == STRATEGIC_NO_POINT) continue;
+    for (u32 v = u + 1; v < count; ++v)
+      if (users[v].m_nPoint == STRATEGIC_NO_POINT && users[v].m_nKind == a.m_nKind &&
+          Dist3(users[v].m_afPos, a.m_afPos) < kSharedPointChord)
+        users[v].m_nPoint = pt;
+  }
+  for (u32 q = 0; q < g_nPassPoints; ++q) {
+    cQueuedStrategicPoint& e = g_aPassPoints[q];
+    if (e.m_nPoint != STRATEGIC_NO_POINT) continue;
+    g_iSweptForNextPoint = swept ? g_anPassSwept[q] : -1;
+    e.m_nPoint = e.m_nKind == STRATEGIC_KIND_SEA ? AddSeaStrategicPoint(e.m_afPos, STRATEGIC_KIND_SEA, slot)
+                                                  : AddLandStrategicPoint(e.m_afPos, STRATEGIC_KIND_LAND, slot);
+    g_iSweptForNextPoint = -1;
+  }
 }
 
 }  // namespace
@@ -655,55 +766,18 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
   g_nDynamicVertexWritePos = compact;
   // With helpers, the expensive parts of the new points (their sweeps, floods and rows) run on
   // them; what decides (which army gets which point, the room checks, the order of making) stays
-  // here, in the same order, so the points and tables come out the same.
+  // on this thread, in the same order, so the points and tables come out the same.
   const u32 helpers = slot >= 0 && slot < THREAD_SLOT_AI_HELPER_FIRST ? StartAIHelperThreads() : 0;
   if (helpers) {
-    SweepNewPointsAhead(users, count, slot, compact);
     g_bRowsDeferred = true;
     g_bStraightCostsReady = true;
+    PlaceNewPointsOnHelpers(users, count, slot, compact);
+    g_bRowsDeferred = false;
+    g_bStraightCostsReady = false;
   } else {
     std::memset(g_anStaticStraightCosts, 0, sizeof(g_anStaticStraightCosts));
     std::memset(g_anDynamicStraightCosts, 0, sizeof(g_anDynamicStraightCosts));
-  }
-  // 5. Armies without a point; later armies of the same kind within 0.5 km share it.
-  for (u32 u = 0; u < count; ++u) {
-    cStrategicPointUser& a = users[u];
-    if (a.m_nPoint != STRATEGIC_NO_POINT) continue;
-    u16 pt = STRATEGIC_NO_POINT;
-    g_iSweptForNextPoint = helpers ? g_aUserSwept[u] : -1;
-    if (a.m_nKind == STRATEGIC_KIND_LAND) {
-      pt = AddLandStrategicPoint(a.m_afPos, STRATEGIC_KIND_LAND, slot);
-    } else if (a.m_nKind == STRATEGIC_KIND_SEA) {
-      pt = AddSeaStrategicPoint(a.m_afPos, STRATEGIC_KIND_SEA, slot);
-    } else if (a.m_nKind == STRATEGIC_KIND_AIR && g_nAirPointsPlaced < STRATEGIC_AIR_POINTS) {
-      pt = u16(STRATEGIC_AIR_FIRST + g_nAirPointsPlaced++);
-      cStrategicPoint& p = g_aStrategicPoints[pt];
-      Copy3(p.m_afPos, a.m_afPos);
-      p.m_nFlags = u8(u32(STRATEGIC_KIND_AIR) | u32(STRATEGIC_FLAG_USED));
-      p.m_nVertices = 0;
-      p.m_nFirstVertex = 0;
-    }
-    g_iSweptForNextPoint = -1;
-    a.m_nPoint = pt;
-    if (pt == STRATEGIC_NO_POINT) continue;
-    for (u32 v = u + 1; v < count; ++v)
-      if (users[v].m_nPoint == STRATEGIC_NO_POINT && users[v].m_nKind == a.m_nKind &&
-          Dist3(users[v].m_afPos, a.m_afPos) < kSharedPointChord)
-        users[v].m_nPoint = pt;
-  }
-  // 6. Requested points not yet placed.
-  for (u32 q = 0; q < g_nPassPoints; ++q) {
-    cQueuedStrategicPoint& e = g_aPassPoints[q];
-    if (e.m_nPoint != STRATEGIC_NO_POINT) continue;
-    g_iSweptForNextPoint = helpers ? g_anPassSwept[q] : -1;
-    e.m_nPoint = e.m_nKind == STRATEGIC_KIND_SEA ? AddSeaStrategicPoint(e.m_afPos, STRATEGIC_KIND_SEA, slot)
-                                                  : AddLandStrategicPoint(e.m_afPos, STRATEGIC_KIND_LAND, slot);
-    g_iSweptForNextPoint = -1;
-  }
-  if (helpers) {
-    BuildNewRowsOnHelpers(slot);
-    g_bRowsDeferred = false;
-    g_bStraightCostsReady = false;
+    PlaceNewPoints(users, count, slot, false);
   }
   // 7. Dynamic and air points nobody used are free again; static points keep their rows.
   for (u32 i = 0; i < STRATEGIC_POINT_COUNT; ++i) {
