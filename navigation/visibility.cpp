@@ -192,7 +192,13 @@ struct cSweep {
       _mm_storeu_ps(&buf.theta[v], t);
       const __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
       _mm_storeu_ps(&buf.r[v], len);
-      for (u32 i = 0; i < 4; ++i) buf.step[v + i] = sea ? m[i].m_nPrev : m[i].m_nNext;
+    }
+    // The steps along the chains, in a loop of their own for each medium.
+    const u32 vectorEnd = v;
+    if (sea) {
+      for (u32 i = 0; i < vectorEnd; ++i) buf.step[i] = g_aMapNodes[i].m_nPrev;
+    } else {
+      for (u32 i = 0; i < vectorEnd; ++i) buf.step[i] = g_aMapNodes[i].m_nNext;
     }
 #endif
     for (; v < n; ++v) {
