@@ -121,10 +121,10 @@ u16 g_anMadeRank[STRATEGIC_AIR_FIRST];
 u16 g_anMadeOrder[STRATEGIC_AIR_FIRST];
 u32 g_nMade = 0;
 
-// A rebuild with helpers sweeps the new points' visibility ahead, in parallel, and builds their rows
-// after every point is placed, in parallel too: g_bRowsDeferred leaves the rows to that stage, and
-// g_bStraightCostsReady says every listed vertex's straight cost is already known (no row writes
-// one then). A swept point has its list and costs in a block of 512 entries.
+// A rebuild with helpers sweeps the new points' visibility ahead and builds their rows on the
+// helpers: g_bRowsDeferred leaves a new point's row to them, and g_bStraightCostsReady says every
+// listed vertex's straight cost is already known (no row writes one then). A point swept ahead has
+// its list and costs in a block of 512 entries.
 bool g_bRowsDeferred = false;
 bool g_bStraightCostsReady = false;
 constexpr u32 kSweptBlock = 512;
@@ -447,7 +447,8 @@ i32 HelperSlot(i32 callerSlot, u32 worker) {
 // The straight costs of the list entries [begin, end) from their owners' positions.
 void FillOwnedCosts(const u16* list, const u16* owner, u32* costs, u32 begin, u32 end) {
   for (u32 e = begin; e < end; ++e)
-    if (owner[e] != 0xFFFF) costs[e] = nav::StraightCost(g_aMapNodes[list[e]].m_afPos, g_aStrategicPoints[owner[e]].m_afPos);
+    if (owner[e] != 0xFFFF)
+      costs[e] = nav::StraightCost(g_aMapNodes[list[e]].m_afPos, g_aStrategicPoints[owner[e]].m_afPos);
 }
 
 // A rebuild with helpers runs as one job on the caller and the helpers. First items: the edge
@@ -562,7 +563,8 @@ void RunPointJob(void* context, u32 worker) {
     // Done when every point is made and every row taken (a row under way finishes on its own).
     if (job.placed.load(std::memory_order_acquire) &&
         job.nextRow.load(std::memory_order_relaxed) >= job.published.load(std::memory_order_acquire) &&
-        job.nextPre.load(std::memory_order_relaxed) >= job.nPre && job.nextSweep.load(std::memory_order_relaxed) >= job.nSwept)
+        job.nextPre.load(std::memory_order_relaxed) >= job.nPre &&
+        job.nextSweep.load(std::memory_order_relaxed) >= job.nSwept)
       break;
     std::this_thread::yield();
   }
