@@ -49,7 +49,7 @@ void ResetThreadStartFlag();
 
 // How many helpers a rebuild may use: -1 (the default) as many as the machine has cores beside the
 // caller's, at most AI_HELPER_THREAD_MAX; 0 none (the rebuild runs on the calling thread alone).
-// Running helpers beyond a new limit are stopped.
+// When more run than a new limit allows, they are stopped; the next start starts as many as it allows.
 void SetAIHelperThreadLimit(i32 limit);
 // Starts the helpers the limit allows unless they run; the number now running.
 u32 StartAIHelperThreads();
