@@ -501,22 +501,12 @@ void Flood(cRouteSlot& s, const f32 origin[3], bool sea, const u16* seeds, u32 s
     }
   }
   u32 last = 0;
-  // Buckets 1-32 in use (bit k), and the lowest cost each holds.
-  u64 inUse = 0;
-  u32 lowest[33];
-  std::fill(lowest, lowest + 33, ROUTE_COST_UNREACHABLE);
+  u32 held = 0;
   auto bucketOf = [&](u32 c) { return c == last ? 0u : 32u - u32(__builtin_clz(c ^ last)); };
-  auto push = [&](u64 key) {
-    const u32 c = u32(key >> 32), b = bucketOf(c);
-    bucket[b].push_back(key);
-    if (b) {
-      inUse |= u64(1) << b;
-      if (c < lowest[b]) lowest[b] = c;
-    }
-  };
   auto lower = [&](u32 v, u32 c) {
     cost[v] = c;
-    push((u64(c) << 32) | v);
+    bucket[bucketOf(c)].push_back((u64(c) << 32) | v);
+    ++held;
   };
   for (u32 i = 0; i < seedCount; ++i) {
     const u32 v = seeds[i];
@@ -524,22 +514,21 @@ void Flood(cRouteSlot& s, const f32 origin[3], bool sea, const u16* seeds, u32 s
     const u32 c = nav::StraightCost(Pos(v), origin);
     if (c < cost[v]) lower(v, c);
   }
-  for (;;) {
+  while (held) {
     if (bucket[0].empty()) {
       // The lowest cost of the first bucket in use becomes the last one taken; its keys spread
-      // over the buckets below, but for those of vertices lowered since.
-      if (!inUse) break;
-      const u32 k = u32(__builtin_ctzll(inUse));
-      last = lowest[k];
-      inUse &= ~(u64(1) << k);
-      lowest[k] = ROUTE_COST_UNREACHABLE;
-      for (u64 key : bucket[k])
-        if (u32(key >> 32) == cost[u32(key)]) push(key);
+      // over the buckets below.
+      u32 k = 1;
+      while (bucket[k].empty()) ++k;
+      u64 lowest = bucket[k][0];
+      for (u64 key : bucket[k]) lowest = key < lowest ? key : lowest;
+      last = u32(lowest >> 32);
+      for (u64 key : bucket[k]) bucket[bucketOf(u32(key >> 32))].push_back(key);
       bucket[k].clear();
-      continue;
     }
     const u64 key = bucket[0].back();
     bucket[0].pop_back();
+    --held;
     const u32 u = u32(key), c = u32(key >> 32);
     if (c != cost[u]) continue;  // lowered again since
     if (edges) {

@@ -46,7 +46,7 @@ u64 EventKey(f32 angle, u32 tie) {
   return (u64(bits) << 32) | tie;
 }
 
-constexpr u32 kAngleBuckets = 1024;
+constexpr u32 kAngleBuckets = 4096;
 
 // Buckets of equal width over the bearings, in the order of the angles.
 u32 AngleBucket(u64 key) {
