@@ -553,7 +553,10 @@ void PlaceNewPoints(cStrategicPointUser* users, u32 count, i32 slot, bool swept)
 void RunPointJob(void* context, u32 worker) {
   cPointJob& job = *static_cast<cPointJob*>(context);
   const i32 slot = HelperSlot(job.slot, worker);
-  if (worker) ShareFloodBatch(slot, job.slot);
+  if (worker) {
+    ShareFloodBatch(slot, job.slot);
+    BeginSweepBatch(slot, false);
+  }
   if (worker == 0) {
     PlaceNewPoints(job.users, job.count, job.slot, true);
     job.placed.store(true, std::memory_order_release);
@@ -568,7 +571,10 @@ void RunPointJob(void* context, u32 worker) {
       break;
     std::this_thread::yield();
   }
-  if (worker) EndFloodBatch(slot);
+  if (worker) {
+    EndFloodBatch(slot);
+    EndSweepBatch(slot);
+  }
 }
 
 // Steps 5 and 6 with helpers: the points they are expected to make are swept ahead, as far as they
@@ -711,8 +717,10 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
   for (u32 i = 0; i < STRATEGIC_AIR_FIRST; ++i)
     if (isDynamic(i)) g_aStrategicPoints[i].m_nFlags &= u8(~STRATEGIC_FLAG_USED);
   g_anFreeSearchFrom[0] = g_anFreeSearchFrom[1] = 0;
-  // The graph does not change during a rebuild: its floods share one copy of its edges.
+  // The graph does not change during a rebuild: its floods share one copy of its edges, and its
+  // sweeps one packed copy of its positions.
   BeginFloodBatch(slot);
+  BeginSweepBatch(slot, true);
   // 4. Keep the points still in use, compacting their vertex lists. The users are looked up by
   // kind and position (a position with a NaN equals nothing, so it is left out).
   auto HasNaN = [](const f32 v[3]) { return v[0] != v[0] || v[1] != v[1] || v[2] != v[2]; };
@@ -788,6 +796,7 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
   }
   g_bStraightCostsKept = false;
   EndFloodBatch(slot);
+  EndSweepBatch(slot);
 }
 
 bool BuildStaticDistanceTables(const f32 (*land)[3], u32 landCount, const f32 (*sea)[3], u32 seaCount, i32 slot) {
