@@ -582,7 +582,9 @@ void RunPointJob(void* context, u32 worker) {
 // 0.5 km along as if its point were made, then the requests without a point; no more of a range
 // than it has free points (a point beyond them, or after a refusal, is never made). A point made
 // without a sweep ahead sweeps itself.
-void PlaceNewPointsOnHelpers(cStrategicPointUser* users, u32 count, i32 slot, u32 compact) {
+// False, with nothing done, when no point is to be swept: then no point can be made either (each
+// range lacks free points or has nobody asking for one), and the plain steps are as cheap.
+bool PlaceNewPointsOnHelpers(cStrategicPointUser* users, u32 count, i32 slot, u32 compact) {
   u32 freeLeft[2] = {0, 0};
   g_aRowBase[0].clear();
   g_aRowBase[1].clear();
@@ -622,6 +624,7 @@ void PlaceNewPointsOnHelpers(cStrategicPointUser* users, u32 count, i32 slot, u3
     g_anPassSwept[q] = sweep(e.m_afPos, sea);
   }
   const u32 nSwept = u32(g_aSweptSea.size());
+  if (!nSwept) return false;
   g_aSweptCounts.assign(nSwept, 0);
   if (g_aSweptVertices.size() < size_t(nSwept) * kSweptBlock) {
     g_aSweptVertices.resize(size_t(nSwept) * kSweptBlock);
@@ -653,8 +656,13 @@ void PlaceNewPointsOnHelpers(cStrategicPointUser* users, u32 count, i32 slot, u3
   job.swept.reset(new std::atomic<u8>[nSwept ? nSwept : 1]);
   for (u32 k = 0; k < nSwept; ++k) job.swept[k].store(0, std::memory_order_relaxed);
   g_pPointJob = &job;
+  g_bRowsDeferred = true;
+  g_bStraightCostsReady = true;
   RunOnAIHelperThreads(RunPointJob, &job);
+  g_bRowsDeferred = false;
+  g_bStraightCostsReady = false;
   g_pPointJob = nullptr;
+  return true;
 }
 
 // 5. Armies without a point; later armies of the same kind within 0.5 km share it.
@@ -778,13 +786,7 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
   // them; what decides (which army gets which point, the room checks, the order of making) stays
   // on this thread, in the same order, so the points and tables come out the same.
   const u32 helpers = slot >= 0 && slot < THREAD_SLOT_AI_HELPER_FIRST ? StartAIHelperThreads() : 0;
-  if (helpers) {
-    g_bRowsDeferred = true;
-    g_bStraightCostsReady = true;
-    PlaceNewPointsOnHelpers(users, count, slot, compact);
-    g_bRowsDeferred = false;
-    g_bStraightCostsReady = false;
-  } else {
+  if (!helpers || !PlaceNewPointsOnHelpers(users, count, slot, compact)) {
     std::memset(g_anStaticStraightCosts, 0, sizeof(g_anStaticStraightCosts));
     std::memset(g_anDynamicStraightCosts, 0, sizeof(g_anDynamicStraightCosts));
     PlaceNewPoints(users, count, slot, false);
