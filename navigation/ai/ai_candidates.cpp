@@ -299,8 +299,9 @@ bool AirBasesRuleOut(const cAIPackedArmy& a, cAirReach* air) {
   return component == 0 || air->Component(a.m_nOwner, a.m_nType) != component;
 }
 
+// Of an army whose packed copy says it is not carried (which holds for the whole pass).
 bool IsGatherable(const cUnit* u, i32 typeMask) {
-  return AIIsLive(u) && u->m_nOwner < 64 && ((typeMask >> u->m_nType) & 1) && !u->IsCarried();
+  return AIIsLive(u) && u->m_nOwner < 64 && ((typeMask >> u->m_nType) & 1);
 }
 
 // The square of the chord each army type of the mask covers in the days, a thousandth more: who
@@ -420,7 +421,7 @@ void GatherEnemiesNear(cAICandidateList* list, i32 slot, u32 point, i32 harbourC
     if (!AIIsLive(u)) return;
     f32 days = 0;
     const f32 d[3] = {u->m_afPosition[0] - target[0], u->m_afPosition[1] - target[1], u->m_afPosition[2] - target[2]};
-    const bool mayWalk = !u->IsCarried() && d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < reach2[u->m_nType];
+    const bool mayWalk = !a.m_bCarried && d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < reach2[u->m_nType];
     if (mayWalk && ArrivesWithin(u, a.m_iSlot, point, maxDays, slot, &days, &air)) {
       list->Add(u, days);
       return;

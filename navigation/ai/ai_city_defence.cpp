@@ -835,11 +835,10 @@ void AIAttackEnemyInfantry(i32 slot, i32 nation) {
   const cAIPackedArmy* armies = AIPackedArmies(&n);
   for (i32 i = 0; i < n; ++i) {
     const cAIPackedArmy& a = armies[i];
+    // Type, owner and whether carried hold for the whole pass.
     if (a.m_nType != UNIT_INFANTRY || a.m_bCarried || a.m_nOwner >= 64 || !hostile[a.m_nOwner]) continue;
     cUnit* u = a.m_pUnit;
-    if (!AIIsLive(u) || u->m_nType != UNIT_INFANTRY || u->IsCarried() || u->m_nOwner >= 64 || u->m_nOwner == nation ||
-        AIRelation(nation, u->m_nOwner) != RELATION_WAR || AIPlayerKind(u->m_nOwner) == PLAYER_OUT_OF_PLAY)
-      continue;
+    if (!AIIsLive(u)) continue;
     const u32 p = ArmyPoint(u);
     if (HasPoint(p) && InAnyOwnTriangle(g_aStrategicPoints[p].m_afPos) && PointInOwnTerritory(p, nation, slot))
       g_apIntruders[nIntruders++] = u;
