@@ -239,8 +239,10 @@ bool ChooseOffensiveTarget(i32 nation, i32 region, f32 extra, i32* outCity, f32 
       cand[j - 1] = x;
     }
   f32 planes = 0.0f;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
+  i32 nPlanes = 0;
+  const u16* ownPlanes = AIPlanesOf(nation, &nPlanes);
+  for (i32 k = 0; k < nPlanes; ++k) {
+    const cUnit* u = AIUnitByIndex(ownPlanes[k]);
     if (AIIsLive(u) && u->m_nOwner == nation && u->IsPlane()) planes += u->m_fStrength;
   }
   const f32 oursAtMost = planes + extra;
@@ -286,9 +288,11 @@ bool ChooseOffensiveTarget(i32 nation, i32 region, f32 extra, i32* outCity, f32 
   const f32 most = infantrySpeed * 24.0f * 0.0005277876f;
   if (staging < 0.04712389f) staging = 0.04712389f;
   if (staging > most) staging = most;
-  if (!FindRoutePointAtDistance(AIFacilityRecord(bestFrom)->m_afPosition, AIFacilityRecord(best)->m_afPosition, false,
-                                staging, outStaging, slot))
-    return false;
+  // The staging point along the land route (the route between two cities is searched once a level).
+  const f32* start = AIFacilityRecord(bestFrom)->m_afPosition;
+  cRoute route;
+  if (!AIFindRoute(start, AIFacilityRecord(best)->m_afPosition, &route, false, slot)) return false;
+  route.GetPointAtDistance(start, staging, outStaging);
   *outCity = best;
   return true;
 }

@@ -38,6 +38,7 @@ void ResetAIGroups() {
   std::memset(g_anAIDefenceState, 0, sizeof(g_anAIDefenceState));
   std::memset(g_anAICityRegion, AI_REGION_NONE, sizeof(g_anAICityRegion));
   ResetAIFleetGroups();
+  ResetAIRouteMemory();
 }
 
 void AINoteEnemyNuclearBuilds(i32) {
@@ -84,6 +85,26 @@ void AIBuildCityRegions(i32) {
       }
     }
   }
+  // Every owner's cities with a region, in slot order, listed once for all the armies.
+  static u16 ownerFirst[257];
+  static const cFacility* ownerCities[FACILITY_POOL_COUNT];
+  static u8 ownerRegions[FACILITY_POOL_COUNT];
+  std::memset(ownerFirst, 0, sizeof(ownerFirst));
+  const i32 lastCity = AIFacilityHighestIndex() < i32(FACILITY_POOL_COUNT) ? AIFacilityHighestIndex()
+                                                                           : i32(FACILITY_POOL_COUNT) - 1;
+  for (i32 c = 0; c <= lastCity; ++c)
+    if (AIIsCityInPlay(c) && g_anAICityRegion[c] != AI_REGION_NONE) ++ownerFirst[AIFacility(c)->m_nOwner + 1];
+  for (i32 o = 0; o < 256; ++o) ownerFirst[o + 1] = u16(ownerFirst[o + 1] + ownerFirst[o]);
+  {
+    u16 fill[256];
+    std::memcpy(fill, ownerFirst, sizeof(fill));
+    for (i32 c = 0; c <= lastCity; ++c) {
+      if (!AIIsCityInPlay(c) || g_anAICityRegion[c] == AI_REGION_NONE) continue;
+      const u16 at = fill[AIFacility(c)->m_nOwner]++;
+      ownerCities[at] = AIFacilityRecord(c);
+      ownerRegions[at] = g_anAICityRegion[c];
+    }
+  }
   // Armies join the region of their owner's nearest city: aircraft by the angle, the others by the
   // distance tables between points (a city out of reach is never nearest).
   for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
@@ -94,9 +115,8 @@ void AIBuildCityRegions(i32) {
     if (!AIIsLive(u) || !(u->m_nType == UNIT_INFANTRY || u->m_nType == UNIT_CAVALRY || air)) continue;
     u32 best = ROUTE_COST_UNREACHABLE;
     i32 region = -1;
-    for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
-      if (!AIIsCityInPlay(c) || AIFacility(c)->m_nOwner != u->m_nOwner || g_anAICityRegion[c] == AI_REGION_NONE) continue;
-      const cFacility* city = AIFacilityRecord(c);
+    for (u32 k = ownerFirst[u->m_nOwner]; k < ownerFirst[u->m_nOwner + 1]; ++k) {
+      const cFacility* city = ownerCities[k];
       u32 d = ROUTE_COST_UNREACHABLE;
       // A city placed without a point (not from a placement file) is measured by the angle too.
       if (air || city->m_iRoutePoint < 0) {
@@ -106,7 +126,7 @@ void AIBuildCityRegions(i32) {
       }
       if (d < best) {
         best = d;
-        region = g_anAICityRegion[c];
+        region = ownerRegions[k];
       }
     }
     if (region < 0) continue;
