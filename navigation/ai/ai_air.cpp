@@ -90,13 +90,36 @@ void AIBuildAirHopGraph(i32) {
   n.m_nLabels = 0;
   std::memset(n.m_afStrength, 0, sizeof(n.m_afStrength));
   std::memset(g_anAIAirComponent, 0, sizeof(g_anAIAirComponent));
+  // The airbases in play and the carriers of every owner, each in slot order, listed once.
+  static i32 airbases[FACILITY_POOL_COUNT], carriers[UNIT_POOL_COUNT];
+  static i32 nextAirbase[FACILITY_POOL_COUNT], nextCarrier[UNIT_POOL_COUNT];
+  i32 firstAirbase[64], lastAirbase[64], firstCarrier[64], lastCarrier[64];
+  for (i32 p = 0; p < 64; ++p) firstAirbase[p] = lastAirbase[p] = firstCarrier[p] = lastCarrier[p] = -1;
+  i32 nAirbases = 0, nCarriers = 0;
+  auto append = [](i32* first, i32* last, i32* next, i32 at) {
+    next[at] = -1;
+    if (*last < 0) *first = at;
+    else next[*last] = at;
+    *last = at;
+  };
+  for (i32 c = 0; c <= AIFacilityHighestIndex() && nAirbases < i32(FACILITY_POOL_COUNT); ++c) {
+    const cAIFacilityCopy* f = AIFacility(c);
+    if (!IsAirbaseInPlay(f) || f->m_nOwner >= 64) continue;
+    airbases[nAirbases] = c;
+    append(&firstAirbase[f->m_nOwner], &lastAirbase[f->m_nOwner], nextAirbase, nAirbases++);
+  }
+  for (i32 i = 0; i <= AIUnitHighestIndex() && nCarriers < i32(UNIT_POOL_COUNT); ++i) {
+    const cUnit* u = AIUnitByIndex(i);
+    if (!u || u->m_nOwner >= 64 || u->m_nType != UNIT_CARRIER) continue;
+    carriers[nCarriers] = i;
+    append(&firstCarrier[u->m_nOwner], &lastCarrier[u->m_nOwner], nextCarrier, nCarriers++);
+  }
   for (i32 p = 0; p < 64; ++p) {
     n.m_anFirst[p] = n.m_nBases;
     n.m_anAirbases[p] = n.m_anCarriers[p] = 0;
     if (AIPlayerKind(p) == PLAYER_NONE) continue;
-    for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
-      const cAIFacilityCopy* f = AIFacility(c);
-      if (!IsAirbaseInPlay(f) || f->m_nOwner != p) continue;
+    for (i32 k = firstAirbase[p]; k >= 0; k = nextAirbase[k]) {
+      const i32 c = airbases[k];
       cAIAirBase& b = n.m_aBases[n.m_nBases++];
       Copy3(b.m_afPos, AIFacilityRecord(c)->m_afPosition);
       b.m_iSlot = c;
@@ -104,9 +127,9 @@ void AIBuildAirHopGraph(i32) {
       b.m_bCarrier = 0;
       ++n.m_anAirbases[p];
     }
-    for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    for (i32 k = firstCarrier[p]; k >= 0; k = nextCarrier[k]) {
+      const i32 i = carriers[k];
       const cUnit* u = AIUnitByIndex(i);
-      if (!u || u->m_nOwner != p || u->m_nType != UNIT_CARRIER) continue;
       cAIAirBase& b = n.m_aBases[n.m_nBases++];
       Copy3(b.m_afPos, u->m_afPosition);
       b.m_iSlot = i;
@@ -195,8 +218,9 @@ void AIPlanAirMissions(i32 slot, i32 nation) {
   // The nation's aircraft.
   static i32 planes[UNIT_POOL_COUNT];
   i32 nPlanes = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i)
-    if (IsOwnPlane(AIUnitByIndex(i), nation)) planes[nPlanes++] = i;
+  const cAIOwnerArmies& armies = AIOwnerArmies();
+  for (u32 k = 0; k < armies.Count(nation); ++k)
+    if (IsOwnPlane(armies.Units(nation)[k], nation)) planes[nPlanes++] = armies.Slots(nation)[k];
   auto hasPlanesOf = [&](u16 component, i32 type) {
     if (component == 0) return false;
     for (i32 k = 0; k < nPlanes; ++k)
@@ -286,8 +310,9 @@ void AIPlanAirMissions(i32 slot, i32 nation) {
   static u8 escorts[UNIT_POOL_COUNT];
   static u8 escorting[UNIT_POOL_COUNT];
   i32 nCarriers = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
+  for (u32 k = 0; k < armies.Count(nation); ++k) {
+    const i32 i = armies.Slots(nation)[k];
+    const cUnit* u = armies.Units(nation)[k];
     if (AIIsLive(u) && u->m_nOwner == nation && u->m_nType == UNIT_CARRIER && u->m_fStrength > 0.3f &&
         !u->IsUnderRepairInSnapshot(slot)) {
       escorts[nCarriers] = 0;
@@ -345,10 +370,13 @@ void ListHostilePlaces(cHostilePlaces* h, i32 player) {
   static f32 pos[UNIT_POOL_COUNT + FACILITY_POOL_COUNT][3];
   static u8 slab[UNIT_POOL_COUNT + FACILITY_POOL_COUNT];
   i32 n = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
-    if (!AIIsLive(u) || !AIIsNonAllied(player, u->m_nOwner)) continue;
-    Copy3(pos[n++], u->m_afPosition);
+  const cAIOwnerArmies& armies = AIOwnerArmies();
+  for (i32 owner = 0; owner <= 64; ++owner) {
+    // Owners past the table count as non-allied, as the relation outside it is war.
+    if (owner < 64 && !AIIsNonAllied(player, owner)) continue;
+    cUnit* const* units = armies.Units(owner);
+    for (u32 k = 0; k < armies.Count(owner); ++k)
+      if (AIIsLive(units[k]) && AIIsNonAllied(player, units[k]->m_nOwner)) Copy3(pos[n++], units[k]->m_afPosition);
   }
   for (i32 i = 0; i <= AIFacilityHighestIndex(); ++i) {
     if (!AIIsCityInPlay(i) || !AIIsNonAllied(player, AIFacility(i)->m_nOwner)) continue;
@@ -420,8 +448,9 @@ bool FindSafeBaseForPlane(i32, const cUnit* plane, f32 out[3]) {
 void AIRebaseIdlePlanes(i32 slot, i32 nation) {
   // The nation's hostile places, listed once for all its planes (at the first that needs them).
   bool listed = false;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    cUnit* u = AIUnitByIndex(i);
+  const cAIOwnerArmies& armies = AIOwnerArmies();
+  for (u32 k = 0; k < armies.Count(nation); ++k) {
+    cUnit* u = armies.Units(nation)[k];
     if (!IsOwnPlane(u, nation) || IsOrdered(u)) continue;
     if (!listed) ListHostilePlaces(&g_HostilePlaces, nation);
     listed = true;

@@ -95,8 +95,9 @@ void AIGarrisonCities(i32 nation, i32 slot) {
 void AIMergeWeakUnits(i32, i32 nation) {
   static cUnit* own[UNIT_POOL_COUNT];
   i32 n = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    cUnit* u = AIUnitByIndex(i);
+  const cAIOwnerArmies& armies = AIOwnerArmies();
+  for (u32 k = 0; k < armies.Count(nation); ++k) {
+    cUnit* u = armies.Units(nation)[k];
     if (AIIsLive(u) && u->m_nOwner == nation && IsLandMover(u) && !u->IsCarried()) own[n++] = u;
   }
   for (i32 i = 0; i < n; ++i) {
@@ -117,11 +118,12 @@ void AIPairIdleLandUnits(i32 slot, i32 nation) {
   static i32 listed[UNIT_POOL_COUNT];
   static u8 freeToMove[UNIT_POOL_COUNT], freePartner[UNIT_POOL_COUNT];
   i32 n = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
+  const cAIOwnerArmies& armies = AIOwnerArmies();
+  for (u32 k = 0; k < armies.Count(nation); ++k) {
+    const cUnit* u = armies.Units(nation)[k];
     if (!AIIsLive(u) || u->m_nOwner != nation || !IsLandMover(u) || IsOrdered(u) || u->IsCarried()) continue;
     freeToMove[n] = freePartner[n] = 1;
-    listed[n++] = i;
+    listed[n++] = armies.Slots(nation)[k];
   }
   for (i32 a = 0; a < n; ++a) {
     if (!freeToMove[a]) continue;

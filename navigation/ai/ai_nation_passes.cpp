@@ -177,7 +177,40 @@ bool IsFrontierRegion(i32 r) {
   return count >= 5.0f || count / f32(g_aAIRegions[r].m_nCities) > 0.15f;
 }
 
+namespace {
+cAIOwnerArmies g_PassOwnerArmies;     // made by the pass's AIClearPassMarks
+cAIOwnerArmies g_CallOwnerArmies;     // made for a call outside the nations' passes
+u32 g_nOwnerArmiesPass = 0;
+bool g_bOwnerArmiesMade = false;
+bool g_bInNationPasses = false;
+
+void ListOwnerArmies(cAIOwnerArmies* out) {
+  i32 n = 0;
+  const cAIPackedArmy* armies = AIPackedArmies(&n);
+  u16 count[65] = {};
+  for (i32 i = 0; i < n; ++i) ++count[cAIOwnerArmies::OwnerRun(armies[i].m_nOwner)];
+  out->m_anFirst[0] = 0;
+  for (i32 o = 0; o < 65; ++o) out->m_anFirst[o + 1] = u16(out->m_anFirst[o] + count[o]);
+  u16 fill[65];
+  std::memcpy(fill, out->m_anFirst, sizeof(fill));
+  for (i32 i = 0; i < n; ++i) {
+    const u16 at = fill[cAIOwnerArmies::OwnerRun(armies[i].m_nOwner)]++;
+    out->m_apUnits[at] = armies[i].m_pUnit;
+    out->m_anSlots[at] = u16(AIUnitSlot(armies[i].m_pUnit));
+  }
+}
+}  // namespace
+
+const cAIOwnerArmies& AIOwnerArmies() {
+  if (g_bInNationPasses) return g_PassOwnerArmies;
+  ListOwnerArmies(&g_CallOwnerArmies);
+  return g_CallOwnerArmies;
+}
+
 void AIClearPassMarks(i32) {
+  ListOwnerArmies(&g_PassOwnerArmies);
+  g_nOwnerArmiesPass = GetAIPassCounter();
+  g_bOwnerArmiesMade = true;
   for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
     cUnit* u = AIUnitByIndex(i);
     if (!u) continue;
@@ -191,6 +224,9 @@ void AIClearPassMarks(i32) {
 }
 
 void RunAINationPasses(i32 nation, i32 slot) {
+  // The owners' armies this pass's world passes listed (the pass runs on the snapshot they were
+  // listed from).
+  g_bInNationPasses = g_bOwnerArmiesMade && g_nOwnerArmiesPass == GetAIPassCounter();
   AIFindAllianceBlocs(nation);
   AIAssignCityDefenders(slot, nation);
   AIFindBattlesBeyondAirbaseRange(slot, nation);
@@ -212,6 +248,7 @@ void RunAINationPasses(i32 nation, i32 slot) {
   AIPlanProduction(slot, nation, repairCost);
   AIDonateToAlly(slot, nation);
   AIPlanNuclearStrike(nation, slot);
+  g_bInNationPasses = false;
 }
 
 f32 AIDaysToPoint(const cUnit* army, u32 point, i32 slot) {

@@ -2,6 +2,7 @@
 // city, every army left without an order holds where it is, and a beaten nation gives its forces and
 // money away before it surrenders.
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 #include "core/vec3.h"
@@ -37,12 +38,23 @@ bool IsOrdered(const cUnit* u) { return (u->m_nFlagsC & UNIT_C_AI_ORDERED) != 0;
 f32 BlocSum(const f32 t[3]) { return t[AI_CLASS_STRIKE] + t[AI_CLASS_LINE] + 0.3f * t[AI_CLASS_SUPPORT]; }
 
 // The land armies of other blocs in play that may threaten anyone this pass: an own army with none
-// of them within a generous straight-line reach of 3.5 days needs no gathering at all.
+// of them within a generous straight-line reach of 3.5 days needs no gathering at all. They are
+// sorted into slabs of the z coordinate, as wide as the reach: the chord is never below the
+// difference in z, so only the slabs beside an army's own can hold one within reach.
+constexpr i32 kSlabs = 64;
 struct cForeignLand {
-  i32 m_anSlots[UNIT_POOL_COUNT];
+  f32 m_afPos[UNIT_POOL_COUNT][3];
+  u16 m_anFirst[kSlabs + 1];
   i32 m_nCount;
   f32 m_fReach;  // chord
+  f32 m_fSlabWidth;
 };
+
+i32 SlabOf(const cForeignLand& f, f32 z) {
+  const f32 at = (z + 1.0f) / f.m_fSlabWidth;
+  if (!(at > 0.0f)) return 0;
+  return at >= f32(kSlabs - 1) ? kSlabs - 1 : i32(at);
+}
 
 void GatherForeignLand(cForeignLand* out) {
   out->m_nCount = 0;
@@ -50,18 +62,37 @@ void GatherForeignLand(cForeignLand* out) {
   for (i32 t : {UNIT_INFANTRY, UNIT_CAVALRY}) fastest = std::max(fastest, g_aUnitTypes[t].m_fSpeed);
   // Twice the straight line's reach: the tables' ways are never shorter than the great circle.
   out->m_fReach = 2.0f * fastest * 24.0f * kThreatDays / kGlobeKm;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
-    if (!AIIsLive(u) || !IsLandArmy(u)) continue;
-    const i32 bloc = AIBlocOf(u->m_nOwner);
+  out->m_fSlabWidth = std::max(out->m_fReach, 2.0f / f32(kSlabs));
+  static f32 pos[UNIT_POOL_COUNT][3];
+  static u8 slab[UNIT_POOL_COUNT];
+  u16 count[kSlabs] = {};
+  i32 n = 0;
+  const cAIOwnerArmies& armies = AIOwnerArmies();
+  for (i32 owner = 0; owner <= 64; ++owner) {
+    // Owners past the table share the hostile bloc after the last, as AIBlocOf gives it.
+    const i32 bloc = AIBlocOf(owner < 64 ? owner : 127);
     if (bloc == 0 || AIIsBlocOutOfPlay(bloc)) continue;
-    out->m_anSlots[out->m_nCount++] = i;
+    cUnit* const* units = armies.Units(owner);
+    for (u32 k = 0; k < armies.Count(owner); ++k) {
+      const cUnit* u = units[k];
+      if (!AIIsLive(u) || !IsLandArmy(u) || AIBlocOf(u->m_nOwner) != bloc) continue;
+      Copy3(pos[n], u->m_afPosition);
+      slab[n] = u8(SlabOf(*out, u->m_afPosition[2]));
+      ++count[slab[n++]];
+    }
   }
+  out->m_anFirst[0] = 0;
+  for (i32 b = 0; b < kSlabs; ++b) out->m_anFirst[b + 1] = u16(out->m_anFirst[b] + count[b]);
+  u16 fill[kSlabs];
+  std::memcpy(fill, out->m_anFirst, sizeof(fill));
+  for (i32 k = 0; k < n; ++k) Copy3(out->m_afPos[fill[slab[k]]++], pos[k]);
+  out->m_nCount = n;
 }
 
 bool AnyForeignWithin(const cForeignLand& f, const f32 pos[3]) {
-  for (i32 k = 0; k < f.m_nCount; ++k)
-    if (Dist3(AIUnitByIndex(f.m_anSlots[k])->m_afPosition, pos) < f.m_fReach) return true;
+  const i32 first = SlabOf(f, pos[2] - f.m_fReach * 1.01f), last = SlabOf(f, pos[2] + f.m_fReach * 1.01f);
+  for (u32 k = f.m_anFirst[first]; k < f.m_anFirst[last + 1]; ++k)
+    if (Dist3(f.m_afPos[k], pos) < f.m_fReach) return true;
   return false;
 }
 }  // namespace
@@ -101,9 +132,10 @@ void AIWithdrawThreatenedUnits(i32 slot, i32 nation) {
   GatherForeignLand(&foreign);
   if (foreign.m_nCount == 0) return;
   cAICandidateList list;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+  const cAIOwnerArmies& armies = AIOwnerArmies();
+  for (u32 k = 0; k < armies.Count(nation); ++k) {
     if (IsAIPassAborted()) return;
-    cUnit* u = AIUnitByIndex(i);
+    cUnit* u = armies.Units(nation)[k];
     if (!AIIsLive(u) || u->m_nOwner != nation || !IsLandArmy(u) || IsOrdered(u)) continue;
     // Armies on board a transport have no way to walk; armies without a point have no tables.
     if (u->IsCarried() || u->m_iRoutePoint < 0 || !AnyForeignWithin(foreign, u->m_afPosition)) continue;
@@ -126,8 +158,9 @@ void AIWithdrawThreatenedUnits(i32 slot, i32 nation) {
 }
 
 void AIHoldUnorderedUnits(i32 slot, i32 nation) {
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    cUnit* u = AIUnitByIndex(i);
+  const cAIOwnerArmies& armies = AIOwnerArmies();
+  for (u32 k = 0; k < armies.Count(nation); ++k) {
+    cUnit* u = armies.Units(nation)[k];
     if (!AIIsLive(u) || u->m_nOwner != nation || IsOrdered(u)) continue;
     // An army that already waits outside a battle would get the same wait again from the replay: no
     // record, so the buffer keeps its room for the orders that change something.
