@@ -1,5 +1,8 @@
 #include "navigation/ai/ai_minor.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/vec3.h"
 #include "navigation/ai/ai_air.h"
 #include "navigation/ai/ai_candidates.h"
@@ -193,18 +196,60 @@ bool IsNeighbourCity(i32 citySlot, i32 facilitySlot) {
   return false;
 }
 
+namespace {
+// A nation's cities in play with a point by region, and the cities in play with a point it may
+// attack, each in slot order: the same for all the nation's regions of a pass.
+struct cOffensiveCity {
+  i32 m_iSlot;
+  u32 m_nPoint;
+};
+struct cOffensiveCities {
+  u32 m_nStamp = 0;
+  i32 m_iNation = -1;
+  u16 m_anRegionFirst[257];  // by region byte, 255 (none) included
+  cOffensiveCity m_aOwn[FACILITY_POOL_COUNT];
+  cOffensiveCity m_aTargets[FACILITY_POOL_COUNT];
+  i32 m_nTargets = 0;
+};
+cOffensiveCities g_OffensiveCities;
+
+const cOffensiveCities& OffensiveCities(i32 nation) {
+  cOffensiveCities& o = g_OffensiveCities;
+  const u32 stamp = AINationPassStamp();
+  if (o.m_nStamp == stamp && o.m_iNation == nation) return o;
+  o.m_nStamp = stamp;
+  o.m_iNation = nation;
+  const i32 last = AIFacilityHighestIndex() < i32(FACILITY_POOL_COUNT) ? AIFacilityHighestIndex() : i32(FACILITY_POOL_COUNT) - 1;
+  u16 count[256] = {};
+  for (i32 c = 0; c <= last; ++c)
+    if (AIIsCityInPlay(c) && AIFacility(c)->m_nOwner == nation && AIFacilityRecord(c)->m_iRoutePoint >= 0)
+      ++count[g_anAICityRegion[c]];
+  o.m_anRegionFirst[0] = 0;
+  for (u32 r = 0; r < 256; ++r) o.m_anRegionFirst[r + 1] = u16(o.m_anRegionFirst[r] + count[r]);
+  u16 fill[256];
+  std::memcpy(fill, o.m_anRegionFirst, sizeof(fill));
+  o.m_nTargets = 0;
+  for (i32 c = 0; c <= last; ++c) {
+    if (!AIIsCityInPlay(c)) continue;
+    const i32 point = AIFacilityRecord(c)->m_iRoutePoint;
+    if (point < 0) continue;
+    if (AIFacility(c)->m_nOwner == nation) o.m_aOwn[fill[g_anAICityRegion[c]]++] = {c, u32(point)};
+    if (MayAttackFacility(nation, c)) o.m_aTargets[o.m_nTargets++] = {c, u32(point)};
+  }
+  return o;
+}
+}  // namespace
+
 bool ChooseOffensiveTarget(i32 nation, i32 region, f32 extra, i32* outCity, f32 outStaging[3], i32 slot) {
   constexpr u32 kFarthest = 9424;
   const f32 infantrySpeed = g_aUnitTypes[UNIT_INFANTRY].m_fSpeed;
   static cAICandidateList list;
   // The region's cities with their points, and the attackable cities with the region's city nearest
   // to each (strictly below the farthest).
-  static i32 own[FACILITY_POOL_COUNT];
-  i32 nOwn = 0;
-  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c)
-    if (AIIsCityInPlay(c) && AIFacility(c)->m_nOwner == nation && g_anAICityRegion[c] == u8(region) &&
-        AIFacilityRecord(c)->m_iRoutePoint >= 0)
-      own[nOwn++] = c;
+  const cOffensiveCities& cities = OffensiveCities(nation);
+  const u8 byte = u8(region);  // the region byte the cities carry
+  const cOffensiveCity* own = cities.m_aOwn + cities.m_anRegionFirst[byte];
+  const i32 nOwn = cities.m_anRegionFirst[byte + 1] - cities.m_anRegionFirst[byte];
   if (nOwn == 0) return false;
   struct cCandidate {
     i32 target, from;
@@ -212,34 +257,27 @@ bool ChooseOffensiveTarget(i32 nation, i32 region, f32 extra, i32* outCity, f32 
   };
   static cCandidate cand[FACILITY_POOL_COUNT];
   i32 nCand = 0;
-  for (i32 t = 0; t <= AIFacilityHighestIndex(); ++t) {
-    if (!AIIsCityInPlay(t) || !MayAttackFacility(nation, t)) continue;
-    const cFacility* target = AIFacilityRecord(t);
-    if (target->m_iRoutePoint < 0) continue;
+  for (i32 i = 0; i < cities.m_nTargets; ++i) {
+    const cOffensiveCity& target = cities.m_aTargets[i];
     i32 from = -1;
     u32 route = kFarthest;
     for (i32 k = 0; k < nOwn; ++k) {
-      const u32 d = GetStrategicPointDistance(u32(AIFacilityRecord(own[k])->m_iRoutePoint), u32(target->m_iRoutePoint), slot);
+      const u32 d = GetStrategicPointDistance(own[k].m_nPoint, target.m_nPoint, slot);
       if (d < route) {
         route = d;
-        from = own[k];
+        from = own[k].m_iSlot;
       }
     }
-    if (from >= 0) cand[nCand++] = {t, from, route};
+    if (from >= 0) cand[nCand++] = {target.m_iSlot, from, route};
   }
   if (nCand == 0) return false;
   // The score falls with the route, and the attack's share can never pass ours / (ours + 0.05) with
   // ours at most all the nation's aircraft and the extra: nearest first, a target that cannot beat
   // the best so far is not weighed. The first city in facility order keeps a tie, as it would in a
   // walk in that order.
-  for (i32 i = 1; i < nCand; ++i)
-    for (i32 j = i; j > 0 && (cand[j].route < cand[j - 1].route ||
-                              (cand[j].route == cand[j - 1].route && cand[j].target < cand[j - 1].target));
-         --j) {
-      const cCandidate x = cand[j];
-      cand[j] = cand[j - 1];
-      cand[j - 1] = x;
-    }
+  std::sort(cand, cand + nCand, [](const cCandidate& a, const cCandidate& b) {
+    return a.route < b.route || (a.route == b.route && a.target < b.target);
+  });
   f32 planes = 0.0f;
   i32 nPlanes = 0;
   const u16* ownPlanes = AIPlanesOf(nation, &nPlanes);

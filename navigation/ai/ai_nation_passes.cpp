@@ -183,6 +183,7 @@ cAIOwnerArmies g_CallOwnerArmies;     // made for a call outside the nations' pa
 u32 g_nOwnerArmiesPass = 0;
 bool g_bOwnerArmiesMade = false;
 bool g_bInNationPasses = false;
+u32 g_nStamps = 0;
 
 void ListOwnerArmies(cAIOwnerArmies* out) {
   i32 n = 0;
@@ -197,9 +198,14 @@ void ListOwnerArmies(cAIOwnerArmies* out) {
     const u16 at = fill[cAIOwnerArmies::OwnerRun(armies[i].m_nOwner)]++;
     out->m_apUnits[at] = armies[i].m_pUnit;
     out->m_anSlots[at] = u16(AIUnitSlot(armies[i].m_pUnit));
+    Copy3(out->m_afPos[at], armies[i].m_afPos);
+    out->m_anType[at] = armies[i].m_nType;
   }
+  out->m_nStamp = ++g_nStamps;
 }
 }  // namespace
+
+u32 AINationPassStamp() { return g_bInNationPasses ? g_PassOwnerArmies.m_nStamp : ++g_nStamps; }
 
 const cAIOwnerArmies& AIOwnerArmies() {
   if (g_bInNationPasses) return g_PassOwnerArmies;

@@ -28,12 +28,18 @@ struct cAIOwnerArmies {
   u16 m_anFirst[66];  // owner o's run: [m_anFirst[o], m_anFirst[o + 1]); 64 stands for the rest
   cUnit* m_apUnits[UNIT_POOL_COUNT];
   u16 m_anSlots[UNIT_POOL_COUNT];
+  f32 m_afPos[UNIT_POOL_COUNT][3];  // the armies' positions and types, as the snapshot packed them
+  u8 m_anType[UNIT_POOL_COUNT];
+  u32 m_nStamp;  // new with every listing
   u32 Count(i32 owner) const { return m_anFirst[OwnerRun(owner) + 1] - m_anFirst[OwnerRun(owner)]; }
   cUnit* const* Units(i32 owner) const { return m_apUnits + m_anFirst[OwnerRun(owner)]; }
   const u16* Slots(i32 owner) const { return m_anSlots + m_anFirst[OwnerRun(owner)]; }
   static i32 OwnerRun(i32 owner) { return owner >= 0 && owner < 64 ? owner : 64; }
 };
 const cAIOwnerArmies& AIOwnerArmies();
+// What a table made from the snapshot for the nations' passes is keyed by: the same all through
+// them, new on every call outside them (so nothing made outside is ever taken again).
+u32 AINationPassStamp();
 
 // City defence (ai_city_defence.cpp): the nation's cities listed with their threats and a garrison
 // for each exposed one; threatened cities simulated over the coming days and given the armies that
