@@ -347,15 +347,24 @@ void AIPlanAirMissions(i32 slot, i32 nation) {
 }
 
 namespace {
-// The non-allied armies and cities of a player (what AIIsNonAlliedArmyNear and AIIsNonAlliedCityNear
-// look for), sorted into slabs of the z coordinate: a place can be threatened only by those of the
-// slabs within the threat's chord of its own z (the chord is never below the difference in z; the
-// slabs looked at reach a hundredth further).
+// The live armies and the cities in play of the pass (what AIIsNonAlliedArmyNear and
+// AIIsNonAlliedCityNear look among), with their owners, sorted into slabs of the z coordinate: a
+// place can be threatened only by those of the slabs within the threat's chord of its own z (the
+// chord is never below the difference in z; the slabs looked at reach a hundredth further). Who of
+// them is non-allied is asked per owner, for the player the planes belong to.
 constexpr i32 kSlabs = 64;
 constexpr f32 kSlabWidth = 2.0f / f32(kSlabs);
-struct cHostilePlaces {
+struct cPlaces {
+  u32 m_nStamp = 0;
   u16 m_anFirst[kSlabs + 1];
   f32 m_afPos[UNIT_POOL_COUNT + FACILITY_POOL_COUNT][3];
+  u8 m_anOwnerRun[UNIT_POOL_COUNT + FACILITY_POOL_COUNT];
+};
+cPlaces g_Places;
+
+struct cHostilePlaces {
+  const cPlaces* m_pPlaces;
+  u8 m_abNonAllied[65];
   u8 m_abFacility[FACILITY_POOL_COUNT];  // per facility slot: 0 not asked yet, 1 safe, 2 threatened
 };
 cHostilePlaces g_HostilePlaces;
@@ -366,39 +375,57 @@ i32 SlabOf(f32 z) {
   return at >= f32(kSlabs - 1) ? kSlabs - 1 : i32(at);
 }
 
-void ListHostilePlaces(cHostilePlaces* h, i32 player) {
+const cPlaces& Places() {
+  cPlaces& h = g_Places;
+  const u32 stamp = AINationPassStamp();
+  if (h.m_nStamp == stamp) return h;
+  h.m_nStamp = stamp;
   static f32 pos[UNIT_POOL_COUNT + FACILITY_POOL_COUNT][3];
+  static u8 run[UNIT_POOL_COUNT + FACILITY_POOL_COUNT];
   static u8 slab[UNIT_POOL_COUNT + FACILITY_POOL_COUNT];
   i32 n = 0;
   const cAIOwnerArmies& armies = AIOwnerArmies();
-  for (i32 owner = 0; owner <= 64; ++owner) {
-    // Owners past the table count as non-allied, as the relation outside it is war.
-    if (owner < 64 && !AIIsNonAllied(player, owner)) continue;
-    cUnit* const* units = armies.Units(owner);
-    for (u32 k = 0; k < armies.Count(owner); ++k)
-      if (AIIsLive(units[k]) && AIIsNonAllied(player, units[k]->m_nOwner)) Copy3(pos[n++], units[k]->m_afPosition);
-  }
+  for (i32 owner = 0; owner <= 64; ++owner)
+    for (u32 k = armies.m_anFirst[owner]; k < armies.m_anFirst[owner + 1]; ++k) {
+      if (!AIIsLive(armies.m_apUnits[k])) continue;
+      Copy3(pos[n], armies.m_afPos[k]);
+      run[n++] = u8(cAIOwnerArmies::OwnerRun(armies.m_apUnits[k]->m_nOwner));
+    }
   for (i32 i = 0; i <= AIFacilityHighestIndex(); ++i) {
-    if (!AIIsCityInPlay(i) || !AIIsNonAllied(player, AIFacility(i)->m_nOwner)) continue;
-    Copy3(pos[n++], AIFacilityRecord(i)->m_afPosition);
+    if (!AIIsCityInPlay(i)) continue;
+    Copy3(pos[n], AIFacilityRecord(i)->m_afPosition);
+    run[n++] = u8(cAIOwnerArmies::OwnerRun(AIFacility(i)->m_nOwner));
   }
-  std::memset(h->m_anFirst, 0, sizeof(h->m_anFirst));
+  u16 count[kSlabs] = {};
   for (i32 k = 0; k < n; ++k) {
     slab[k] = u8(SlabOf(pos[k][2]));
-    ++h->m_anFirst[slab[k] + 1];
+    ++count[slab[k]];
   }
-  for (i32 b = 0; b < kSlabs; ++b) h->m_anFirst[b + 1] = u16(h->m_anFirst[b + 1] + h->m_anFirst[b]);
+  h.m_anFirst[0] = 0;
+  for (i32 b = 0; b < kSlabs; ++b) h.m_anFirst[b + 1] = u16(h.m_anFirst[b] + count[b]);
   u16 fill[kSlabs];
-  std::memcpy(fill, h->m_anFirst, sizeof(fill));
-  for (i32 k = 0; k < n; ++k) Copy3(h->m_afPos[fill[slab[k]]++], pos[k]);
+  std::memcpy(fill, h.m_anFirst, sizeof(fill));
+  for (i32 k = 0; k < n; ++k) {
+    const u16 at = fill[slab[k]]++;
+    Copy3(h.m_afPos[at], pos[k]);
+    h.m_anOwnerRun[at] = run[k];
+  }
+  return h;
+}
+
+void ListHostilePlaces(cHostilePlaces* h, i32 player) {
+  h->m_pPlaces = &Places();
+  // Owners past the table count as non-allied, as the relation outside it is war.
+  for (i32 owner = 0; owner <= 64; ++owner) h->m_abNonAllied[owner] = owner == 64 || AIIsNonAllied(player, owner);
   std::memset(h->m_abFacility, 0, sizeof(h->m_abFacility));
 }
 
 bool IsThreatened(const cHostilePlaces& h, const f32 p[3]) {
+  const cPlaces& places = *h.m_pPlaces;
   const f32 reach = kThreatChord * 1.01f;
   const i32 last = SlabOf(p[2] + reach);
-  for (u32 k = h.m_anFirst[SlabOf(p[2] - reach)]; k < h.m_anFirst[last + 1]; ++k)
-    if (Dist3(h.m_afPos[k], p) < kThreatChord) return true;
+  for (u32 k = places.m_anFirst[SlabOf(p[2] - reach)]; k < places.m_anFirst[last + 1]; ++k)
+    if (h.m_abNonAllied[places.m_anOwnerRun[k]] && Dist3(places.m_afPos[k], p) < kThreatChord) return true;
   return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/byte_order.h"
 #include "core/files.h"
+#include "navigation/ai/ai_passes.h"
 #include "navigation/ai/ai_snapshot.h"
 #include "world/diplomacy.h"
 #include "world/players.h"
@@ -66,18 +67,25 @@ void AIFindAllianceBlocs(i32 nation) {
   // Players as bit sets: who takes part, who is out of play, and whom each member counts as allied.
   // A bloc holds every player its members reach through relations 2 and 3 (the sweeps until nobody
   // is added find exactly that set), so it grows a frontier at a time.
-  u64 present = 0, outOfPlay = 0;
-  for (i32 i = 0; i < 64; ++i) {
-    const u8 kind = AIPlayerKind(i);
-    if (kind != PLAYER_NONE) present |= u64(1) << i;
-    if (kind == PLAYER_OUT_OF_PLAY) outOfPlay |= u64(1) << i;
-  }
-  u64 allies[64] = {};
-  for (i32 m = 0; m < 64; ++m) {
-    if (!((present >> m) & 1)) continue;
-    for (i32 j = 0; j < 64; ++j)
-      if (AIRelation(m, j) >= RELATION_ALLIED) allies[m] |= u64(1) << j;
-    allies[m] &= present;
+  // The kinds and relations of the snapshot are the same for every nation of a pass.
+  static u32 stamp = 0;
+  static u64 present = 0, outOfPlay = 0;
+  static u64 allies[64];
+  if (const u32 now = AINationPassStamp(); now != stamp) {
+    stamp = now;
+    present = outOfPlay = 0;
+    for (i32 i = 0; i < 64; ++i) {
+      const u8 kind = AIPlayerKind(i);
+      if (kind != PLAYER_NONE) present |= u64(1) << i;
+      if (kind == PLAYER_OUT_OF_PLAY) outOfPlay |= u64(1) << i;
+    }
+    for (i32 m = 0; m < 64; ++m) {
+      allies[m] = 0;
+      if (!((present >> m) & 1)) continue;
+      for (i32 j = 0; j < 64; ++j)
+        if (AIRelation(m, j) >= RELATION_ALLIED) allies[m] |= u64(1) << j;
+      allies[m] &= present;
+    }
   }
   u64 free = present;
   auto grow = [&](i32 first) {
