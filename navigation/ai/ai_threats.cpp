@@ -62,10 +62,15 @@ bool IsLandRouteSafe(i32 nation, u32 from, u32 to, const cUnit* moving, f32 own,
   cAIDangerEvent events[AI_LAND_DANGER_EVENTS + 1];
   u32 count = 0;
   f32 initial = 0.0f;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
-    if (u == moving || !AIIsLive(u) || (u->m_nType != UNIT_INFANTRY && u->m_nType != UNIT_CAVALRY)) continue;
+  // The live armies of the snapshot in slot order, their types and places as it packed them.
+  i32 nArmies = 0;
+  const cAIPackedArmy* armies = AIPackedArmies(&nArmies);
+  for (i32 i = 0; i < nArmies; ++i) {
+    const cAIPackedArmy& pa = armies[i];
     // Armies on board a transport hold no ground.
+    if ((pa.m_nType != UNIT_INFANTRY && pa.m_nType != UNIT_CAVALRY) || pa.m_bCarried) continue;
+    const cUnit* u = pa.m_pUnit;
+    if (u == moving || !AIIsLive(u) || (u->m_nType != UNIT_INFANTRY && u->m_nType != UNIT_CAVALRY)) continue;
     if (u->IsCarried()) continue;
     const u8 relation = AIRelation(u->m_nOwner, nation);
     if (relation == RELATION_PEACE) continue;
@@ -265,8 +270,11 @@ bool IsSeaRouteSafe(i32 nation, const cAIGroup* group, u32 dest, f32* threatSum,
   static cAIBlocProfiles profiles;
   profiles.Clear();
   f32 threat = 0.0f;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
+  i32 nArmies = 0;
+  const cAIPackedArmy* armies = AIPackedArmies(&nArmies);
+  for (i32 i = 0; i < nArmies; ++i) {
+    if (!IsSeaUnitType(armies[i].m_nType)) continue;
+    const cUnit* u = armies[i].m_pUnit;
     if (!AIIsLive(u) || !IsSeaUnitType(u->m_nType) || group->Contains(u)) continue;
     const u8 relation = AIRelation(u->m_nOwner, nation);
     if (relation == RELATION_PEACE) continue;
@@ -329,8 +337,11 @@ bool AssessSeaPoint(i32 nation, const cAIGroup* group, u32 point, cUnit** neares
   f32 nearThreat[AI_BLOC_SLOTS] = {};
   f32 centre[AI_BLOC_SLOTS][3] = {};
   f32 support = 0.0f;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    cUnit* u = AIUnitByIndex(i);
+  i32 nArmies = 0;
+  const cAIPackedArmy* armies = AIPackedArmies(&nArmies);
+  for (i32 i = 0; i < nArmies; ++i) {
+    if (!IsSeaUnitType(armies[i].m_nType)) continue;
+    cUnit* u = armies[i].m_pUnit;
     if (!AIIsLive(u) || !IsSeaUnitType(u->m_nType) || (group && group->Contains(u))) continue;
     const u8 relation = AIRelation(u->m_nOwner, nation);
     if (relation == RELATION_PEACE) continue;
