@@ -1,6 +1,9 @@
 // The computer players' shared state: blocs, regions, fleet ids, the saved blocks.
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
+#include "navigation/ai/ai_passes.h"
 #include "tests/navigation/ai_fixture.h"
 
 namespace {
@@ -346,4 +349,35 @@ TEST_F(AIWorldTest, ABeatenNationGivesItsForcesAwayThenSurrenders) {
   const cWorldNotice* notice = FindWorldNotice(231);  // "~%d %s surrendered!"
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->m_nFlags, 128u);
+}
+
+TEST_F(AIWorldTest, OwnerArmyListsHoldEachOwnersLiveArmiesInSlotOrder) {
+  // Armies of three nations and an owner past the table, interleaved in the pool, one of them beaten.
+  Computer(1);
+  Computer(2);
+  cUnit* beaten = nullptr;
+  for (u32 k = 0; k < 30; ++k) {
+    const u8 owner = k % 4 == 3 ? u8(127) : u8(1 + k % 3);
+    cUnit* u = ArmyAt(k % 5 == 0 ? UNIT_FIGHTER : UNIT_INFANTRY, owner, -2.0 + 0.1 * k, -4.0);
+    if (k == 7) beaten = u;
+  }
+  beaten->m_fStrength = 0.0f;
+  TakeAISnapshot();
+  const cAIOwnerArmies& lists = AIOwnerArmies();
+  for (i32 owner : {0, 1, 2, 3, 127}) {
+    std::vector<i32> want;
+    for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+      const cUnit* u = AIUnitByIndex(i);
+      if (AIIsLive(u) && (u->m_nOwner == owner || (owner >= 64 && u->m_nOwner >= 64))) want.push_back(i);
+    }
+    ASSERT_EQ(lists.Count(owner), want.size()) << owner;
+    for (u32 k = 0; k < want.size(); ++k) {
+      EXPECT_EQ(lists.Slots(owner)[k], want[k]);
+      EXPECT_EQ(lists.Units(owner)[k], AIUnitByIndex(want[k]));
+      EXPECT_EQ(std::memcmp(lists.m_afPos[lists.m_anFirst[cAIOwnerArmies::OwnerRun(owner)] + k],
+                            AIUnitByIndex(want[k])->m_afPosition, 12), 0);
+    }
+  }
+  // Outside the nations' passes nothing made from the snapshot is taken again.
+  EXPECT_NE(AINationPassStamp(), AINationPassStamp());
 }
