@@ -256,20 +256,21 @@ bool ChooseOffensiveTarget(i32 nation, i32 region, f32 extra, i32* outCity, f32 
     u32 route;
   };
   static cCandidate cand[FACILITY_POOL_COUNT];
-  i32 nCand = 0;
-  for (i32 i = 0; i < cities.m_nTargets; ++i) {
-    const cOffensiveCity& target = cities.m_aTargets[i];
-    i32 from = -1;
-    u32 route = kFarthest;
-    for (i32 k = 0; k < nOwn; ++k) {
-      const u32 d = GetStrategicPointDistance(own[k].m_nPoint, target.m_nPoint, slot);
-      if (d < route) {
-        route = d;
-        from = own[k].m_iSlot;
+  // Own city by own city over all the targets (a row of the tables at a time): per target the
+  // first of the nearest stays, as it would with the own cities inside.
+  static cCandidate nearest[FACILITY_POOL_COUNT];
+  for (i32 i = 0; i < cities.m_nTargets; ++i) nearest[i] = {cities.m_aTargets[i].m_iSlot, -1, kFarthest};
+  for (i32 k = 0; k < nOwn; ++k)
+    for (i32 i = 0; i < cities.m_nTargets; ++i) {
+      const u32 d = GetStrategicPointDistance(own[k].m_nPoint, cities.m_aTargets[i].m_nPoint, slot);
+      if (d < nearest[i].route) {
+        nearest[i].route = d;
+        nearest[i].from = own[k].m_iSlot;
       }
     }
-    if (from >= 0) cand[nCand++] = {target.m_iSlot, from, route};
-  }
+  i32 nCand = 0;
+  for (i32 i = 0; i < cities.m_nTargets; ++i)
+    if (nearest[i].from >= 0) cand[nCand++] = nearest[i];
   if (nCand == 0) return false;
   // The score falls with the route, and the attack's share can never pass ours / (ours + 0.05) with
   // ours at most all the nation's aircraft and the extra: nearest first, a target that cannot beat
