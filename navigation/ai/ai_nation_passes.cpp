@@ -197,7 +197,7 @@ void ListOwnerArmies(cAIOwnerArmies* out) {
   for (i32 i = 0; i < n; ++i) {
     const u16 at = fill[cAIOwnerArmies::OwnerRun(armies[i].m_nOwner)]++;
     out->m_apUnits[at] = armies[i].m_pUnit;
-    out->m_anSlots[at] = u16(AIUnitSlot(armies[i].m_pUnit));
+    out->m_anSlots[at] = u16(armies[i].m_iSlot);
     Copy3(out->m_afPos[at], armies[i].m_afPos);
     out->m_anType[at] = armies[i].m_nType;
   }

@@ -62,15 +62,22 @@ bool IsLandRouteSafe(i32 nation, u32 from, u32 to, const cUnit* moving, f32 own,
   cAIDangerEvent events[AI_LAND_DANGER_EVENTS + 1];
   u32 count = 0;
   f32 initial = 0.0f;
-  // The live armies of the snapshot in slot order, their types and places as it packed them.
-  i32 nArmies = 0;
-  const cAIPackedArmy* armies = AIPackedArmies(&nArmies);
-  for (i32 i = 0; i < nArmies; ++i) {
-    const cAIPackedArmy& pa = armies[i];
-    // Armies on board a transport hold no ground.
-    if ((pa.m_nType != UNIT_INFANTRY && pa.m_nType != UNIT_CAVALRY) || pa.m_bCarried) continue;
-    const cUnit* u = pa.m_pUnit;
+  // Only land armies near the corridor count: the grid over the packed armies (every live one, in
+  // slot order) leaves out those beyond the widest reach.
+  f32 reach2[32] = {};
+  const f32 widest = (half + 0.06f) * 1.001f;
+  reach2[UNIT_INFANTRY] = reach2[UNIT_CAVALRY] = widest * widest;
+  static u64 marks[AI_PACKED_MARK_WORDS];
+  static const cUnit* nearby[UNIT_POOL_COUNT];
+  AIMarkPackedArmiesNear(mid, reach2, (1 << UNIT_INFANTRY) | (1 << UNIT_CAVALRY), marks);
+  i32 nPacked = 0, nNear = 0;
+  const cAIPackedArmy* packed = AIPackedArmies(&nPacked);
+  for (i32 w = 0; w < (nPacked + 63) / 64; ++w)
+    for (u64 bits = marks[w]; bits; bits &= bits - 1) nearby[nNear++] = packed[w * 64 + __builtin_ctzll(bits)].m_pUnit;
+  for (i32 i = 0; i < nNear; ++i) {
+    const cUnit* u = nearby[i];
     if (u == moving || !AIIsLive(u) || (u->m_nType != UNIT_INFANTRY && u->m_nType != UNIT_CAVALRY)) continue;
+    // Armies on board a transport hold no ground.
     if (u->IsCarried()) continue;
     const u8 relation = AIRelation(u->m_nOwner, nation);
     if (relation == RELATION_PEACE) continue;
