@@ -21,6 +21,14 @@ cAICoverPoint g_aAICoverPoints[AI_COVER_POINT_CAPACITY];
 u32 g_nAICoverPoints = 0;
 
 namespace {
+// The live aircraft of every nation in slot order, listed with the components they belong to (the
+// world pass below): the air strength near a place is asked for many places of a pass.
+u16 g_anPlanesFirst[65];
+u16 g_anPlaneSlots[UNIT_POOL_COUNT];
+i32 g_iPlanesHighestIndex = -1;
+}  // namespace
+
+namespace {
 constexpr f32 kThreatChord = 0.03141593f;  // about 200 km
 constexpr f32 kPi = 3.14159265358979f;
 
@@ -82,13 +90,36 @@ void AIBuildAirHopGraph(i32) {
   n.m_nLabels = 0;
   std::memset(n.m_afStrength, 0, sizeof(n.m_afStrength));
   std::memset(g_anAIAirComponent, 0, sizeof(g_anAIAirComponent));
+  // The airbases in play and the carriers of every owner, each in slot order, listed once.
+  static i32 airbases[FACILITY_POOL_COUNT], carriers[UNIT_POOL_COUNT];
+  static i32 nextAirbase[FACILITY_POOL_COUNT], nextCarrier[UNIT_POOL_COUNT];
+  i32 firstAirbase[64], lastAirbase[64], firstCarrier[64], lastCarrier[64];
+  for (i32 p = 0; p < 64; ++p) firstAirbase[p] = lastAirbase[p] = firstCarrier[p] = lastCarrier[p] = -1;
+  i32 nAirbases = 0, nCarriers = 0;
+  auto append = [](i32* first, i32* last, i32* next, i32 at) {
+    next[at] = -1;
+    if (*last < 0) *first = at;
+    else next[*last] = at;
+    *last = at;
+  };
+  for (i32 c = 0; c <= AIFacilityHighestIndex() && nAirbases < i32(FACILITY_POOL_COUNT); ++c) {
+    const cAIFacilityCopy* f = AIFacility(c);
+    if (!IsAirbaseInPlay(f) || f->m_nOwner >= 64) continue;
+    airbases[nAirbases] = c;
+    append(&firstAirbase[f->m_nOwner], &lastAirbase[f->m_nOwner], nextAirbase, nAirbases++);
+  }
+  for (i32 i = 0; i <= AIUnitHighestIndex() && nCarriers < i32(UNIT_POOL_COUNT); ++i) {
+    const cUnit* u = AIUnitByIndex(i);
+    if (!u || u->m_nOwner >= 64 || u->m_nType != UNIT_CARRIER) continue;
+    carriers[nCarriers] = i;
+    append(&firstCarrier[u->m_nOwner], &lastCarrier[u->m_nOwner], nextCarrier, nCarriers++);
+  }
   for (i32 p = 0; p < 64; ++p) {
     n.m_anFirst[p] = n.m_nBases;
     n.m_anAirbases[p] = n.m_anCarriers[p] = 0;
     if (AIPlayerKind(p) == PLAYER_NONE) continue;
-    for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
-      const cAIFacilityCopy* f = AIFacility(c);
-      if (!IsAirbaseInPlay(f) || f->m_nOwner != p) continue;
+    for (i32 k = firstAirbase[p]; k >= 0; k = nextAirbase[k]) {
+      const i32 c = airbases[k];
       cAIAirBase& b = n.m_aBases[n.m_nBases++];
       Copy3(b.m_afPos, AIFacilityRecord(c)->m_afPosition);
       b.m_iSlot = c;
@@ -96,9 +127,9 @@ void AIBuildAirHopGraph(i32) {
       b.m_bCarrier = 0;
       ++n.m_anAirbases[p];
     }
-    for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    for (i32 k = firstCarrier[p]; k >= 0; k = nextCarrier[k]) {
+      const i32 i = carriers[k];
       const cUnit* u = AIUnitByIndex(i);
-      if (!u || u->m_nOwner != p || u->m_nType != UNIT_CARRIER) continue;
       cAIAirBase& b = n.m_aBases[n.m_nBases++];
       Copy3(b.m_afPos, u->m_afPosition);
       b.m_iSlot = i;
@@ -109,13 +140,23 @@ void AIBuildAirHopGraph(i32) {
     FloodAirComponents(p, true);
     FloodAirComponents(p, false);
   }
+  std::memset(g_anPlanesFirst, 0, sizeof(g_anPlanesFirst));
   for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
     const cUnit* u = AIUnitByIndex(i);
     if (!u || !u->IsPlane() || u->m_nOwner >= 64) continue;
     const u16 c = NearestBaseComponent(u->m_nOwner, u->m_afPosition, u->m_nType, false);
     g_anAIAirComponent[i] = c;
     if (c != 0 && AIIsLive(u)) n.m_afStrength[c] += u->m_fStrength;
+    if (AIIsLive(u)) ++g_anPlanesFirst[u->m_nOwner + 1];
   }
+  for (i32 p = 0; p < 64; ++p) g_anPlanesFirst[p + 1] = u16(g_anPlanesFirst[p + 1] + g_anPlanesFirst[p]);
+  u16 fill[64];
+  std::memcpy(fill, g_anPlanesFirst, sizeof(fill));
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+    const cUnit* u = AIUnitByIndex(i);
+    if (AIIsLive(u) && u->IsPlane() && u->m_nOwner < 64) g_anPlaneSlots[fill[u->m_nOwner]++] = u16(i);
+  }
+  g_iPlanesHighestIndex = AIUnitHighestIndex();
 }
 
 u16 NearestBaseComponent(i32 nation, const f32 pos[3], i32 type, bool withinRange) {
@@ -177,8 +218,9 @@ void AIPlanAirMissions(i32 slot, i32 nation) {
   // The nation's aircraft.
   static i32 planes[UNIT_POOL_COUNT];
   i32 nPlanes = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i)
-    if (IsOwnPlane(AIUnitByIndex(i), nation)) planes[nPlanes++] = i;
+  const cAIOwnerArmies& armies = AIOwnerArmies();
+  for (u32 k = 0; k < armies.Count(nation); ++k)
+    if (IsOwnPlane(armies.Units(nation)[k], nation)) planes[nPlanes++] = armies.Slots(nation)[k];
   auto hasPlanesOf = [&](u16 component, i32 type) {
     if (component == 0) return false;
     for (i32 k = 0; k < nPlanes; ++k)
@@ -268,8 +310,9 @@ void AIPlanAirMissions(i32 slot, i32 nation) {
   static u8 escorts[UNIT_POOL_COUNT];
   static u8 escorting[UNIT_POOL_COUNT];
   i32 nCarriers = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
+  for (u32 k = 0; k < armies.Count(nation); ++k) {
+    const i32 i = armies.Slots(nation)[k];
+    const cUnit* u = armies.Units(nation)[k];
     if (AIIsLive(u) && u->m_nOwner == nation && u->m_nType == UNIT_CARRIER && u->m_fStrength > 0.3f &&
         !u->IsUnderRepairInSnapshot(slot)) {
       escorts[nCarriers] = 0;
@@ -303,25 +346,112 @@ void AIPlanAirMissions(i32 slot, i32 nation) {
   }
 }
 
-bool FindSafeBaseForPlane(i32, const cUnit* plane, f32 out[3]) {
-  if (!plane || !plane->IsPlane()) return false;
+namespace {
+// The live armies and the cities in play of the pass (what AIIsNonAlliedArmyNear and
+// AIIsNonAlliedCityNear look among), with their owners, sorted into slabs of the z coordinate: a
+// place can be threatened only by those of the slabs within the threat's chord of its own z (the
+// chord is never below the difference in z; the slabs looked at reach a hundredth further). Who of
+// them is non-allied is asked per owner, for the player the planes belong to.
+constexpr i32 kSlabs = 64;
+constexpr f32 kSlabWidth = 2.0f / f32(kSlabs);
+struct cPlaces {
+  u32 m_nStamp = 0;
+  u16 m_anFirst[kSlabs + 1];
+  f32 m_afPos[UNIT_POOL_COUNT + FACILITY_POOL_COUNT][3];
+  u8 m_anOwnerRun[UNIT_POOL_COUNT + FACILITY_POOL_COUNT];
+};
+cPlaces g_Places;
+
+struct cHostilePlaces {
+  const cPlaces* m_pPlaces;
+  u8 m_abNonAllied[65];
+  u8 m_abFacility[FACILITY_POOL_COUNT];  // per facility slot: 0 not asked yet, 1 safe, 2 threatened
+};
+cHostilePlaces g_HostilePlaces;
+
+i32 SlabOf(f32 z) {
+  const f32 at = (z + 1.0f) / kSlabWidth;
+  if (!(at > 0.0f)) return 0;
+  return at >= f32(kSlabs - 1) ? kSlabs - 1 : i32(at);
+}
+
+const cPlaces& Places() {
+  cPlaces& h = g_Places;
+  const u32 stamp = AINationPassStamp();
+  if (h.m_nStamp == stamp) return h;
+  h.m_nStamp = stamp;
+  static f32 pos[UNIT_POOL_COUNT + FACILITY_POOL_COUNT][3];
+  static u8 run[UNIT_POOL_COUNT + FACILITY_POOL_COUNT];
+  static u8 slab[UNIT_POOL_COUNT + FACILITY_POOL_COUNT];
+  i32 n = 0;
+  const cAIOwnerArmies& armies = AIOwnerArmies();
+  for (i32 owner = 0; owner <= 64; ++owner)
+    for (u32 k = armies.m_anFirst[owner]; k < armies.m_anFirst[owner + 1]; ++k) {
+      if (!AIIsLive(armies.m_apUnits[k])) continue;
+      Copy3(pos[n], armies.m_afPos[k]);
+      run[n++] = u8(cAIOwnerArmies::OwnerRun(armies.m_apUnits[k]->m_nOwner));
+    }
+  for (i32 i = 0; i <= AIFacilityHighestIndex(); ++i) {
+    if (!AIIsCityInPlay(i)) continue;
+    Copy3(pos[n], AIFacilityRecord(i)->m_afPosition);
+    run[n++] = u8(cAIOwnerArmies::OwnerRun(AIFacility(i)->m_nOwner));
+  }
+  u16 count[kSlabs] = {};
+  for (i32 k = 0; k < n; ++k) {
+    slab[k] = u8(SlabOf(pos[k][2]));
+    ++count[slab[k]];
+  }
+  h.m_anFirst[0] = 0;
+  for (i32 b = 0; b < kSlabs; ++b) h.m_anFirst[b + 1] = u16(h.m_anFirst[b] + count[b]);
+  u16 fill[kSlabs];
+  std::memcpy(fill, h.m_anFirst, sizeof(fill));
+  for (i32 k = 0; k < n; ++k) {
+    const u16 at = fill[slab[k]]++;
+    Copy3(h.m_afPos[at], pos[k]);
+    h.m_anOwnerRun[at] = run[k];
+  }
+  return h;
+}
+
+void ListHostilePlaces(cHostilePlaces* h, i32 player) {
+  h->m_pPlaces = &Places();
+  // Owners past the table count as non-allied, as the relation outside it is war.
+  for (i32 owner = 0; owner <= 64; ++owner) h->m_abNonAllied[owner] = owner == 64 || AIIsNonAllied(player, owner);
+  std::memset(h->m_abFacility, 0, sizeof(h->m_abFacility));
+}
+
+bool IsThreatened(const cHostilePlaces& h, const f32 p[3]) {
+  const cPlaces& places = *h.m_pPlaces;
+  const f32 reach = kThreatChord * 1.01f;
+  const i32 last = SlabOf(p[2] + reach);
+  for (u32 k = places.m_anFirst[SlabOf(p[2] - reach)]; k < places.m_anFirst[last + 1]; ++k)
+    if (h.m_abNonAllied[places.m_anOwnerRun[k]] && Dist3(places.m_afPos[k], p) < kThreatChord) return true;
+  return false;
+}
+
+bool IsFacilityThreatened(cHostilePlaces& h, i32 slot, const f32 p[3]) {
+  u8& known = h.m_abFacility[slot];
+  if (known == 0) known = IsThreatened(h, p) ? 2 : 1;
+  return known == 2;
+}
+
+// FindSafeBaseForPlane over the hostile places of the plane's owner.
+bool FindSafeBase(cHostilePlaces& threats, const cUnit* plane, f32 out[3]) {
+  if (!IsThreatened(threats, plane->m_afPosition)) return false;
   const i32 owner = plane->m_nOwner;
-  if (!AIIsNonAlliedArmyNear(plane->m_afPosition, kThreatChord, owner) &&
-      !AIIsNonAlliedCityNear(plane->m_afPosition, kThreatChord, owner))
-    return false;
   const i32 planeSlot = AIUnitSlot(plane);
   const u16 component = planeSlot >= 0 ? g_anAIAirComponent[planeSlot] : 0;
   i32 best = -1;
   bool bestOwn = false;
   f32 bestD = 1e30f;
-  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+  for (i32 c = 0; c <= AIFacilityHighestIndex() && c < i32(FACILITY_POOL_COUNT); ++c) {
     const cAIFacilityCopy* f = AIFacility(c);
     if (!f || f->m_nOwner == OWNER_OUT_OF_PLAY) continue;
     if (f->m_nType != FACILITY_CITY && !(f->m_nType == FACILITY_AIRBASE && f->m_hParent == 0)) continue;
     if (!IsFriendOf(f->m_nOwner, owner)) continue;
     const f32* p = AIFacilityRecord(c)->m_afPosition;
     if (NearestBaseComponent(owner, p, plane->m_nType, false) != component) continue;
-    if (AIIsNonAlliedArmyNear(p, kThreatChord, owner) || AIIsNonAlliedCityNear(p, kThreatChord, owner)) continue;
+    if (IsFacilityThreatened(threats, c, p)) continue;
     const bool own = f->m_nOwner == owner;
     const f32 d = Dist3(plane->m_afPosition, p);
     if ((own && !bestOwn) || (own == bestOwn && d < bestD)) {
@@ -334,13 +464,25 @@ bool FindSafeBaseForPlane(i32, const cUnit* plane, f32 out[3]) {
   Copy3(out, AIFacilityRecord(best)->m_afPosition);
   return true;
 }
+}  // namespace
+
+bool FindSafeBaseForPlane(i32, const cUnit* plane, f32 out[3]) {
+  if (!plane || !plane->IsPlane()) return false;
+  ListHostilePlaces(&g_HostilePlaces, plane->m_nOwner);
+  return FindSafeBase(g_HostilePlaces, plane, out);
+}
 
 void AIRebaseIdlePlanes(i32 slot, i32 nation) {
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    cUnit* u = AIUnitByIndex(i);
+  // The nation's hostile places, listed once for all its planes (at the first that needs them).
+  bool listed = false;
+  const cAIOwnerArmies& armies = AIOwnerArmies();
+  for (u32 k = 0; k < armies.Count(nation); ++k) {
+    cUnit* u = armies.Units(nation)[k];
     if (!IsOwnPlane(u, nation) || IsOrdered(u)) continue;
+    if (!listed) ListHostilePlaces(&g_HostilePlaces, nation);
+    listed = true;
     f32 base[3];
-    if (!FindSafeBaseForPlane(slot, u, base)) continue;
+    if (!FindSafeBase(g_HostilePlaces, u, base)) continue;
     if (AIOrderFlyTo(u, base, slot)) u->m_nAIActivity = AI_ACT_RETURN_TO_BASE;
   }
 }
@@ -349,8 +491,12 @@ f32 AirStrengthNear(const f32 pos[3], i32 nation, f32 inBattleFactor, i32) {
   const u16 fc = NearestBaseComponent(nation, pos, UNIT_FIGHTER, true);
   const u16 bc = NearestBaseComponent(nation, pos, UNIT_BOMBER, true);
   if (fc == 0 && bc == 0) return 0.0f;
+  // The nation's aircraft as the network listed them, in slot order as the sum has always run.
   f32 s = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+  i32 count = 0;
+  const u16* planes = AIPlanesOf(nation, &count);
+  for (i32 k = 0; k < count; ++k) {
+    const i32 i = planes[k];
     const cUnit* u = AIUnitByIndex(i);
     if (!IsOwnPlane(u, nation)) continue;
     const u16 c = g_anAIAirComponent[i];
@@ -358,4 +504,18 @@ f32 AirStrengthNear(const f32 pos[3], i32 nation, f32 inBattleFactor, i32) {
     s += u->m_iBattle >= 0 ? u->m_fStrength * inBattleFactor : u->m_fStrength;
   }
   return s;
+}
+
+const u16* AIPlanesOf(i32 nation, i32* count) {
+  *count = 0;
+  if (nation < 0 || nation >= 64) return g_anPlaneSlots;
+  if (g_iPlanesHighestIndex == AIUnitHighestIndex()) {
+    *count = g_anPlanesFirst[nation + 1] - g_anPlanesFirst[nation];
+    return g_anPlaneSlots + g_anPlanesFirst[nation];
+  }
+  // Asked before the network of this snapshot was built: listed now.
+  static u16 own[UNIT_POOL_COUNT];
+  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i)
+    if (IsOwnPlane(AIUnitByIndex(i), nation)) own[(*count)++] = u16(i);
+  return own;
 }

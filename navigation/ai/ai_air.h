@@ -52,6 +52,10 @@ void AIPlanAirMissions(i32 iThreadSlot, i32 nation);
 void AIRebaseIdlePlanes(i32 iThreadSlot, i32 nation);
 bool FindSafeBaseForPlane(i32 iThreadSlot, const cUnit* plane, f32 out[3]);
 
+// The slots of the nation's live aircraft in slot order, as the network of the pass listed them
+// (none before it is built).
+const u16* AIPlanesOf(i32 nation, i32* count);
+
 // The nation's aircraft that can reach the position: its fighters of the component of its nearest
 // fighter base within fighter range, and its bombers of that of its nearest airbase within bomber
 // range; armies in a battle count with the factor.

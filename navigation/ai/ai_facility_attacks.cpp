@@ -265,35 +265,54 @@ cSources g_Sources;
 void WalkIntoNearbyFacilities(i32 slot, i32 nation) {
   const f32 speed = g_aUnitTypes[UNIT_INFANTRY].m_fSpeed;
   if (!(speed > 0.0f)) return;
-  static i32 targets[FACILITY_POOL_COUNT];
+  struct cTarget {
+    f32 m_afPos[3];
+    f32 m_fExtra;
+    u32 m_nPoint;
+    i32 m_iSlot;
+  };
+  static cTarget targets[FACILITY_POOL_COUNT];
   i32 nTargets = 0;
   for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
     const cAIFacilityCopy* f = AIFacility(c);
     if (!f || f->m_nOwner == OWNER_OUT_OF_PLAY || f->m_hParent || FacilityPoint(c) == STRATEGIC_NO_POINT) continue;
-    if (MayAttackFacility(nation, c)) targets[nTargets++] = c;
+    if (!MayAttackFacility(nation, c)) continue;
+    cTarget& t = targets[nTargets++];
+    Copy3(t.m_afPos, AIFacilityRecord(c)->m_afPosition);
+    t.m_fExtra = f->m_nType == FACILITY_CITY ? 0.0f : kNonCityWalkInDays;
+    t.m_nPoint = FacilityPoint(c);
+    t.m_iSlot = c;
   }
   if (nTargets == 0) return;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    if ((i & 63) == 63 && IsAIPassAborted()) return;
-    cUnit* u = AIUnitByIndex(i);
+  // No target whose straight days pass the 4.2 alone is ever looked up; its chord, and so its
+  // difference in z, is beyond this (with a hundredth to spare).
+  const f32 reach = ((kWalkInDays * (speed * 480000.0f) / 6366.1978f + 20.0f) / (20000.0f * 0.98f)) * 1.01f;
+  const cAIOwnerArmies& armies = AIOwnerArmies();
+  cUnit* const* own = armies.Units(nation);
+  const u32 nOwn = armies.Count(nation);
+  for (u32 k = 0; k < nOwn; ++k) {
+    if ((k & 63) == 63 && IsAIPassAborted()) return;
+    cUnit* u = own[k];
     if (!AIIsLive(u) || u->m_nOwner != nation || u->m_nType != UNIT_INFANTRY || IsOrdered(u) || HoldsAssignment(u) ||
         u->IsCarried() || u->m_iBattle >= 0 || PointOf(u) == STRATEGIC_NO_POINT)
       continue;
     i32 best = -1;
     f32 bestDays = kWalkInDays;
+    const f32 z = u->m_afPosition[2];
     for (i32 k = 0; k < nTargets; ++k) {
-      const i32 c = targets[k];
-      const f32 extra = AIFacility(c)->m_nType == FACILITY_CITY ? 0.0f : kNonCityWalkInDays;
-      const f32* pos = AIFacilityRecord(c)->m_afPosition;
+      const cTarget& t = targets[k];
+      if (!(std::fabs(t.m_afPos[2] - z) < reach)) continue;
+      const f32 extra = t.m_fExtra;
+      const f32* pos = t.m_afPos;
       // The chord is shorter than the arc, the arc no longer than the way (less a unit or two
       // lost to rounding on each leg).
       const f32 straight = (Dist3(u->m_afPosition, pos) * 20000.0f * 0.98f - 20.0f) * 6366.1978f / (speed * 480000.0f);
       if (!(straight + extra < bestDays)) continue;
       f32 days = 0.0f;
-      if (!GetUnitTravelDays(PointOf(u), FacilityPoint(c), u, &days, slot)) continue;
+      if (!GetUnitTravelDays(PointOf(u), t.m_nPoint, u, &days, slot)) continue;
       if (days + extra < bestDays) {
         bestDays = days + extra;
-        best = c;
+        best = t.m_iSlot;
       }
     }
     if (best < 0) continue;
@@ -428,8 +447,11 @@ void AIPlanCityAttacks(i32 slot, i32 nation) {
     src.Add(p);
     ownsCity |= f->m_nType == FACILITY_CITY;
   }
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
+  const cAIOwnerArmies& armies = AIOwnerArmies();
+  cUnit* const* own = armies.Units(nation);
+  const u32 nOwn = armies.Count(nation);
+  for (u32 k = 0; k < nOwn; ++k) {
+    const cUnit* u = own[k];
     if (!AIIsLive(u) || u->m_nOwner != nation || !IsLandArmy(u) || PointOf(u) == STRATEGIC_NO_POINT) continue;
     if (!src.Within(PointOf(u), kSourceSpacingKm, slot)) src.Add(PointOf(u));
   }
@@ -439,8 +461,8 @@ void AIPlanCityAttacks(i32 slot, i32 nation) {
   // not weighed (the estimate needs the nation's infantry among its armies).
   static cUnit* infantry[UNIT_POOL_COUNT];
   i32 nInfantry = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    cUnit* u = AIUnitByIndex(i);
+  for (u32 k = 0; k < nOwn; ++k) {
+    cUnit* u = own[k];
     if (AIIsLive(u) && u->m_nOwner == nation && u->m_nType == UNIT_INFANTRY && !u->IsCarried() && !IsOrdered(u) &&
         !(u->m_nFlagsD & AI_FLAG_GARRISON) && PointOf(u) != STRATEGIC_NO_POINT)
       infantry[nInfantry++] = u;
@@ -539,11 +561,12 @@ void AIPlanCityAttacks(i32 slot, i32 nation) {
 void AILaunchRegionOffensives(i32 slot, i32 nation) {
   if (!HasDistanceData()) return;
   // The nation's land armies, once for all its regions.
-  static i32 land[UNIT_POOL_COUNT];
+  static cUnit* land[UNIT_POOL_COUNT];
   i32 nLand = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
-    if (AIIsLive(u) && u->m_nOwner == nation && IsLandArmy(u) && u->m_iAIRegion >= 0) land[nLand++] = i;
+  const cAIOwnerArmies& armies = AIOwnerArmies();
+  for (u32 k = 0; k < armies.Count(nation); ++k) {
+    cUnit* u = armies.Units(nation)[k];
+    if (AIIsLive(u) && u->m_nOwner == nation && IsLandArmy(u) && u->m_iAIRegion >= 0) land[nLand++] = u;
   }
   static cUnit* movers[UNIT_POOL_COUNT];
   for (i32 r = 0; r < g_nAIRegions; ++r) {
@@ -554,7 +577,7 @@ void AILaunchRegionOffensives(i32 slot, i32 nation) {
     f32 strength = 0.0f;
     i32 nMovers = 0;
     for (i32 k = 0; k < nLand; ++k) {
-      cUnit* u = AIUnitByIndex(land[k]);
+      cUnit* u = land[k];
       if (u->m_iAIRegion != r || HoldsAssignment(u) || (u->m_nFlagsD & AI_FLAG_COUNTER_ATTACK)) continue;
       if (!IsOrdered(u) || u->m_nAIActivity == AI_ACT_FACILITY_ATTACK) strength += u->m_fStrength;
       if (!IsOrdered(u) && !u->IsCarried()) movers[nMovers++] = u;

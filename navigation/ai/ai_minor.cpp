@@ -1,5 +1,8 @@
 #include "navigation/ai/ai_minor.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/vec3.h"
 #include "navigation/ai/ai_air.h"
 #include "navigation/ai/ai_candidates.h"
@@ -95,8 +98,9 @@ void AIGarrisonCities(i32 nation, i32 slot) {
 void AIMergeWeakUnits(i32, i32 nation) {
   static cUnit* own[UNIT_POOL_COUNT];
   i32 n = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    cUnit* u = AIUnitByIndex(i);
+  const cAIOwnerArmies& armies = AIOwnerArmies();
+  for (u32 k = 0; k < armies.Count(nation); ++k) {
+    cUnit* u = armies.Units(nation)[k];
     if (AIIsLive(u) && u->m_nOwner == nation && IsLandMover(u) && !u->IsCarried()) own[n++] = u;
   }
   for (i32 i = 0; i < n; ++i) {
@@ -117,11 +121,12 @@ void AIPairIdleLandUnits(i32 slot, i32 nation) {
   static i32 listed[UNIT_POOL_COUNT];
   static u8 freeToMove[UNIT_POOL_COUNT], freePartner[UNIT_POOL_COUNT];
   i32 n = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
+  const cAIOwnerArmies& armies = AIOwnerArmies();
+  for (u32 k = 0; k < armies.Count(nation); ++k) {
+    const cUnit* u = armies.Units(nation)[k];
     if (!AIIsLive(u) || u->m_nOwner != nation || !IsLandMover(u) || IsOrdered(u) || u->IsCarried()) continue;
     freeToMove[n] = freePartner[n] = 1;
-    listed[n++] = i;
+    listed[n++] = armies.Slots(nation)[k];
   }
   for (i32 a = 0; a < n; ++a) {
     if (!freeToMove[a]) continue;
@@ -191,56 +196,94 @@ bool IsNeighbourCity(i32 citySlot, i32 facilitySlot) {
   return false;
 }
 
+namespace {
+// A nation's cities in play with a point by region, and the cities in play with a point it may
+// attack, each in slot order: the same for all the nation's regions of a pass.
+struct cOffensiveCity {
+  i32 m_iSlot;
+  u32 m_nPoint;
+};
+struct cOffensiveCities {
+  u32 m_nStamp = 0;
+  i32 m_iNation = -1;
+  u16 m_anRegionFirst[257];  // by region byte, 255 (none) included
+  cOffensiveCity m_aOwn[FACILITY_POOL_COUNT];
+  cOffensiveCity m_aTargets[FACILITY_POOL_COUNT];
+  i32 m_nTargets = 0;
+};
+cOffensiveCities g_OffensiveCities;
+
+const cOffensiveCities& OffensiveCities(i32 nation) {
+  cOffensiveCities& o = g_OffensiveCities;
+  const u32 stamp = AINationPassStamp();
+  if (o.m_nStamp == stamp && o.m_iNation == nation) return o;
+  o.m_nStamp = stamp;
+  o.m_iNation = nation;
+  const i32 last = AIFacilityHighestIndex() < i32(FACILITY_POOL_COUNT) ? AIFacilityHighestIndex() : i32(FACILITY_POOL_COUNT) - 1;
+  u16 count[256] = {};
+  for (i32 c = 0; c <= last; ++c)
+    if (AIIsCityInPlay(c) && AIFacility(c)->m_nOwner == nation && AIFacilityRecord(c)->m_iRoutePoint >= 0)
+      ++count[g_anAICityRegion[c]];
+  o.m_anRegionFirst[0] = 0;
+  for (u32 r = 0; r < 256; ++r) o.m_anRegionFirst[r + 1] = u16(o.m_anRegionFirst[r] + count[r]);
+  u16 fill[256];
+  std::memcpy(fill, o.m_anRegionFirst, sizeof(fill));
+  o.m_nTargets = 0;
+  for (i32 c = 0; c <= last; ++c) {
+    if (!AIIsCityInPlay(c)) continue;
+    const i32 point = AIFacilityRecord(c)->m_iRoutePoint;
+    if (point < 0) continue;
+    if (AIFacility(c)->m_nOwner == nation) o.m_aOwn[fill[g_anAICityRegion[c]]++] = {c, u32(point)};
+    if (MayAttackFacility(nation, c)) o.m_aTargets[o.m_nTargets++] = {c, u32(point)};
+  }
+  return o;
+}
+}  // namespace
+
 bool ChooseOffensiveTarget(i32 nation, i32 region, f32 extra, i32* outCity, f32 outStaging[3], i32 slot) {
   constexpr u32 kFarthest = 9424;
   const f32 infantrySpeed = g_aUnitTypes[UNIT_INFANTRY].m_fSpeed;
   static cAICandidateList list;
   // The region's cities with their points, and the attackable cities with the region's city nearest
   // to each (strictly below the farthest).
-  static i32 own[FACILITY_POOL_COUNT];
-  i32 nOwn = 0;
-  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c)
-    if (AIIsCityInPlay(c) && AIFacility(c)->m_nOwner == nation && g_anAICityRegion[c] == u8(region) &&
-        AIFacilityRecord(c)->m_iRoutePoint >= 0)
-      own[nOwn++] = c;
+  const cOffensiveCities& cities = OffensiveCities(nation);
+  const u8 byte = u8(region);  // the region byte the cities carry
+  const cOffensiveCity* own = cities.m_aOwn + cities.m_anRegionFirst[byte];
+  const i32 nOwn = cities.m_anRegionFirst[byte + 1] - cities.m_anRegionFirst[byte];
   if (nOwn == 0) return false;
   struct cCandidate {
     i32 target, from;
     u32 route;
   };
   static cCandidate cand[FACILITY_POOL_COUNT];
-  i32 nCand = 0;
-  for (i32 t = 0; t <= AIFacilityHighestIndex(); ++t) {
-    if (!AIIsCityInPlay(t) || !MayAttackFacility(nation, t)) continue;
-    const cFacility* target = AIFacilityRecord(t);
-    if (target->m_iRoutePoint < 0) continue;
-    i32 from = -1;
-    u32 route = kFarthest;
-    for (i32 k = 0; k < nOwn; ++k) {
-      const u32 d = GetStrategicPointDistance(u32(AIFacilityRecord(own[k])->m_iRoutePoint), u32(target->m_iRoutePoint), slot);
-      if (d < route) {
-        route = d;
-        from = own[k];
+  // Own city by own city over all the targets (a row of the tables at a time): per target the
+  // first of the nearest stays, as it would with the own cities inside.
+  static cCandidate nearest[FACILITY_POOL_COUNT];
+  for (i32 i = 0; i < cities.m_nTargets; ++i) nearest[i] = {cities.m_aTargets[i].m_iSlot, -1, kFarthest};
+  for (i32 k = 0; k < nOwn; ++k)
+    for (i32 i = 0; i < cities.m_nTargets; ++i) {
+      const u32 d = GetStrategicPointDistance(own[k].m_nPoint, cities.m_aTargets[i].m_nPoint, slot);
+      if (d < nearest[i].route) {
+        nearest[i].route = d;
+        nearest[i].from = own[k].m_iSlot;
       }
     }
-    if (from >= 0) cand[nCand++] = {t, from, route};
-  }
+  i32 nCand = 0;
+  for (i32 i = 0; i < cities.m_nTargets; ++i)
+    if (nearest[i].from >= 0) cand[nCand++] = nearest[i];
   if (nCand == 0) return false;
   // The score falls with the route, and the attack's share can never pass ours / (ours + 0.05) with
   // ours at most all the nation's aircraft and the extra: nearest first, a target that cannot beat
   // the best so far is not weighed. The first city in facility order keeps a tie, as it would in a
   // walk in that order.
-  for (i32 i = 1; i < nCand; ++i)
-    for (i32 j = i; j > 0 && (cand[j].route < cand[j - 1].route ||
-                              (cand[j].route == cand[j - 1].route && cand[j].target < cand[j - 1].target));
-         --j) {
-      const cCandidate x = cand[j];
-      cand[j] = cand[j - 1];
-      cand[j - 1] = x;
-    }
+  std::sort(cand, cand + nCand, [](const cCandidate& a, const cCandidate& b) {
+    return a.route < b.route || (a.route == b.route && a.target < b.target);
+  });
   f32 planes = 0.0f;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
+  i32 nPlanes = 0;
+  const u16* ownPlanes = AIPlanesOf(nation, &nPlanes);
+  for (i32 k = 0; k < nPlanes; ++k) {
+    const cUnit* u = AIUnitByIndex(ownPlanes[k]);
     if (AIIsLive(u) && u->m_nOwner == nation && u->IsPlane()) planes += u->m_fStrength;
   }
   const f32 oursAtMost = planes + extra;
@@ -286,9 +329,11 @@ bool ChooseOffensiveTarget(i32 nation, i32 region, f32 extra, i32* outCity, f32 
   const f32 most = infantrySpeed * 24.0f * 0.0005277876f;
   if (staging < 0.04712389f) staging = 0.04712389f;
   if (staging > most) staging = most;
-  if (!FindRoutePointAtDistance(AIFacilityRecord(bestFrom)->m_afPosition, AIFacilityRecord(best)->m_afPosition, false,
-                                staging, outStaging, slot))
-    return false;
+  // The staging point along the land route (the route between two cities is searched once a level).
+  const f32* start = AIFacilityRecord(bestFrom)->m_afPosition;
+  cRoute route;
+  if (!AIFindRoute(start, AIFacilityRecord(best)->m_afPosition, &route, false, slot)) return false;
+  route.GetPointAtDistance(start, staging, outStaging);
   *outCity = best;
   return true;
 }

@@ -38,6 +38,7 @@ void ResetAIGroups() {
   std::memset(g_anAIDefenceState, 0, sizeof(g_anAIDefenceState));
   std::memset(g_anAICityRegion, AI_REGION_NONE, sizeof(g_anAICityRegion));
   ResetAIFleetGroups();
+  ResetAIRouteMemory();
 }
 
 void AINoteEnemyNuclearBuilds(i32) {
@@ -84,6 +85,26 @@ void AIBuildCityRegions(i32) {
       }
     }
   }
+  // Every owner's cities with a region, in slot order, listed once for all the armies.
+  static u16 ownerFirst[257];
+  static const cFacility* ownerCities[FACILITY_POOL_COUNT];
+  static u8 ownerRegions[FACILITY_POOL_COUNT];
+  std::memset(ownerFirst, 0, sizeof(ownerFirst));
+  const i32 lastCity = AIFacilityHighestIndex() < i32(FACILITY_POOL_COUNT) ? AIFacilityHighestIndex()
+                                                                           : i32(FACILITY_POOL_COUNT) - 1;
+  for (i32 c = 0; c <= lastCity; ++c)
+    if (AIIsCityInPlay(c) && g_anAICityRegion[c] != AI_REGION_NONE) ++ownerFirst[AIFacility(c)->m_nOwner + 1];
+  for (i32 o = 0; o < 256; ++o) ownerFirst[o + 1] = u16(ownerFirst[o + 1] + ownerFirst[o]);
+  {
+    u16 fill[256];
+    std::memcpy(fill, ownerFirst, sizeof(fill));
+    for (i32 c = 0; c <= lastCity; ++c) {
+      if (!AIIsCityInPlay(c) || g_anAICityRegion[c] == AI_REGION_NONE) continue;
+      const u16 at = fill[AIFacility(c)->m_nOwner]++;
+      ownerCities[at] = AIFacilityRecord(c);
+      ownerRegions[at] = g_anAICityRegion[c];
+    }
+  }
   // Armies join the region of their owner's nearest city: aircraft by the angle, the others by the
   // distance tables between points (a city out of reach is never nearest).
   for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
@@ -94,9 +115,8 @@ void AIBuildCityRegions(i32) {
     if (!AIIsLive(u) || !(u->m_nType == UNIT_INFANTRY || u->m_nType == UNIT_CAVALRY || air)) continue;
     u32 best = ROUTE_COST_UNREACHABLE;
     i32 region = -1;
-    for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
-      if (!AIIsCityInPlay(c) || AIFacility(c)->m_nOwner != u->m_nOwner || g_anAICityRegion[c] == AI_REGION_NONE) continue;
-      const cFacility* city = AIFacilityRecord(c);
+    for (u32 k = ownerFirst[u->m_nOwner]; k < ownerFirst[u->m_nOwner + 1]; ++k) {
+      const cFacility* city = ownerCities[k];
       u32 d = ROUTE_COST_UNREACHABLE;
       // A city placed without a point (not from a placement file) is measured by the angle too.
       if (air || city->m_iRoutePoint < 0) {
@@ -106,7 +126,7 @@ void AIBuildCityRegions(i32) {
       }
       if (d < best) {
         best = d;
-        region = g_anAICityRegion[c];
+        region = ownerRegions[k];
       }
     }
     if (region < 0) continue;
@@ -157,7 +177,46 @@ bool IsFrontierRegion(i32 r) {
   return count >= 5.0f || count / f32(g_aAIRegions[r].m_nCities) > 0.15f;
 }
 
+namespace {
+cAIOwnerArmies g_PassOwnerArmies;     // made by the pass's AIClearPassMarks
+cAIOwnerArmies g_CallOwnerArmies;     // made for a call outside the nations' passes
+u32 g_nOwnerArmiesPass = 0;
+bool g_bOwnerArmiesMade = false;
+bool g_bInNationPasses = false;
+u32 g_nStamps = 0;
+
+void ListOwnerArmies(cAIOwnerArmies* out) {
+  i32 n = 0;
+  const cAIPackedArmy* armies = AIPackedArmies(&n);
+  u16 count[65] = {};
+  for (i32 i = 0; i < n; ++i) ++count[cAIOwnerArmies::OwnerRun(armies[i].m_nOwner)];
+  out->m_anFirst[0] = 0;
+  for (i32 o = 0; o < 65; ++o) out->m_anFirst[o + 1] = u16(out->m_anFirst[o] + count[o]);
+  u16 fill[65];
+  std::memcpy(fill, out->m_anFirst, sizeof(fill));
+  for (i32 i = 0; i < n; ++i) {
+    const u16 at = fill[cAIOwnerArmies::OwnerRun(armies[i].m_nOwner)]++;
+    out->m_apUnits[at] = armies[i].m_pUnit;
+    out->m_anSlots[at] = u16(armies[i].m_iSlot);
+    Copy3(out->m_afPos[at], armies[i].m_afPos);
+    out->m_anType[at] = armies[i].m_nType;
+  }
+  out->m_nStamp = ++g_nStamps;
+}
+}  // namespace
+
+u32 AINationPassStamp() { return g_bInNationPasses ? g_PassOwnerArmies.m_nStamp : ++g_nStamps; }
+
+const cAIOwnerArmies& AIOwnerArmies() {
+  if (g_bInNationPasses) return g_PassOwnerArmies;
+  ListOwnerArmies(&g_CallOwnerArmies);
+  return g_CallOwnerArmies;
+}
+
 void AIClearPassMarks(i32) {
+  ListOwnerArmies(&g_PassOwnerArmies);
+  g_nOwnerArmiesPass = GetAIPassCounter();
+  g_bOwnerArmiesMade = true;
   for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
     cUnit* u = AIUnitByIndex(i);
     if (!u) continue;
@@ -171,6 +230,9 @@ void AIClearPassMarks(i32) {
 }
 
 void RunAINationPasses(i32 nation, i32 slot) {
+  // The owners' armies this pass's world passes listed (the pass runs on the snapshot they were
+  // listed from).
+  g_bInNationPasses = g_bOwnerArmiesMade && g_nOwnerArmiesPass == GetAIPassCounter();
   AIFindAllianceBlocs(nation);
   AIAssignCityDefenders(slot, nation);
   AIFindBattlesBeyondAirbaseRange(slot, nation);
@@ -192,6 +254,7 @@ void RunAINationPasses(i32 nation, i32 slot) {
   AIPlanProduction(slot, nation, repairCost);
   AIDonateToAlly(slot, nation);
   AIPlanNuclearStrike(nation, slot);
+  g_bInNationPasses = false;
 }
 
 f32 AIDaysToPoint(const cUnit* army, u32 point, i32 slot) {

@@ -4,6 +4,7 @@
 
 #include "core/byte_order.h"
 #include "core/vec3.h"
+#include "navigation/ai/ai_passes.h"
 #include "navigation/ai/ai_snapshot.h"
 #include "navigation/distance_tables.h"
 #include "navigation/map_graph.h"
@@ -117,11 +118,87 @@ bool AIOrderWait(cUnit* army, i32 slot) {
   return WriteOrder(army, t, slot);
 }
 
+// --- Remembered route searches ------------------------------------------------------------------
+// A search depends only on its two ends, the medium and the map: the same ends searched again (a
+// second army on the same spot, a staging route or a march of a pass before) take the route found
+// then. Sets of four entries, the least recently used replaced.
+namespace {
+constexpr u32 kRouteSets = 256, kRouteWays = 4;
+struct cRememberedRoute {
+  u32 m_anKey[6];
+  u8 m_bSea;
+  u8 m_bFound;
+  u32 m_nLastUse;  // 0: empty
+  cRoute m_Route;
+};
+cRememberedRoute g_aRememberedRoutes[kRouteSets][kRouteWays];
+u32 g_nRouteUses = 0;
+u32 g_nRememberedMapNodes = 0, g_nRememberedMapLinks = 0;
+const cRouteVertexState* g_pRememberedStates = nullptr;
+cAIRouteMemoryCounters g_RouteMemoryCounters;
+
+void ForgetRoutes() {
+  for (auto& set : g_aRememberedRoutes)
+    for (cRememberedRoute& e : set) e.m_nLastUse = 0;
+  g_nRouteUses = 0;
+  g_nRememberedMapNodes = g_nMapNodes;
+  g_nRememberedMapLinks = g_nMapLinks;
+  g_pRememberedStates = GetRouteVertexStates(THREAD_SLOT_AI);
+}
+}  // namespace
+
+void ResetAIRouteMemory() {
+  ForgetRoutes();
+  g_RouteMemoryCounters = cAIRouteMemoryCounters{};
+}
+
+const cAIRouteMemoryCounters& GetAIRouteMemoryCounters() { return g_RouteMemoryCounters; }
+
+bool AIFindRoute(const f32 start[3], const f32 dest[3], cRoute* out, bool sea, i32 slot) {
+  // Only the pass's own slot remembers (one thread at a time uses it).
+  if (slot != THREAD_SLOT_AI) return FindRoute(start, dest, out, sea, -1.0f, slot);
+  // Another map (a level loaded without the reset) makes every route a stranger.
+  if (g_nMapNodes != g_nRememberedMapNodes || g_nMapLinks != g_nRememberedMapLinks ||
+      GetRouteVertexStates(THREAD_SLOT_AI) != g_pRememberedStates)
+    ForgetRoutes();
+  u32 key[6];
+  std::memcpy(key, start, 12);
+  std::memcpy(key + 3, dest, 12);
+  u32 h = sea ? 0x9E3779B9u : 0x85EBCA6Bu;
+  for (u32 k : key) h = (h ^ k) * 0x01000193u;
+  h ^= h >> 15;
+  cRememberedRoute* set = g_aRememberedRoutes[h % kRouteSets];
+  if (++g_nRouteUses == 0) {  // the use counter wrapped: start afresh
+    ForgetRoutes();
+    g_nRouteUses = 1;
+  }
+  cRememberedRoute* oldest = &set[0];
+  for (u32 w = 0; w < kRouteWays; ++w) {
+    cRememberedRoute& e = set[w];
+    if (e.m_nLastUse && e.m_bSea == u8(sea) && std::memcmp(e.m_anKey, key, sizeof(key)) == 0) {
+      e.m_nLastUse = g_nRouteUses;
+      ++g_RouteMemoryCounters.m_nHits;
+      if (e.m_bFound) *out = e.m_Route;
+      return e.m_bFound != 0;
+    }
+    if (e.m_nLastUse < oldest->m_nLastUse) oldest = &e;
+  }
+  ++g_RouteMemoryCounters.m_nSearches;
+  const bool found = FindRoute(start, dest, out, sea, -1.0f, slot);
+  cRememberedRoute& e = *oldest;
+  std::memcpy(e.m_anKey, key, sizeof(key));
+  e.m_bSea = u8(sea);
+  e.m_bFound = found ? 1 : 0;
+  e.m_nLastUse = g_nRouteUses;
+  if (found) e.m_Route = *out;
+  return found;
+}
+
 bool AIOrderMoveTo(cUnit* army, const f32 dest[3], f32 budget, i32 slot) {
   if (!army || !dest || !IsFinite3(dest)) return false;
   if (Dist3(army->m_afPosition, dest) < 0.0001f) return AIOrderWait(army, slot);
   cTaskFollowPath t;
-  if (!FindRoute(army->m_afPosition, dest, &t.m_Route, IsSeaUnitType(army->m_nType), -1.0f, slot)) return false;
+  if (!AIFindRoute(army->m_afPosition, dest, &t.m_Route, IsSeaUnitType(army->m_nType), slot)) return false;
   t.m_fSpeed = TypeSpeed(army);
   t.m_fBudget = budget;
   return WriteOrder(army, t, slot);
@@ -246,8 +323,6 @@ bool AIOrderDropOff(cUnit* transport, const f32 dest[3], f32 distance, i32 slot)
   return WriteOrder(transport, t, slot);
 }
 
-bool AIIsLive(const cUnit* u) { return u && u->m_fStrength > 0.0f; }
-
 bool AIIsNonAllied(i32 a, i32 b) { return AIRelation(a, b) < RELATION_ALLIED; }
 
 bool AIIsNonAlliedArmyNear(const f32 pos[3], f32 distance, i32 player) {
@@ -347,8 +422,9 @@ f32 AIDaysToNearestOwnCity(u32 point, f32 kmh, i32 player, i32 slot) {
 f32 AIStrengthWithinDays(u32 point, i32 player, f32 days, i32 slot) {
   f32 sum = 0;
   if (point >= STRATEGIC_POINT_COUNT) return sum;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
+  const cAIOwnerArmies& armies = AIOwnerArmies();
+  for (u32 k = 0; k < armies.Count(player); ++k) {
+    const cUnit* u = armies.Units(player)[k];
     if (!AIIsLive(u) || u->m_nOwner != player || (u->m_nType != UNIT_INFANTRY && u->m_nType != UNIT_CAVALRY)) continue;
     f32 d = 0;
     if (u->m_iRoutePoint >= 0 && GetUnitTravelDays(point, u32(u->m_iRoutePoint), u, &d, slot) && d < days)

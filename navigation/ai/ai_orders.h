@@ -5,6 +5,7 @@
 // the planning passes share.
 #include "core/types.h"
 #include "world/pools.h"
+#include "world/units.h"
 
 class cUnit;
 class cFacility;
@@ -76,6 +77,17 @@ bool QueueAINuclearLaunch(i32 nation, PoolHandle base, const f32 target[3]);
 bool AIOrderTask(cUnit* army, const class cTask& task, i32 iThreadSlot);
 bool AIOrderWait(cUnit* army, i32 iThreadSlot);
 bool AIOrderMoveTo(cUnit* army, const f32 destination[3], f32 budget, i32 iThreadSlot);
+// FindRoute without a length limit, remembered for the computer players' slot: the same two ends
+// and medium searched again take the route found before (bit for bit what a new search finds: it
+// depends on nothing else but the map). Other slots search every time.
+bool AIFindRoute(const f32 start[3], const f32 destination[3], struct cRoute* out, bool sea, i32 iThreadSlot);
+// Level start (and any change of map): nothing remembered.
+void ResetAIRouteMemory();
+struct cAIRouteMemoryCounters {
+  u32 m_nSearches;  // routes searched
+  u32 m_nHits;      // routes taken from memory
+};
+const cAIRouteMemoryCounters& GetAIRouteMemoryCounters();
 bool AIOrderFlyTo(cUnit* army, const f32 destination[3], i32 iThreadSlot);
 bool AIOrderGoTo(cUnit* army, const f32 destination[3], f32 budget, i32 iThreadSlot);
 // A snapshot army whose march already heads for the destination (its route ends within a chord of
@@ -107,5 +119,5 @@ f32 AIStrengthWithinDays(u32 point, i32 player, f32 days, i32 iThreadSlot);
 // The nearest of the player's cities' strategic points (the city's and its harbours') and its
 // shipyards' sea points from a point, by the distance tables; false when none is reachable.
 bool AIFindNearestOwnBasePoint(u32 point, i32 player, u32* outPoint, f32* outKm, i32 iThreadSlot);
-// Live: the army strength counts (strength above 0).
-bool AIIsLive(const cUnit* army);
+// Live: the army strength counts (strength above 0). Inline: every pass asks it of every army.
+inline bool AIIsLive(const cUnit* army) { return army && army->m_fStrength > 0.0f; }

@@ -4,6 +4,7 @@
 
 #include "core/byte_order.h"
 #include "core/files.h"
+#include "navigation/ai/ai_passes.h"
 #include "navigation/ai/ai_snapshot.h"
 #include "world/diplomacy.h"
 #include "world/players.h"
@@ -63,28 +64,47 @@ void AIFindAllianceBlocs(i32 nation) {
     t.m_abOutOfPlay[i] = 1;
   }
   t.m_nCount = 0;
+  // Players as bit sets: who takes part, who is out of play, and whom each member counts as allied.
+  // A bloc holds every player its members reach through relations 2 and 3 (the sweeps until nobody
+  // is added find exactly that set), so it grows a frontier at a time.
+  // The kinds and relations of the snapshot are the same for every nation of a pass.
+  static u32 stamp = 0;
+  static u64 present = 0, outOfPlay = 0;
+  static u64 allies[64];
+  if (const u32 now = AINationPassStamp(); now != stamp) {
+    stamp = now;
+    present = outOfPlay = 0;
+    for (i32 i = 0; i < 64; ++i) {
+      const u8 kind = AIPlayerKind(i);
+      if (kind != PLAYER_NONE) present |= u64(1) << i;
+      if (kind == PLAYER_OUT_OF_PLAY) outOfPlay |= u64(1) << i;
+    }
+    for (i32 m = 0; m < 64; ++m) {
+      allies[m] = 0;
+      if (!((present >> m) & 1)) continue;
+      for (i32 j = 0; j < 64; ++j)
+        if (AIRelation(m, j) >= RELATION_ALLIED) allies[m] |= u64(1) << j;
+      allies[m] &= present;
+    }
+  }
+  u64 free = present;
   auto grow = [&](i32 first) {
     const i32 bloc = t.m_nCount++;
-    t.m_aiBloc[first] = bloc;
-    t.m_abOutOfPlay[bloc] = AIPlayerKind(first) == PLAYER_OUT_OF_PLAY ? 1 : 0;
-    for (bool added = true; added;) {
-      added = false;
-      for (i32 j = 0; j < 64; ++j) {
-        if (t.m_aiBloc[j] >= 0 || AIPlayerKind(j) == PLAYER_NONE) continue;
-        for (i32 m = 0; m < 64; ++m) {
-          if (t.m_aiBloc[m] != bloc || AIPlayerKind(m) == PLAYER_NONE) continue;
-          if (AIRelation(m, j) < RELATION_ALLIED) continue;
-          t.m_aiBloc[j] = bloc;
-          if (AIPlayerKind(j) != PLAYER_OUT_OF_PLAY) t.m_abOutOfPlay[bloc] = 0;
-          added = true;
-          break;
-        }
-      }
+    u64 members = u64(1) << first, frontier = members;
+    free &= ~members;
+    while (frontier) {
+      u64 reached = 0;
+      for (u64 f = frontier; f; f &= f - 1) reached |= allies[__builtin_ctzll(f)];
+      frontier = reached & free;
+      free &= ~frontier;
+      members |= frontier;
     }
+    for (u64 m = members; m; m &= m - 1) t.m_aiBloc[__builtin_ctzll(m)] = bloc;
+    t.m_abOutOfPlay[bloc] = (members & ~outOfPlay) == 0 ? 1 : 0;
   };
-  if (nation >= 0 && nation < 64 && AIPlayerKind(nation) != PLAYER_NONE) grow(nation);
+  if (nation >= 0 && nation < 64 && ((present >> nation) & 1)) grow(nation);
   for (i32 i = 0; i < 64; ++i)
-    if (t.m_aiBloc[i] < 0 && AIPlayerKind(i) != PLAYER_NONE) grow(i);
+    if ((free >> i) & 1) grow(i);
 }
 
 i32 AIBlocOf(i32 owner) {

@@ -277,8 +277,11 @@ bool IsSeaRouteSafe(i32 nation, const cAIGroup* group, u32 dest, f32* threatSum,
   static cAIBlocProfiles profiles;
   profiles.Clear();
   f32 threat = 0.0f;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
+  i32 nArmies = 0;
+  const cAIPackedArmy* armies = AIPackedArmies(&nArmies);
+  for (i32 i = 0; i < nArmies; ++i) {
+    if (!IsSeaUnitType(armies[i].m_nType)) continue;
+    const cUnit* u = armies[i].m_pUnit;
     if (!AIIsLive(u) || !IsSeaUnitType(u->m_nType) || group->Contains(u)) continue;
     const u8 relation = AIRelation(u->m_nOwner, nation);
     if (relation == RELATION_PEACE) continue;
@@ -341,8 +344,11 @@ bool AssessSeaPoint(i32 nation, const cAIGroup* group, u32 point, cUnit** neares
   f32 nearThreat[AI_BLOC_SLOTS] = {};
   f32 centre[AI_BLOC_SLOTS][3] = {};
   f32 support = 0.0f;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    cUnit* u = AIUnitByIndex(i);
+  i32 nArmies = 0;
+  const cAIPackedArmy* armies = AIPackedArmies(&nArmies);
+  for (i32 i = 0; i < nArmies; ++i) {
+    if (!IsSeaUnitType(armies[i].m_nType)) continue;
+    cUnit* u = armies[i].m_pUnit;
     if (!AIIsLive(u) || !IsSeaUnitType(u->m_nType) || (group && group->Contains(u))) continue;
     const u8 relation = AIRelation(u->m_nOwner, nation);
     if (relation == RELATION_PEACE) continue;

@@ -200,6 +200,78 @@ TEST_F(AIWorldTest, PlanesComeHomeOnlyWhenThreatened) {
   EXPECT_EQ(Snap(calm)->m_pAIOrderRecord, nullptr);
 }
 
+// The safe base as the plain scans find it: every non-allied army and city asked about every place.
+static bool PlainSafeBase(const cUnit* plane, f32 out[3]) {
+  const f32 chord = 0.03141593f;
+  const i32 owner = plane->m_nOwner;
+  auto threatened = [&](const f32* p) {
+    return AIIsNonAlliedArmyNear(p, chord, owner) || AIIsNonAlliedCityNear(p, chord, owner);
+  };
+  if (!threatened(plane->m_afPosition)) return false;
+  const u16 component = g_anAIAirComponent[AIUnitSlot(plane)];
+  i32 best = -1;
+  bool bestOwn = false;
+  f32 bestD = 1e30f;
+  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
+    const cAIFacilityCopy* f = AIFacility(c);
+    if (!f || f->m_nOwner == OWNER_OUT_OF_PLAY) continue;
+    if (f->m_nType != FACILITY_CITY && !(f->m_nType == FACILITY_AIRBASE && f->m_hParent == 0)) continue;
+    if (AIRelation(f->m_nOwner, owner) < RELATION_ALLIED) continue;
+    const f32* p = AIFacilityRecord(c)->m_afPosition;
+    if (NearestBaseComponent(owner, p, plane->m_nType, false) != component || threatened(p)) continue;
+    const bool own = f->m_nOwner == owner;
+    const f32 d = Dist3(plane->m_afPosition, p);
+    if ((own && !bestOwn) || (own == bestOwn && d < bestD)) {
+      best = c;
+      bestOwn = own;
+      bestD = d;
+    }
+  }
+  if (best < 0) return false;
+  Copy3(out, AIFacilityRecord(best)->m_afPosition);
+  return true;
+}
+
+TEST_F(AIWorldTest, SafeBasesEqualThePlainScansAmongScatteredThreats) {
+  // Nation 1 with an ally (2) and an enemy (3), everything scattered at random over a band of
+  // latitudes so that threats stand on both sides of the bands the search sorts them into.
+  Computer(1);
+  Computer(2);
+  Computer(3);
+  SetRelation(1, 2, RELATION_ALLIED);
+  SetRelation(1, 3, RELATION_WAR);
+  u32 seed = 777;
+  auto draw = [&](f64 lo, f64 hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * f64(seed >> 8) / f64(1u << 24);
+  };
+  FacilityAt(FACILITY_AIRBASE, 1, 1, 0, -4);
+  FacilityAt(FACILITY_AIRBASE, 2, 2, 0, 20);
+  for (u32 k = 0; k < 60; ++k) FacilityAt(FACILITY_CITY, 10 + k, u8(1 + k % 3), draw(-10, 10), draw(-20, 20));
+  for (u32 k = 0; k < 30; ++k) ArmyAt(UNIT_INFANTRY, 3, draw(-10, 10), draw(-20, 20));
+  std::vector<cUnit*> planes;
+  for (u32 k = 0; k < 60; ++k) planes.push_back(ArmyAt(k % 2 ? UNIT_FIGHTER : UNIT_BOMBER, 1, draw(-10, 10), draw(-20, 20)));
+  TakeAISnapshot();
+  AIClearPassMarks(AI);
+  AIBuildAirHopGraph(AI);
+  u32 rebased = 0;
+  std::vector<bool> found;
+  for (cUnit* p : planes) {
+    f32 want[3] = {}, got[3] = {};
+    const bool plain = PlainSafeBase(Snap(p), want);
+    ASSERT_EQ(FindSafeBaseForPlane(AI, Snap(p), got), plain);
+    if (plain) EXPECT_EQ(std::memcmp(want, got, sizeof(want)), 0);
+    found.push_back(plain);
+    rebased += plain;
+  }
+  ASSERT_GT(rebased, 3u);
+  ASSERT_LT(rebased, planes.size());
+  // The pass over all the nation's planes decides each as the plain scan did.
+  AIRebaseIdlePlanes(AI, 1);
+  for (size_t k = 0; k < planes.size(); ++k)
+    EXPECT_EQ(Snap(planes[k])->m_nAIActivity == AI_ACT_RETURN_TO_BASE, found[k]) << k;
+}
+
 // --- Nuclear strikes --------------------------------------------------------------------------------
 
 class AINuclearTest : public AIWorldTest {

@@ -229,7 +229,9 @@ TEST_F(AIGatheringTest, PackedGridMarksEveryArmyWithinReach) {
         const f32* a = armies[j].m_afPos;
         const f32* t = armies[k].m_afPos;
         const f32 d2 = (a[0] - t[0]) * (a[0] - t[0]) + (a[1] - t[1]) * (a[1] - t[1]) + (a[2] - t[2]) * (a[2] - t[2]);
-        if (d2 < reach2[armies[j].m_nType]) EXPECT_TRUE(marked) << k << " " << j << " " << chord;
+        if (d2 < reach2[armies[j].m_nType]) {
+          EXPECT_TRUE(marked) << k << " " << j << " " << chord;
+        }
         cleared += !marked;
       }
     }

@@ -1,5 +1,8 @@
 // The order buffer, its issuers and the replay of records and side queues.
+#include <cstring>
+
 #include "navigation/group_orders.h"
+#include "navigation/route_finder.h"
 #include "tests/navigation/ai_fixture.h"
 
 namespace {
@@ -252,4 +255,44 @@ TEST_F(AIWorldTest, GroupOrdersForTheComputerPlayersBecomeRecords) {
   const f32 vFar = static_cast<cTaskFollowPath*>(farther->GetTask())->m_fSpeed;
   EXPECT_LT(vNear, vFar);
   EXPECT_FLOAT_EQ(vFar, g_aUnitTypes[UNIT_INFANTRY].m_fSpeed);
+}
+
+TEST_F(AIWorldTest, RememberedRoutesEqualNewSearches) {
+  // Round a cape, along one coast, into the other island (no way by land), by sea through the strait
+  // and round an arm.
+  struct Case {
+    f64 lat0, lon0, lat1, lon1;
+    bool sea;
+  } cases[] = {{0, -4, 2.25, -0.5, false}, {-2, -5, 1, -3, false}, {0, -4, 0, 4, false},
+               {0, 0, 5, 0, true},          {0, -1, 5, -1, true},   {-5, 0, 4, -1, true}};
+  ResetAIRouteMemory();
+  u32 found = 0;
+  for (u32 round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      f32 a[3], b[3];
+      LatLon(c.lat0, c.lon0, a);
+      LatLon(c.lat1, c.lon1, b);
+      cRoute want, got;
+      std::memset(&got, 0xAB, sizeof(got));
+      const bool searched = FindRoute(a, b, &want, c.sea, -1.0f, AI);
+      ASSERT_EQ(AIFindRoute(a, b, &got, c.sea, AI), searched) << c.lat0 << " " << c.lon0 << " round " << round;
+      if (searched) EXPECT_EQ(std::memcmp(&got, &want, sizeof(cRoute)), 0) << c.lat0 << " " << c.lon0;
+      found += searched;
+    }
+  EXPECT_GT(found, 4u);
+  EXPECT_LT(found, 12u);  // the way into the other island is none, and none is remembered too
+  const u32 n = sizeof(cases) / sizeof(cases[0]);
+  EXPECT_EQ(GetAIRouteMemoryCounters().m_nSearches, n);
+  EXPECT_EQ(GetAIRouteMemoryCounters().m_nHits, n);
+  // Other slots always search; a reset forgets.
+  f32 a[3], b[3];
+  LatLon(0, -4, a);
+  LatLon(2.25, -0.5, b);
+  cRoute r;
+  AIFindRoute(a, b, &r, false, THREAD_SLOT_MAIN);
+  EXPECT_EQ(GetAIRouteMemoryCounters().m_nSearches, n);
+  ResetAIRouteMemory();
+  AIFindRoute(a, b, &r, false, AI);
+  EXPECT_EQ(GetAIRouteMemoryCounters().m_nSearches, 1u);
+  EXPECT_EQ(GetAIRouteMemoryCounters().m_nHits, 0u);
 }

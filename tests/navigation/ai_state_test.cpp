@@ -1,6 +1,9 @@
 // The computer players' shared state: blocs, regions, fleet ids, the saved blocks.
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
+#include "navigation/ai/ai_passes.h"
 #include "tests/navigation/ai_fixture.h"
 
 namespace {
@@ -39,6 +42,63 @@ TEST_F(AIWorldTest, AllianceBlocsGrowThroughThirdNationsAndKeepOutOfPlayFlags) {
   // Owners without a bloc share one hostile bloc after the last, never -1.
   EXPECT_EQ(AIBlocOf(40), 3);
   EXPECT_EQ(AIBlocOf(127), 3);
+}
+
+// The blocs as the sweeps find them: a nation joins while some member counts it as allied, sweep
+// after sweep until nobody is added.
+static cAIBlocs SweptBlocs(i32 nation) {
+  cAIBlocs t{};
+  for (i32 i = 0; i < 64; ++i) {
+    t.m_aiBloc[i] = -1;
+    t.m_abOutOfPlay[i] = 1;
+  }
+  auto kind = [](i32 p) { return g_aPlayers[p].m_nKind; };
+  auto grow = [&](i32 first) {
+    const i32 bloc = t.m_nCount++;
+    t.m_aiBloc[first] = bloc;
+    t.m_abOutOfPlay[bloc] = kind(first) == PLAYER_OUT_OF_PLAY;
+    for (bool added = true; added;) {
+      added = false;
+      for (i32 j = 0; j < 64; ++j) {
+        if (t.m_aiBloc[j] >= 0 || kind(j) == PLAYER_NONE) continue;
+        for (i32 m = 0; m < 64; ++m) {
+          if (t.m_aiBloc[m] != bloc || g_aRelations[m][j] < RELATION_ALLIED) continue;
+          t.m_aiBloc[j] = bloc;
+          if (kind(j) != PLAYER_OUT_OF_PLAY) t.m_abOutOfPlay[bloc] = 0;
+          added = true;
+          break;
+        }
+      }
+    }
+  };
+  if (kind(nation) != PLAYER_NONE) grow(nation);
+  for (i32 i = 0; i < 64; ++i)
+    if (t.m_aiBloc[i] < 0 && kind(i) != PLAYER_NONE) grow(i);
+  return t;
+}
+
+TEST_F(AIWorldTest, AllianceBlocsEqualTheSweepsOnOneSidedAlliances) {
+  // Worlds of random kinds and one-sided relations (an alliance from one side only joins in that
+  // direction), from few alliances to many.
+  u32 seed = 12345;
+  auto draw = [&](u32 n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (u32 world = 0; world < 12; ++world) {
+    const u32 allied = 1 + world * 4;  // in 1000
+    for (i32 p = 0; p < 64; ++p) g_aPlayers[p].m_nKind = u8(draw(4));
+    for (i32 a = 0; a < 64; ++a)
+      for (i32 b = 0; b < 64; ++b) g_aRelations[a][b] = a == b ? RELATION_SELF : draw(1000) < allied ? RELATION_ALLIED : u8(draw(2));
+    TakeAISnapshot();
+    for (i32 nation : {0, 1, 17, 40, 63}) {
+      AIFindAllianceBlocs(nation);
+      const cAIBlocs want = SweptBlocs(nation);
+      ASSERT_EQ(g_AIBlocs.m_nCount, want.m_nCount) << world << " " << nation;
+      for (i32 p = 0; p < 64; ++p) ASSERT_EQ(g_AIBlocs.m_aiBloc[p], want.m_aiBloc[p]) << world << " " << nation << " " << p;
+      for (i32 b = 0; b < want.m_nCount; ++b) ASSERT_EQ(g_AIBlocs.m_abOutOfPlay[b], want.m_abOutOfPlay[b]);
+    }
+  }
 }
 
 TEST_F(AIWorldTest, NationMaskMarksNationsAndAllies) {
@@ -289,4 +349,35 @@ TEST_F(AIWorldTest, ABeatenNationGivesItsForcesAwayThenSurrenders) {
   const cWorldNotice* notice = FindWorldNotice(231);  // "~%d %s surrendered!"
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->m_nFlags, 128u);
+}
+
+TEST_F(AIWorldTest, OwnerArmyListsHoldEachOwnersLiveArmiesInSlotOrder) {
+  // Armies of three nations and an owner past the table, interleaved in the pool, one of them beaten.
+  Computer(1);
+  Computer(2);
+  cUnit* beaten = nullptr;
+  for (u32 k = 0; k < 30; ++k) {
+    const u8 owner = k % 4 == 3 ? u8(127) : u8(1 + k % 3);
+    cUnit* u = ArmyAt(k % 5 == 0 ? UNIT_FIGHTER : UNIT_INFANTRY, owner, -2.0 + 0.1 * k, -4.0);
+    if (k == 7) beaten = u;
+  }
+  beaten->m_fStrength = 0.0f;
+  TakeAISnapshot();
+  const cAIOwnerArmies& lists = AIOwnerArmies();
+  for (i32 owner : {0, 1, 2, 3, 127}) {
+    std::vector<i32> want;
+    for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
+      const cUnit* u = AIUnitByIndex(i);
+      if (AIIsLive(u) && (u->m_nOwner == owner || (owner >= 64 && u->m_nOwner >= 64))) want.push_back(i);
+    }
+    ASSERT_EQ(lists.Count(owner), want.size()) << owner;
+    for (u32 k = 0; k < want.size(); ++k) {
+      EXPECT_EQ(lists.Slots(owner)[k], want[k]);
+      EXPECT_EQ(lists.Units(owner)[k], AIUnitByIndex(want[k]));
+      EXPECT_EQ(std::memcmp(lists.m_afPos[lists.m_anFirst[cAIOwnerArmies::OwnerRun(owner)] + k],
+                            AIUnitByIndex(want[k])->m_afPosition, 12), 0);
+    }
+  }
+  // Outside the nations' passes nothing made from the snapshot is taken again.
+  EXPECT_NE(AINationPassStamp(), AINationPassStamp());
 }
