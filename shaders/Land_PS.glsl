@@ -43,6 +43,7 @@ void main() {
   vec3 lights = (urban * 1.7 + vec3(1.0, 0.72, 0.38) * glow * 0.12) * night * (1.0 - cloud * 0.5);
 
   float facing = clamp(dot(n, -vView), 0.0, 1.0);
-  vec3 haze = vec3(0.32, 0.52, 0.95) * pow(1.0 - facing, 3.0) * 0.45 * day;
+  float rim = 1.0 - facing;
+  vec3 haze = vec3(0.32, 0.52, 0.95) * rim * rim * rim * 0.45 * day;
   outColour = vec4(lit + lights + haze, 1.0) * g_vChannelMask;
 }
