@@ -4,7 +4,9 @@
 // pixels (a negative coast distance in the land texture) belong to the water pass.
 
 void main() {
-  float coast = texture(g_tLand_PS9, vTexCoord).r;
+  // The top level decides land and water, as the globe meshes were cut by it: the two passes
+  // share every pixel out between them whatever the distance.
+  float coast = textureLod(g_tLand_PS9, vTexCoord, 0.0).r;
   if (coast < 0.0) discard;
   vec3 n = normalize(vNormal);
   vec3 east, north;
