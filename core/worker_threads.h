@@ -39,3 +39,22 @@ bool IsWorkerThreadRunning(i32 thread);
 // Clears the stop flag so that the threads can be started again (tests start and stop them more
 // than once in one process).
 void ResetThreadStartFlag();
+
+// --- Helpers of the computer players' strategic-point rebuild ----------------------------------
+// A few threads that each run a part of one job beside the calling thread (the computer-player
+// pass), used only inside the rebuild: each waits on its own wake-up, runs the job's body as its
+// worker number and reports to the caller. Started with the other worker threads, or by the first
+// rebuild that wants them (sync mode, tools, tests); stopped by StopAIHelperThreads (flag, wake-up,
+// join), at the latest when the process ends.
+
+// How many helpers a rebuild may use: -1 (the default) as many as the machine has cores beside the
+// caller's, at most AI_HELPER_THREAD_MAX; 0 none (the rebuild runs on the calling thread alone).
+// When more run than a new limit allows, they are stopped; the next start starts as many as it allows.
+void SetAIHelperThreadLimit(i32 limit);
+// Starts the helpers the limit allows unless they run; the number now running.
+u32 StartAIHelperThreads();
+void StopAIHelperThreads();
+u32 GetAIHelperThreadCount();
+// Runs body(context, worker) on the calling thread as worker 0 and on each running helper as
+// workers 1 to the count, and returns when every one of them has returned. One caller at a time.
+void RunOnAIHelperThreads(void (*body)(void* context, u32 worker), void* context);

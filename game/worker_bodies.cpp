@@ -49,6 +49,9 @@ bool StartWorkerThreads() {
   }
   // The matchmaker thread may block in a connect for a while: it is never joined.
   g_aWorkerThreads[WORKER_THREAD_MATCHMAKER].Detach();
+  // The helpers of the computer players' strategic-point rebuild (none on a single core). Without
+  // them the rebuild runs on the computer-player thread alone, with the same result.
+  StartAIHelperThreads();
   return allStarted;
 }
 
@@ -63,5 +66,7 @@ void StopWorkerThreads() {
   g_hMatchmakerEvent.Set();
   for (i32 t = 0; t < WORKER_THREAD_MATCHMAKER; ++t) g_aWorkerThreads[t].Join();
   g_bCloudThreadRunning.store(false, std::memory_order_release);
+  // Only the computer-player pass wakes the rebuild's helpers: with its thread gone they are idle.
+  StopAIHelperThreads();
 }
 

@@ -6,5 +6,6 @@
 // One-time initialisation: starts the threads in the order of eWorkerThread. Returns false when one
 // could not be created (those that could keep running).
 bool StartWorkerThreads();
-// Shutdown: stops and joins the computer-player, route, cloud and gamepad-probe threads.
+// Shutdown: stops and joins the computer-player, route, cloud and gamepad-probe threads, then the
+// helpers of the computer players' rebuild.
 void StopWorkerThreads();

@@ -3,11 +3,15 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/files.h"
+#include "core/worker_threads.h"
 #include "core/field_codec.h"
 #include "navigation/coast_bsp.h"
 #include "navigation/map_graph.h"
@@ -111,6 +115,34 @@ void SetUnreachablePair(u32 a, u32 b) {
 // on from where the last one stopped (land, sea).
 u32 g_anFreeSearchFrom[2] = {0, 0};
 
+// When each point was made in this rebuild (1, 2, ... in the order of making; 0: not made in it). A
+// row covers the points in use when its point is made, and a point made later was free then.
+u16 g_anMadeRank[STRATEGIC_AIR_FIRST];
+u16 g_anMadeOrder[STRATEGIC_AIR_FIRST];
+u32 g_nMade = 0;
+
+// A rebuild with helpers sweeps the new points' visibility ahead and builds their rows on the
+// helpers: g_bRowsDeferred leaves a new point's row to them, and g_bStraightCostsReady says every
+// listed vertex's straight cost is already known (no row writes one then). A point swept ahead has
+// its list and costs in a block of 512 entries.
+bool g_bRowsDeferred = false;
+bool g_bStraightCostsReady = false;
+constexpr u32 kSweptBlock = 512;
+std::vector<u16> g_aSweptVertices;
+std::vector<u32> g_aSweptCosts;
+std::vector<u32> g_aSweptCounts;
+std::vector<f32> g_aSweptPositions;  // three per swept point
+std::vector<u8> g_aSweptSea;
+// The swept point the next AddPoint takes its list from (-1: it sweeps itself).
+i32 g_iSweptForNextPoint = -1;
+
+void WaitForSwept(u32 k);
+void PublishMadePoint();
+
+void FillStraightCosts(const u16* list, u32 n, const f32 pos[3], u32* costs) {
+  for (u32 k = 0; k < n; ++k) costs[k] = nav::StraightCost(g_aMapNodes[list[k]].m_afPos, pos);
+}
+
 u16 AddPoint(u32 first, u32 end, const f32 pos[3], u8 kind, i32 slot) {
   // A point needs room for a full list of visible vertices.
   if (g_nDynamicVertexWritePos + 512 > STRATEGIC_DYNAMIC_VERTEX_CAPACITY) return STRATEGIC_NO_POINT;
@@ -124,13 +156,28 @@ u16 AddPoint(u32 first, u32 end, const f32 pos[3], u8 kind, i32 slot) {
     Copy3(p.m_afPos, pos);
     p.m_nFlags = u8((p.m_nFlags & 0xE0) | (kind & 7) | STRATEGIC_FLAG_USED);
     p.m_nFirstVertex = g_nDynamicVertexWritePos;
+    u16* list = &g_anDynamicPointVertices[p.m_nFirstVertex];
+    u32* costs = &g_anDynamicStraightCosts[p.m_nFirstVertex];
     u32 n = 0;
-    FindVisibleCoastVertices(pos, &g_anDynamicPointVertices[g_nDynamicVertexWritePos], 512, &n, kind == 2, nullptr, 0,
-                             nullptr, nullptr, slot);
+    const i32 swept = g_iSweptForNextPoint;
+    if (swept >= 0) {
+      WaitForSwept(u32(swept));
+      n = g_aSweptCounts[u32(swept)];
+      std::memcpy(list, &g_aSweptVertices[size_t(swept) * kSweptBlock], n * sizeof(u16));
+      std::memcpy(costs, &g_aSweptCosts[size_t(swept) * kSweptBlock], n * sizeof(u32));
+    } else {
+      FindVisibleCoastVertices(pos, list, 512, &n, kind == 2, nullptr, 0, nullptr, nullptr, slot);
+      if (g_bStraightCostsReady) FillStraightCosts(list, n, pos, costs);
+      else std::memset(costs, 0, n * sizeof(u32));
+    }
     p.m_nVertices = i32(n);
-    std::memset(&g_anDynamicStraightCosts[p.m_nFirstVertex], 0, n * sizeof(u32));
     g_nDynamicVertexWritePos += n;
-    BuildStrategicPointRow(i, slot);
+    if (g_bStraightCostsKept) {
+      g_anMadeOrder[g_nMade] = u16(i);
+      g_anMadeRank[i] = u16(++g_nMade);
+      PublishMadePoint();
+    }
+    if (!g_bRowsDeferred) BuildStrategicPointRow(i, slot);
     return u16(i);
   }
   return STRATEGIC_NO_POINT;
@@ -323,44 +370,340 @@ u16 AddSeaStrategicPoint(const f32 pos[3], u8 kind, i32 slot) {
   return AddPoint(STRATEGIC_SEA_FIRST + g_nStaticSeaPoints, STRATEGIC_AIR_FIRST, pos, kind, slot);
 }
 
-void BuildStrategicPointRow(u32 point, i32 slot) {
-  if (point >= STRATEGIC_AIR_FIRST) return;
-  cStrategicPoint& p = g_aStrategicPoints[point];
-  const bool sea = IsSea(point);
+namespace {
+
+// The entry between a point whose flood the costs are and another point of its table.
+void WriteRowEntry(u32 point, u32 j, const u32* cost, bool flooded) {
+  const cStrategicPoint& q = g_aStrategicPoints[j];
+  // A point left over from the last pass (neither kept nor free yet) is freed when the rebuild
+  // ends, and its list may already hold entries of kept points moved onto it: a row made now
+  // gives it no distance. The pair is marked unreachable, so an index of it still held somewhere
+  // reads no distance until the point is taken again and gets a row of its own.
+  if (g_bStraightCostsKept && !(q.m_nFlags & (STRATEGIC_FLAG_STATIC_LIST | STRATEGIC_FLAG_USED))) {
+    SetUnreachablePair(point, j);
+    return;
+  }
+  u32 d = ROUTE_COST_UNREACHABLE;
+  u32 m = 0;
+  const u16* ql = GetStrategicPointVertices(j, &m);
+  u32* kept = g_bStraightCostsKept && m ? StraightCostsOf(q) : nullptr;
+  for (u32 k = 0; flooded && cost && k < m; ++k) {
+    const u32 c = cost[ql[k]];
+    if (c == ROUTE_COST_UNREACHABLE) continue;
+    u32 straight = kept ? kept[k] : 0;
+    if (!straight) {
+      straight = nav::StraightCost(g_aMapNodes[ql[k]].m_afPos, q.m_afPos);
+      if (kept && !g_bStraightCostsReady) kept[k] = straight;
+    }
+    const u32 t = c + straight;
+    if (t < d) d = t;
+  }
+  SetStrategicPointDistance(point, j, d);
+}
+
+// The flood of a point from its own list, into the slot's costs; false when nothing was flooded.
+bool FloodFromPoint(u32 point, i32 slot) {
   u32 n = 0;
   const u16* list = GetStrategicPointVertices(point, &n);
-  const bool flooded = n > 0 && FloodPointCosts(p.m_afPos, sea, slot, list, n);
+  return n > 0 && FloodPointCosts(g_aStrategicPoints[point].m_afPos, IsSea(point), slot, list, n);
+}
+
+}  // namespace
+
+void BuildStrategicPointRow(u32 point, i32 slot) {
+  if (point >= STRATEGIC_AIR_FIRST) return;
+  const bool sea = IsSea(point);
+  const bool flooded = FloodFromPoint(point, slot);
   const u32* cost = GetFloodCosts(slot);
   const u32 first = sea ? STRATEGIC_SEA_FIRST : 0, end = sea ? STRATEGIC_AIR_FIRST : STRATEGIC_SEA_FIRST;
   for (u32 j = first; j < end; ++j) {
     const cStrategicPoint& q = g_aStrategicPoints[j];
     if ((q.m_nFlags & STRATEGIC_FLAG_FREE) || j == point) continue;
-    // A point left over from the last pass (neither kept nor free yet) is freed when the rebuild
-    // ends, and its list may already hold entries of kept points moved onto it: a row made now
-    // gives it no distance. The pair is marked unreachable, so an index of it still held somewhere
-    // reads no distance until the point is taken again and gets a row of its own.
-    if (g_bStraightCostsKept && !(q.m_nFlags & (STRATEGIC_FLAG_STATIC_LIST | STRATEGIC_FLAG_USED))) {
-      SetUnreachablePair(point, j);
-      continue;
-    }
-    u32 d = ROUTE_COST_UNREACHABLE;
-    u32 m = 0;
-    const u16* ql = GetStrategicPointVertices(j, &m);
-    u32* kept = g_bStraightCostsKept && m ? StraightCostsOf(q) : nullptr;
-    for (u32 k = 0; flooded && cost && k < m; ++k) {
-      const u32 c = cost[ql[k]];
-      if (c == ROUTE_COST_UNREACHABLE) continue;
-      u32 straight = kept ? kept[k] : 0;
-      if (!straight) {
-        straight = nav::StraightCost(g_aMapNodes[ql[k]].m_afPos, q.m_afPos);
-        if (kept) kept[k] = straight;
-      }
-      const u32 t = c + straight;
-      if (t < d) d = t;
-    }
-    SetStrategicPointDistance(point, j, d);
+    // A point made after this one in the rebuild was free when this one was made: its own row
+    // gives the pair.
+    if (g_bStraightCostsKept && g_anMadeRank[j] > g_anMadeRank[point]) continue;
+    WriteRowEntry(point, j, cost, flooded);
   }
 }
+
+namespace {
+
+// Armies of one kind closer than this chord (0.5 km) share a point.
+constexpr f32 kSharedPointChord = 0.000078539815f;
+
+// Which swept point each user and each requested point of this pass takes (-1: none swept).
+std::vector<i32> g_aUserSwept;
+i32 g_anPassSwept[STRATEGIC_QUEUE_CAPACITY];
+// Who owns each entry of the static and the dynamic vertex lists (0xFFFF: nobody whose row is read).
+u16 g_anStaticListOwner[STRATEGIC_STATIC_VERTEX_CAPACITY];
+u16 g_anDynamicListOwner[STRATEGIC_DYNAMIC_VERTEX_CAPACITY];
+
+constexpr u32 kCostSlice = 4096;
+
+i32 HelperSlot(i32 callerSlot, u32 worker) {
+  return worker == 0 ? callerSlot : THREAD_SLOT_AI_HELPER_FIRST + i32(worker) - 1;
+}
+
+// The straight costs of the list entries [begin, end) from their owners' positions.
+void FillOwnedCosts(const u16* list, const u16* owner, u32* costs, u32 begin, u32 end) {
+  for (u32 e = begin; e < end; ++e)
+    if (owner[e] != 0xFFFF)
+      costs[e] = nav::StraightCost(g_aMapNodes[list[e]].m_afPos, g_aStrategicPoints[owner[e]].m_afPos);
+}
+
+// A rebuild with helpers runs as one job on the caller and the helpers. First items: the edge
+// copies the floods will share and the straight costs of every list a row reads (the static and
+// the kept points'). Then the sweeps of the points steps 5 and 6 are expected to make, taken in
+// order. Meanwhile the caller places the new points exactly as without helpers, taking each swept
+// list once its sweep is done, and publishes each point it makes; a published point's flood and
+// row is an item too. Every item writes only its own outputs: a row, only the entries between its
+// point and the points not made in this rebuild or made before it.
+struct cPointJob {
+  i32 slot;
+  cStrategicPointUser* users;
+  u32 count;
+  u32 nPre;     // edge copies and cost slices
+  u32 nSwept;
+  u32 staticEnd, dynamicEnd;
+  std::atomic<u32> nextPre{0};
+  std::atomic<u32> preDone{0};
+  std::atomic<u32> nextSweep{0};
+  std::unique_ptr<std::atomic<u8>[]> swept;
+  std::atomic<u32> published{0};  // points made so far, in g_anMadeOrder
+  std::atomic<u32> nextRow{0};
+  std::atomic<bool> placed{false};  // the caller has made every point
+};
+cPointJob* g_pPointJob = nullptr;
+// The points of each table not free before the new ones are made (static, kept and left over).
+std::vector<u16> g_aRowBase[2];
+
+// The row of the k-th point made: from its flood to the points in use before the rebuild made any
+// and to those it made before this one (the same entries as the row made when it was made).
+void BuildMadeRow(u32 k, i32 slot) {
+  const u32 point = g_anMadeOrder[k];
+  const bool sea = IsSea(point);
+  const bool flooded = FloodFromPoint(point, slot);
+  const u32* cost = GetFloodCosts(slot);
+  for (u16 j : g_aRowBase[sea]) WriteRowEntry(point, j, cost, flooded);
+  for (u32 i = 0; i < k; ++i)
+    if (IsSea(g_anMadeOrder[i]) == sea) WriteRowEntry(point, g_anMadeOrder[i], cost, flooded);
+}
+
+// One item of the job, if one is ready: a row, else a first item, else a sweep. False when none.
+bool RunPointJobItem(cPointJob& job, u32 worker) {
+  const i32 slot = HelperSlot(job.slot, worker);
+  if (job.preDone.load(std::memory_order_acquire) == job.nPre) {
+    u32 k = job.nextRow.load(std::memory_order_relaxed);
+    while (k < job.published.load(std::memory_order_acquire)) {
+      if (job.nextRow.compare_exchange_weak(k, k + 1, std::memory_order_relaxed)) {
+        BuildMadeRow(k, slot);
+        return true;
+      }
+    }
+  }
+  if (job.nextPre.load(std::memory_order_relaxed) < job.nPre) {
+    const u32 item = job.nextPre.fetch_add(1, std::memory_order_relaxed);
+    if (item < job.nPre) {
+      const u32 staticSlices = (job.staticEnd + kCostSlice - 1) / kCostSlice;
+      if (item < 2) {
+        // The copies belong to the caller's slot; every flood of the job reads them.
+        PrepareFloodBatch(job.slot, item == 1);
+      } else if (item - 2 < staticSlices) {
+        const u32 k = item - 2;
+        FillOwnedCosts(g_anStaticPointVertices, g_anStaticListOwner, g_anStaticStraightCosts, k * kCostSlice,
+                       std::min(job.staticEnd, (k + 1) * kCostSlice));
+      } else {
+        const u32 k = item - 2 - staticSlices;
+        FillOwnedCosts(g_anDynamicPointVertices, g_anDynamicListOwner, g_anDynamicStraightCosts, k * kCostSlice,
+                       std::min(job.dynamicEnd, (k + 1) * kCostSlice));
+      }
+      job.preDone.fetch_add(1, std::memory_order_release);
+      return true;
+    }
+  }
+  if (job.nextSweep.load(std::memory_order_relaxed) < job.nSwept) {
+    const u32 k = job.nextSweep.fetch_add(1, std::memory_order_relaxed);
+    if (k < job.nSwept) {
+      const f32* pos = &g_aSweptPositions[size_t(k) * 3];
+      u16* list = &g_aSweptVertices[size_t(k) * kSweptBlock];
+      u32 n = 0;
+      FindVisibleCoastVertices(pos, list, 512, &n, g_aSweptSea[k] != 0, nullptr, 0, nullptr, nullptr, slot);
+      g_aSweptCounts[k] = n;
+      FillStraightCosts(list, n, pos, &g_aSweptCosts[size_t(k) * kSweptBlock]);
+      job.swept[k].store(1, std::memory_order_release);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The caller, before it takes a swept list: other items while the sweep is under way.
+void WaitForSwept(u32 k) {
+  cPointJob& job = *g_pPointJob;
+  while (!job.swept[k].load(std::memory_order_acquire))
+    if (!RunPointJobItem(job, 0)) std::this_thread::yield();
+}
+
+void PublishMadePoint() {
+  if (g_pPointJob) g_pPointJob->published.store(g_nMade, std::memory_order_release);
+}
+
+void PlaceNewPoints(cStrategicPointUser* users, u32 count, i32 slot, bool swept);
+
+void RunPointJob(void* context, u32 worker) {
+  cPointJob& job = *static_cast<cPointJob*>(context);
+  const i32 slot = HelperSlot(job.slot, worker);
+  if (worker) {
+    ShareFloodBatch(slot, job.slot);
+    BeginSweepBatch(slot, false);
+  }
+  if (worker == 0) {
+    PlaceNewPoints(job.users, job.count, job.slot, true);
+    job.placed.store(true, std::memory_order_release);
+  }
+  for (;;) {
+    if (RunPointJobItem(job, worker)) continue;
+    // Done when every point is made and every row taken (a row under way finishes on its own).
+    if (job.placed.load(std::memory_order_acquire) &&
+        job.nextRow.load(std::memory_order_relaxed) >= job.published.load(std::memory_order_acquire) &&
+        job.nextPre.load(std::memory_order_relaxed) >= job.nPre &&
+        job.nextSweep.load(std::memory_order_relaxed) >= job.nSwept)
+      break;
+    std::this_thread::yield();
+  }
+  if (worker) {
+    EndFloodBatch(slot);
+    EndSweepBatch(slot);
+  }
+}
+
+// Steps 5 and 6 with helpers: the points they are expected to make are swept ahead, as far as they
+// can tell: the armies without a point in order, each taking the later ones of its kind within
+// 0.5 km along as if its point were made, then the requests without a point; no more of a range
+// than it has free points (a point beyond them, or after a refusal, is never made). A point made
+// without a sweep ahead sweeps itself.
+// False, with nothing done, when no point is to be swept: then no point can be made either (each
+// range lacks free points or has nobody asking for one), and the plain steps are as cheap.
+bool PlaceNewPointsOnHelpers(cStrategicPointUser* users, u32 count, i32 slot, u32 compact) {
+  u32 freeLeft[2] = {0, 0};
+  g_aRowBase[0].clear();
+  g_aRowBase[1].clear();
+  for (u32 i = 0; i < STRATEGIC_AIR_FIRST; ++i) {
+    const bool sea = IsSea(i);
+    if (!(g_aStrategicPoints[i].m_nFlags & STRATEGIC_FLAG_FREE)) g_aRowBase[sea].push_back(u16(i));
+    else if (i >= (sea ? STRATEGIC_SEA_FIRST + g_nStaticSeaPoints : g_nStaticLandPoints)) ++freeLeft[sea];
+  }
+  g_aSweptPositions.clear();
+  g_aSweptSea.clear();
+  auto sweep = [&](const f32 pos[3], bool sea) {
+    g_aSweptPositions.insert(g_aSweptPositions.end(), pos, pos + 3);
+    g_aSweptSea.push_back(sea ? 1 : 0);
+    return i32(g_aSweptSea.size() - 1);
+  };
+  g_aUserSwept.assign(count, -1);
+  static std::vector<u8> taken;
+  taken.assign(count, 0);
+  for (u32 u = 0; u < count; ++u) taken[u] = users[u].m_nPoint != STRATEGIC_NO_POINT;
+  for (u32 u = 0; u < count; ++u) {
+    const cStrategicPointUser& a = users[u];
+    if (taken[u] || (a.m_nKind != STRATEGIC_KIND_LAND && a.m_nKind != STRATEGIC_KIND_SEA)) continue;
+    const bool sea = a.m_nKind == STRATEGIC_KIND_SEA;
+    if (!freeLeft[sea]) continue;
+    --freeLeft[sea];
+    g_aUserSwept[u] = sweep(a.m_afPos, sea);
+    for (u32 v = u + 1; v < count; ++v)
+      if (!taken[v] && users[v].m_nKind == a.m_nKind && Dist3(users[v].m_afPos, a.m_afPos) < kSharedPointChord)
+        taken[v] = 1;
+  }
+  for (u32 q = 0; q < g_nPassPoints; ++q) {
+    const cQueuedStrategicPoint& e = g_aPassPoints[q];
+    g_anPassSwept[q] = -1;
+    const bool sea = e.m_nKind == STRATEGIC_KIND_SEA;
+    if (e.m_nPoint != STRATEGIC_NO_POINT || !freeLeft[sea]) continue;
+    --freeLeft[sea];
+    g_anPassSwept[q] = sweep(e.m_afPos, sea);
+  }
+  const u32 nSwept = u32(g_aSweptSea.size());
+  if (!nSwept) return false;
+  g_aSweptCounts.assign(nSwept, 0);
+  if (g_aSweptVertices.size() < size_t(nSwept) * kSweptBlock) {
+    g_aSweptVertices.resize(size_t(nSwept) * kSweptBlock);
+    g_aSweptCosts.resize(size_t(nSwept) * kSweptBlock);
+  }
+  // The lists whose costs rows read: the static points' and the kept points'.
+  std::fill(g_anStaticListOwner, g_anStaticListOwner + STRATEGIC_STATIC_VERTEX_CAPACITY, u16(0xFFFF));
+  std::fill(g_anDynamicListOwner, g_anDynamicListOwner + compact, u16(0xFFFF));
+  u32 staticEnd = 0;
+  for (u32 i = 0; i < STRATEGIC_AIR_FIRST; ++i) {
+    const cStrategicPoint& p = g_aStrategicPoints[i];
+    if ((p.m_nFlags & STRATEGIC_FLAG_FREE) || p.m_nVertices <= 0) continue;
+    const bool isStatic = (p.m_nFlags & STRATEGIC_FLAG_STATIC_LIST) != 0;
+    if (!isStatic && !(p.m_nFlags & STRATEGIC_FLAG_USED)) continue;  // left over: no row reads it
+    const u32 end = p.m_nFirstVertex + u32(p.m_nVertices);
+    if (end > (isStatic ? STRATEGIC_STATIC_VERTEX_CAPACITY : compact)) continue;
+    u16* owner = isStatic ? g_anStaticListOwner : g_anDynamicListOwner;
+    std::fill(owner + p.m_nFirstVertex, owner + end, u16(i));
+    if (isStatic) staticEnd = std::max(staticEnd, end);
+  }
+  cPointJob job;
+  job.slot = slot;
+  job.users = users;
+  job.count = count;
+  job.nSwept = nSwept;
+  job.staticEnd = staticEnd;
+  job.dynamicEnd = compact;
+  job.nPre = 2 + (staticEnd + kCostSlice - 1) / kCostSlice + (compact + kCostSlice - 1) / kCostSlice;
+  job.swept.reset(new std::atomic<u8>[nSwept ? nSwept : 1]);
+  for (u32 k = 0; k < nSwept; ++k) job.swept[k].store(0, std::memory_order_relaxed);
+  g_pPointJob = &job;
+  g_bRowsDeferred = true;
+  g_bStraightCostsReady = true;
+  RunOnAIHelperThreads(RunPointJob, &job);
+  g_bRowsDeferred = false;
+  g_bStraightCostsReady = false;
+  g_pPointJob = nullptr;
+  return true;
+}
+
+// 5. Armies without a point; later armies of the same kind within 0.5 km share it.
+// 6. Requested points not yet placed.
+void PlaceNewPoints(cStrategicPointUser* users, u32 count, i32 slot, bool swept) {
+  for (u32 u = 0; u < count; ++u) {
+    cStrategicPointUser& a = users[u];
+    if (a.m_nPoint != STRATEGIC_NO_POINT) continue;
+    u16 pt = STRATEGIC_NO_POINT;
+    g_iSweptForNextPoint = swept ? g_aUserSwept[u] : -1;
+    if (a.m_nKind == STRATEGIC_KIND_LAND) {
+      pt = AddLandStrategicPoint(a.m_afPos, STRATEGIC_KIND_LAND, slot);
+    } else if (a.m_nKind == STRATEGIC_KIND_SEA) {
+      pt = AddSeaStrategicPoint(a.m_afPos, STRATEGIC_KIND_SEA, slot);
+    } else if (a.m_nKind == STRATEGIC_KIND_AIR && g_nAirPointsPlaced < STRATEGIC_AIR_POINTS) {
+      pt = u16(STRATEGIC_AIR_FIRST + g_nAirPointsPlaced++);
+      cStrategicPoint& p = g_aStrategicPoints[pt];
+      Copy3(p.m_afPos, a.m_afPos);
+      p.m_nFlags = u8(u32(STRATEGIC_KIND_AIR) | u32(STRATEGIC_FLAG_USED));
+      p.m_nVertices = 0;
+      p.m_nFirstVertex = 0;
+    }
+    g_iSweptForNextPoint = -1;
+    a.m_nPoint = pt;
+    if (pt == STRATEGIC_NO_POINT) continue;
+    for (u32 v = u + 1; v < count; ++v)
+      if (users[v].m_nPoint == STRATEGIC_NO_POINT && users[v].m_nKind == a.m_nKind &&
+          Dist3(users[v].m_afPos, a.m_afPos) < kSharedPointChord)
+        users[v].m_nPoint = pt;
+  }
+  for (u32 q = 0; q < g_nPassPoints; ++q) {
+    cQueuedStrategicPoint& e = g_aPassPoints[q];
+    if (e.m_nPoint != STRATEGIC_NO_POINT) continue;
+    g_iSweptForNextPoint = swept ? g_anPassSwept[q] : -1;
+    e.m_nPoint = e.m_nKind == STRATEGIC_KIND_SEA ? AddSeaStrategicPoint(e.m_afPos, STRATEGIC_KIND_SEA, slot)
+                                                  : AddLandStrategicPoint(e.m_afPos, STRATEGIC_KIND_LAND, slot);
+    g_iSweptForNextPoint = -1;
+  }
+}
+
+}  // namespace
 
 void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
   // 1. This pass's requested points.
@@ -368,9 +711,9 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
   g_nPassPoints = g_nQueuedPoints;
   for (u32 i = 0; i < g_nPassPoints; ++i) g_aPassPoints[i].m_nPoint = STRATEGIC_NO_POINT;
   g_nQueuedPoints = 0;
-  std::memset(g_anStaticStraightCosts, 0, sizeof(g_anStaticStraightCosts));
-  std::memset(g_anDynamicStraightCosts, 0, sizeof(g_anDynamicStraightCosts));
   g_bStraightCostsKept = true;
+  std::memset(g_anMadeRank, 0, sizeof(g_anMadeRank));
+  g_nMade = 0;
   // 2. No army holds a point yet, and no air point is placed.
   for (u32 i = 0; i < count; ++i) users[i].m_nPoint = STRATEGIC_NO_POINT;
   g_nAirPointsPlaced = 0;
@@ -382,8 +725,10 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
   for (u32 i = 0; i < STRATEGIC_AIR_FIRST; ++i)
     if (isDynamic(i)) g_aStrategicPoints[i].m_nFlags &= u8(~STRATEGIC_FLAG_USED);
   g_anFreeSearchFrom[0] = g_anFreeSearchFrom[1] = 0;
-  // The graph does not change during a rebuild: its floods share one copy of its edges.
+  // The graph does not change during a rebuild: its floods share one copy of its edges, and its
+  // sweeps one packed copy of its positions.
   BeginFloodBatch(slot);
+  BeginSweepBatch(slot, true);
   // 4. Keep the points still in use, compacting their vertex lists. The users are looked up by
   // kind and position (a position with a NaN equals nothing, so it is left out).
   auto HasNaN = [](const f32 v[3]) { return v[0] != v[0] || v[1] != v[1] || v[2] != v[2]; };
@@ -437,36 +782,14 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
     compact += n;
   }
   g_nDynamicVertexWritePos = compact;
-  // 5. Armies without a point; later armies of the same kind within 0.5 km share it.
-  for (u32 u = 0; u < count; ++u) {
-    cStrategicPointUser& a = users[u];
-    if (a.m_nPoint != STRATEGIC_NO_POINT) continue;
-    u16 pt = STRATEGIC_NO_POINT;
-    if (a.m_nKind == STRATEGIC_KIND_LAND) {
-      pt = AddLandStrategicPoint(a.m_afPos, STRATEGIC_KIND_LAND, slot);
-    } else if (a.m_nKind == STRATEGIC_KIND_SEA) {
-      pt = AddSeaStrategicPoint(a.m_afPos, STRATEGIC_KIND_SEA, slot);
-    } else if (a.m_nKind == STRATEGIC_KIND_AIR && g_nAirPointsPlaced < STRATEGIC_AIR_POINTS) {
-      pt = u16(STRATEGIC_AIR_FIRST + g_nAirPointsPlaced++);
-      cStrategicPoint& p = g_aStrategicPoints[pt];
-      Copy3(p.m_afPos, a.m_afPos);
-      p.m_nFlags = u8(u32(STRATEGIC_KIND_AIR) | u32(STRATEGIC_FLAG_USED));
-      p.m_nVertices = 0;
-      p.m_nFirstVertex = 0;
-    }
-    a.m_nPoint = pt;
-    if (pt == STRATEGIC_NO_POINT) continue;
-    for (u32 v = u + 1; v < count; ++v)
-      if (users[v].m_nPoint == STRATEGIC_NO_POINT && users[v].m_nKind == a.m_nKind &&
-          Dist3(users[v].m_afPos, a.m_afPos) < 0.000078539815f)
-        users[v].m_nPoint = pt;
-  }
-  // 6. Requested points not yet placed.
-  for (u32 q = 0; q < g_nPassPoints; ++q) {
-    cQueuedStrategicPoint& e = g_aPassPoints[q];
-    if (e.m_nPoint != STRATEGIC_NO_POINT) continue;
-    e.m_nPoint = e.m_nKind == STRATEGIC_KIND_SEA ? AddSeaStrategicPoint(e.m_afPos, STRATEGIC_KIND_SEA, slot)
-                                                  : AddLandStrategicPoint(e.m_afPos, STRATEGIC_KIND_LAND, slot);
+  // With helpers, the expensive parts of the new points (their sweeps, floods and rows) run on
+  // them; what decides (which army gets which point, the room checks, the order of making) stays
+  // on this thread, in the same order, so the points and tables come out the same.
+  const u32 helpers = slot >= 0 && slot < THREAD_SLOT_AI_HELPER_FIRST ? StartAIHelperThreads() : 0;
+  if (!helpers || !PlaceNewPointsOnHelpers(users, count, slot, compact)) {
+    std::memset(g_anStaticStraightCosts, 0, sizeof(g_anStaticStraightCosts));
+    std::memset(g_anDynamicStraightCosts, 0, sizeof(g_anDynamicStraightCosts));
+    PlaceNewPoints(users, count, slot, false);
   }
   // 7. Dynamic and air points nobody used are free again; static points keep their rows.
   for (u32 i = 0; i < STRATEGIC_POINT_COUNT; ++i) {
@@ -475,6 +798,7 @@ void RebuildStrategicPoints(cStrategicPointUser* users, u32 count, i32 slot) {
   }
   g_bStraightCostsKept = false;
   EndFloodBatch(slot);
+  EndSweepBatch(slot);
 }
 
 bool BuildStaticDistanceTables(const f32 (*land)[3], u32 landCount, const f32 (*sea)[3], u32 seaCount, i32 slot) {

@@ -50,6 +50,7 @@ struct cRouteSlot {
   // by side (target | cost << 16), made by the first flood of the batch that needs them.
   bool batch = false;
   bool batchBuilt[2] = {false, false};
+  const cRouteSlot* batchOwner = nullptr;  // the slot whose copies this one reads, else its own
   std::vector<u32> batchFirst[2];
   std::vector<u32> batchEdges[2];
   u16* capList = nullptr;
@@ -307,6 +308,7 @@ void FreeRouteSearchState() {
       std::vector<u32>().swap(s.batchEdges[m]);
     }
     s.batch = s.batchBuilt[0] = s.batchBuilt[1] = false;
+    s.batchOwner = nullptr;
     s.capList = nullptr;
     s.capCapacity = 0;
   }
@@ -454,6 +456,27 @@ bool FindRoute(const f32 startIn[3], const f32 destIn[3], cRoute* out, bool sea,
 }
 
 namespace {
+// The batch's copy of one medium's edges, made once.
+void BuildBatchEdges(cRouteSlot& s, i32 medium) {
+  if (s.batchBuilt[medium]) return;
+  const u32 n = g_nMapNodes;
+  const bool sea = medium == 1;
+  std::vector<u32>& first = s.batchFirst[medium];
+  std::vector<u32>& list = s.batchEdges[medium];
+  first.resize(size_t(n) + 1);
+  list.clear();
+  for (u32 u = 0; u < n; ++u) {
+    const cMapNode& m = g_aMapNodes[u];
+    first[u] = u32(list.size());
+    list.push_back(m.m_nPrev | (u32(m.m_nPrevCost) << 16));
+    list.push_back(m.m_nNext | (u32(m.m_nNextCost) << 16));
+    const u32 b = m.LinkBegin(sea), e = b + m.LinkCount(sea);
+    for (u32 k = b; k < e; ++k) list.push_back(g_anMapLinkTargets[k] | (u32(g_anMapLinkCosts[k]) << 16));
+  }
+  first[n] = u32(list.size());
+  s.batchBuilt[medium] = true;
+}
+
 // The flood proper: Dijkstra from the seeds over the map graph into the slot's cost array. Costs
 // are exact shortest distances, so they do not depend on the order in which equal costs leave the
 // heap. A cost taken from the heap is never below the one taken before it, which the radix heap
@@ -464,29 +487,18 @@ void Flood(cRouteSlot& s, const f32 origin[3], bool sea, const u16* seeds, u32 s
   std::fill(cost, cost + n, ROUTE_COST_UNREACHABLE);
   std::vector<u64>* bucket = s.floodBuckets;
   for (u32 k = 0; k < 33; ++k) bucket[k].clear();
-  // In a batch, the graph's edges of this medium side by side (the same edges in the same order).
+  // In a batch, the graph's edges of this medium side by side (the same edges in the same order),
+  // the slot's own or those of the slot it shares them with.
   const u32* edgeFirst = nullptr;
   const u32* edges = nullptr;
   if (s.batch) {
     const i32 medium = sea ? 1 : 0;
-    std::vector<u32>& first = s.batchFirst[medium];
-    std::vector<u32>& list = s.batchEdges[medium];
-    if (!s.batchBuilt[medium]) {
-      first.resize(size_t(n) + 1);
-      list.clear();
-      for (u32 u = 0; u < n; ++u) {
-        const cMapNode& m = g_aMapNodes[u];
-        first[u] = u32(list.size());
-        list.push_back(m.m_nPrev | (u32(m.m_nPrevCost) << 16));
-        list.push_back(m.m_nNext | (u32(m.m_nNextCost) << 16));
-        const u32 b = m.LinkBegin(sea), e = b + m.LinkCount(sea);
-        for (u32 k = b; k < e; ++k) list.push_back(g_anMapLinkTargets[k] | (u32(g_anMapLinkCosts[k]) << 16));
-      }
-      first[n] = u32(list.size());
-      s.batchBuilt[medium] = true;
+    if (!s.batchOwner) BuildBatchEdges(s, medium);
+    const cRouteSlot& from = s.batchOwner ? *s.batchOwner : s;
+    if (from.batchBuilt[medium]) {
+      edgeFirst = from.batchFirst[medium].data();
+      edges = from.batchEdges[medium].data();
     }
-    edgeFirst = first.data();
-    edges = list.data();
   }
   u32 last = 0;
   u32 held = 0;
@@ -589,6 +601,20 @@ void BeginFloodBatch(i32 slot) {
   cRouteSlot& s = g_aRouteSlots[slot];
   s.batch = true;
   s.batchBuilt[0] = s.batchBuilt[1] = false;
+  s.batchOwner = nullptr;
+}
+
+void PrepareFloodBatch(i32 slot, bool sea) {
+  if (!ValidSlot(slot) || !g_aRouteSlots[slot].batch || g_aRouteSlots[slot].batchOwner) return;
+  BuildBatchEdges(g_aRouteSlots[slot], sea ? 1 : 0);
+}
+
+void ShareFloodBatch(i32 slot, i32 ownerSlot) {
+  if (!ValidSlot(slot) || !ValidSlot(ownerSlot) || slot == ownerSlot) return;
+  cRouteSlot& s = g_aRouteSlots[slot];
+  s.batch = true;
+  s.batchBuilt[0] = s.batchBuilt[1] = false;
+  s.batchOwner = &g_aRouteSlots[ownerSlot];
 }
 
 void EndFloodBatch(i32 slot) {
@@ -596,6 +622,7 @@ void EndFloodBatch(i32 slot) {
   cRouteSlot& s = g_aRouteSlots[slot];
   s.batch = false;
   s.batchBuilt[0] = s.batchBuilt[1] = false;
+  s.batchOwner = nullptr;
 }
 
 const u32* GetFloodCosts(i32 slot) { return ValidSlot(slot) ? g_aRouteSlots[slot].floodCost : nullptr; }

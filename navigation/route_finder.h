@@ -76,6 +76,12 @@ bool FloodPointCosts(const f32 origin[3], bool sea, i32 iThreadSlot, const u16* 
 // out side by side, made by the first of them: the graph must not change in between.
 void BeginFloodBatch(i32 iThreadSlot);
 void EndFloodBatch(i32 iThreadSlot);
+// Inside a batch: makes the slot's copy of one medium's edges now, so other slots can share it.
+void PrepareFloodBatch(i32 iThreadSlot, bool sea);
+// Starts a batch of iThreadSlot that reads the copies ownerSlot has prepared (a medium without a
+// copy is read from the graph itself, with the same costs), until EndFloodBatch(iThreadSlot). The
+// owner's batch must outlast it.
+void ShareFloodBatch(i32 iThreadSlot, i32 ownerSlot);
 // The costs of the slot's last flood, one per vertex side by side (null before the map is loaded).
 const u32* GetFloodCosts(i32 iThreadSlot);
 // The flood of one origin, its per-vertex costs copied out (g_nMapNodes entries).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -111,6 +112,11 @@ struct cSweepBuffers {
 };
 cSweepBuffers g_aSweep[THREAD_SLOT_COUNT];
 
+// A packed copy of the graph's positions (x, y, z each side by side) for the whole-map sweeps of
+// the slots in a sweep batch, made when the first slot joins it.
+std::vector<f32> g_afPackedPos[3];
+bool g_abSweepBatch[THREAD_SLOT_COUNT];
+
 f32 WrapDiff(f32 d) {
   if (d > kPi) d -= kTwoPi;
   else if (d < -kPi) d += kTwoPi;
@@ -128,6 +134,8 @@ struct cSweep {
   // A whole-map sweep computes every vertex's bearing, distance and step once before it walks; a
   // cap sweep computes bearings as its walks reach the vertices and steps from the graph.
   bool polarDone;
+  // The slot is in a sweep batch: the positions are read from the packed copy.
+  bool packed;
 
   u32 Step(u32 v) const {
     if (polarDone) return buf.step[v];
@@ -169,11 +177,21 @@ struct cSweep {
     const __m128 b0 = _mm_set1_ps(e2[0]), b1 = _mm_set1_ps(e2[1]), b2 = _mm_set1_ps(e2[2]);
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), minusOne = _mm_set1_ps(-1.0f);
     const __m128 halfPi = _mm_set1_ps(kPi * 0.5f), pi = _mm_set1_ps(kPi), twoPi = _mm_set1_ps(kTwoPi);
+    const f32* px = packed ? g_afPackedPos[0].data() : nullptr;
+    const f32* py = packed ? g_afPackedPos[1].data() : nullptr;
+    const f32* pz = packed ? g_afPackedPos[2].data() : nullptr;
     for (; v + 4 <= n; v += 4) {
       const cMapNode* m = &g_aMapNodes[v];
-      const __m128 dx = _mm_sub_ps(_mm_setr_ps(m[0].m_afPos[0], m[1].m_afPos[0], m[2].m_afPos[0], m[3].m_afPos[0]), p0);
-      const __m128 dy = _mm_sub_ps(_mm_setr_ps(m[0].m_afPos[1], m[1].m_afPos[1], m[2].m_afPos[1], m[3].m_afPos[1]), p1);
-      const __m128 dz = _mm_sub_ps(_mm_setr_ps(m[0].m_afPos[2], m[1].m_afPos[2], m[2].m_afPos[2], m[3].m_afPos[2]), p2);
+      __m128 dx, dy, dz;
+      if (packed) {
+        dx = _mm_sub_ps(_mm_loadu_ps(px + v), p0);
+        dy = _mm_sub_ps(_mm_loadu_ps(py + v), p1);
+        dz = _mm_sub_ps(_mm_loadu_ps(pz + v), p2);
+      } else {
+        dx = _mm_sub_ps(_mm_setr_ps(m[0].m_afPos[0], m[1].m_afPos[0], m[2].m_afPos[0], m[3].m_afPos[0]), p0);
+        dy = _mm_sub_ps(_mm_setr_ps(m[0].m_afPos[1], m[1].m_afPos[1], m[2].m_afPos[1], m[3].m_afPos[1]), p1);
+        dz = _mm_sub_ps(_mm_setr_ps(m[0].m_afPos[2], m[1].m_afPos[2], m[2].m_afPos[2], m[3].m_afPos[2]), p2);
+      }
       const __m128 a = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, a0), _mm_mul_ps(dy, a1)), _mm_mul_ps(dz, a2));
       const __m128 b = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, b0), _mm_mul_ps(dy, b1)), _mm_mul_ps(dz, b2));
       const __m128 h = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(a, a), _mm_mul_ps(b, b)));
@@ -192,7 +210,13 @@ struct cSweep {
       _mm_storeu_ps(&buf.theta[v], t);
       const __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
       _mm_storeu_ps(&buf.r[v], len);
-      for (u32 i = 0; i < 4; ++i) buf.step[v + i] = sea ? m[i].m_nPrev : m[i].m_nNext;
+    }
+    // The steps along the chains, in a loop of their own for each medium.
+    const u32 vectorEnd = v;
+    if (sea) {
+      for (u32 i = 0; i < vectorEnd; ++i) buf.step[i] = g_aMapNodes[i].m_nPrev;
+    } else {
+      for (u32 i = 0; i < vectorEnd; ++i) buf.step[i] = g_aMapNodes[i].m_nNext;
     }
 #endif
     for (; v < n; ++v) {
@@ -348,6 +372,22 @@ void AllocVisibilityBuffers(u32 nodes) {
   }
 }
 
+void BeginSweepBatch(i32 slot, bool pack) {
+  if (slot < 0 || slot >= THREAD_SLOT_COUNT) return;
+  if (pack) {
+    const u32 n = g_nMapNodes;
+    for (i32 k = 0; k < 3; ++k) {
+      g_afPackedPos[k].resize(n);
+      for (u32 v = 0; v < n; ++v) g_afPackedPos[k][v] = g_aMapNodes[v].m_afPos[k];
+    }
+  }
+  g_abSweepBatch[slot] = true;
+}
+
+void EndSweepBatch(i32 slot) {
+  if (slot >= 0 && slot < THREAD_SLOT_COUNT) g_abSweepBatch[slot] = false;
+}
+
 void FreeVisibilityBuffers() {
   for (i32 s = 0; s < THREAD_SLOT_COUNT; ++s) {
     cSweepBuffers& b = g_aSweep[s];
@@ -372,7 +412,7 @@ void FindVisibleCoastVertices(const f32 viewpoint[3], u16* out, u32 capacity, u3
   cSweepBuffers& buf = g_aSweep[slot];
   cRouteVertexState* st = GetRouteVertexStates(slot);
   if (!buf.runs || !st) return;
-  cSweep sw{buf, st, sea, cap != nullptr, {}, {}, {}, false};
+  cSweep sw{buf, st, sea, cap != nullptr, {}, {}, {}, false, g_abSweepBatch[slot] && g_afPackedPos[0].size() >= g_nMapNodes};
   Copy3(sw.p, viewpoint);
   ScaleToUnit3(sw.p);
   // Tangent frame; a viewpoint along the fixed axis takes a second axis instead.

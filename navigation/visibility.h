@@ -12,6 +12,11 @@ constexpr f32 VISIBILITY_NEAR_ANGLE = 0.1f;
 void FindVisibleCoastVertices(const f32 viewpoint[3], u16* out, u32 capacity, u32* count, bool sea,
                               const u16* cap, u32 capCount, u16* nearOut, u32* nearCount,
                               i32 iThreadSlot);
+// Whole-map sweeps of a slot from BeginSweepBatch to EndSweepBatch read the graph's positions from
+// a packed copy (the same values), made by a BeginSweepBatch with pack set: the graph must not
+// change in between. A slot joins a batch without pack once another has made the copy.
+void BeginSweepBatch(i32 iThreadSlot, bool pack);
+void EndSweepBatch(i32 iThreadSlot);
 // Per-slot sweep buffers, sized by the node count (called by AllocRouteSearchState).
 void AllocVisibilityBuffers(u32 nodes);
 void FreeVisibilityBuffers();

@@ -166,24 +166,24 @@ void cAICandidateList::KeepOwnAndStrongestNonAlly(i32 nation, bool dropOwn) {
 
 void cAICandidateList::AlignAirArrivals() {
   Sort();
-  bool done[64] = {};
-  for (i32 i = 0; i < m_nCount; ++i) {
-    const cUnit* u = m_apItems[i];
-    if (!u || u->m_nOwner >= 64 || done[u->m_nOwner]) continue;
-    const u8 owner = u->m_nOwner;
-    done[owner] = true;
-    f32 first = 7.0f;
-    for (i32 k = 0; k < m_nCount; ++k)
-      if (m_apItems[k] && m_apItems[k]->m_nOwner == owner && !m_apItems[k]->IsPlane()) {
-        first = m_afScores[k];
-        break;
-      }
-    for (i32 k = 0; k < m_nCount; ++k) {
-      const cUnit* a = m_apItems[k];
-      if (!a || a->m_nOwner != owner) continue;
-      if (!a->IsPlane()) break;
-      m_afScores[k] = first;
+  // Per owner the score of its first army that is no aircraft (7 days without one); its aircraft
+  // listed before that army take it.
+  f32 first[64];
+  bool hasFirst[64] = {}, reached[64] = {};
+  for (i32 k = 0; k < m_nCount; ++k) {
+    const cUnit* a = m_apItems[k];
+    if (!a || a->m_nOwner >= 64 || hasFirst[a->m_nOwner] || a->IsPlane()) continue;
+    hasFirst[a->m_nOwner] = true;
+    first[a->m_nOwner] = m_afScores[k];
+  }
+  for (i32 k = 0; k < m_nCount; ++k) {
+    const cUnit* a = m_apItems[k];
+    if (!a || a->m_nOwner >= 64 || reached[a->m_nOwner]) continue;
+    if (!a->IsPlane()) {
+      reached[a->m_nOwner] = true;
+      continue;
     }
+    m_afScores[k] = hasFirst[a->m_nOwner] ? first[a->m_nOwner] : 7.0f;
   }
   m_bSorted = 0;
 }
@@ -254,29 +254,90 @@ bool AITravelDaysToPoint(const cUnit* u, u32 point, f32* days, i32 slot) {
 }
 
 namespace {
+// What aircraft need of the point within one gathering: the air component whose base their owner
+// has nearest the point within their range, found once per owner and type (it depends on nothing
+// else, and the air network stands for the whole pass).
+struct cAirReach {
+  const f32* m_pTarget;
+  u16 m_anComponent[64][2];
+  bool m_abKnown[64][2];
+
+  explicit cAirReach(const f32* target) : m_pTarget(target) {
+    for (auto& k : m_abKnown) k[0] = k[1] = false;
+  }
+  u16 Component(u8 owner, u8 type) {
+    if (owner >= 64) return NearestBaseComponent(owner, m_pTarget, type, true);
+    const i32 t = type == UNIT_FIGHTER ? 0 : 1;
+    if (!m_abKnown[owner][t]) {
+      m_anComponent[owner][t] = NearestBaseComponent(owner, m_pTarget, type, true);
+      m_abKnown[owner][t] = true;
+    }
+    return m_anComponent[owner][t];
+  }
+};
+
 // The days a gathered army needs to reach the point, when below the limit: aircraft fly straight,
 // but only to a point within range of a base of their own air network; everyone else by the tables.
-bool ArrivesWithin(const cUnit* u, u32 point, f32 maxDays, i32 slot, f32* days) {
+// unitSlot: the army's slot in the snapshot pool.
+bool ArrivesWithin(const cUnit* u, i32 unitSlot, u32 point, f32 maxDays, i32 slot, f32* days, cAirReach* air) {
   const f32 speed = g_aUnitTypes[u->m_nType].m_fSpeed;
   // The straight line is never longer than the way: armies beyond it are not looked up.
   if (!(speed > 0.0f) || Dist3(u->m_afPosition, g_aStrategicPoints[point].m_afPos) * 6366.1978f / (24.0f * speed) >= maxDays)
     return false;
   if (u->IsPlane()) {
-    const i32 s = AIUnitSlot(u);
-    const u16 component = s >= 0 ? g_anAIAirComponent[s] : 0;
-    if (component == 0 || NearestBaseComponent(u->m_nOwner, g_aStrategicPoints[point].m_afPos, u->m_nType, true) != component)
-      return false;
+    const u16 component = unitSlot >= 0 ? g_anAIAirComponent[unitSlot] : 0;
+    if (component == 0 || air->Component(u->m_nOwner, u->m_nType) != component) return false;
   }
   return AITravelDaysToPoint(u, point, days, slot) && *days < maxDays;
 }
 
+// Aircraft whose own network has no base in range of the point never arrive (ArrivesWithin's test,
+// asked of the packed army before the army itself is read).
+bool AirBasesRuleOut(const cAIPackedArmy& a, cAirReach* air) {
+  if (a.m_nType != UNIT_FIGHTER && a.m_nType != UNIT_BOMBER) return false;
+  const u16 component = g_anAIAirComponent[a.m_iSlot];
+  return component == 0 || air->Component(a.m_nOwner, a.m_nType) != component;
+}
+
+// Of an army whose packed copy says it is not carried (which holds for the whole pass).
 bool IsGatherable(const cUnit* u, i32 typeMask) {
-  return AIIsLive(u) && u->m_nOwner < 64 && ((typeMask >> u->m_nType) & 1) && !u->IsCarried();
+  return AIIsLive(u) && u->m_nOwner < 64 && ((typeMask >> u->m_nType) & 1);
+}
+
+// The square of the chord each army type of the mask covers in the days, a thousandth more: who
+// stands farther from the target is surely not there in time by the straight line, the least any
+// way takes (a cheap test before the exact one).
+void ReachSquares(f32 maxDays, i32 typeMask, f32 reach2[32]) {
+  for (u32 t = 0; t < 32; ++t) {
+    reach2[t] = 0.0f;
+    if (((typeMask >> t) & 1) && IsValidUnitType(i32(t))) {
+      const f32 r = maxDays * 24.0f * g_aUnitTypes[t].m_fSpeed / 6366.1978f * 1.001f;
+      reach2[t] = r * r;
+    }
+  }
+}
+
+bool WithinReach(const cAIPackedArmy& a, const f32* target, const f32 reach2[32]) {
+  return (a.m_afPos[0] - target[0]) * (a.m_afPos[0] - target[0]) + (a.m_afPos[1] - target[1]) * (a.m_afPos[1] - target[1]) +
+             (a.m_afPos[2] - target[2]) * (a.m_afPos[2] - target[2]) <
+         reach2[a.m_nType];
+}
+
+// Visits, in packed order, every packed army of the mask's types the grid cannot rule out.
+template <class F> void ForEachPackedNear(const f32* target, const f32 reach2[32], i32 typeMask, F visit) {
+  static u64 marks[AI_PACKED_MARK_WORDS];
+  AIMarkPackedArmiesNear(target, reach2, typeMask, marks);
+  i32 n = 0;
+  const cAIPackedArmy* armies = AIPackedArmies(&n);
+  for (i32 w = 0; w < (n + 63) / 64; ++w)
+    for (u64 bits = marks[w]; bits; bits &= bits - 1) visit(armies[w * 64 + __builtin_ctzll(bits)]);
 }
 }  // namespace
 
 bool AIArrivesWithin(const cUnit* u, u32 point, f32 maxDays, f32* days, i32 slot) {
-  return u && IsValidUnitType(u->m_nType) && point < STRATEGIC_POINT_COUNT && ArrivesWithin(u, point, maxDays, slot, days);
+  if (!u || !IsValidUnitType(u->m_nType) || point >= STRATEGIC_POINT_COUNT) return false;
+  cAirReach air(g_aStrategicPoints[point].m_afPos);
+  return ArrivesWithin(u, AIUnitSlot(u), point, maxDays, slot, days, &air);
 }
 
 void GatherUnitsNear(cAICandidateList* list, i32 slot, cUnit* include, u32 point, bool all, i32 a, i32 b, i32 c, i32 d,
@@ -285,15 +346,44 @@ void GatherUnitsNear(cAICandidateList* list, i32 slot, cUnit* include, u32 point
   SetAINationMask(all, a, b, c, d);
   if (point >= STRATEGIC_POINT_COUNT) return;
   if (include) list->Add(include, 0.0f);
+  const f32* target = g_aStrategicPoints[point].m_afPos;
+  cAirReach air(target);
+  f32 reach2[32];
+  ReachSquares(maxDays, typeMask, reach2);
+  auto visit = [&](const cAIPackedArmy& pa) {
+    if (pa.m_bCarried || pa.m_nOwner >= 64 || pa.m_nType >= 32 || !((typeMask >> pa.m_nType) & 1) ||
+        !g_abAINationMask[pa.m_nOwner] || !WithinReach(pa, target, reach2) || AirBasesRuleOut(pa, &air))
+      return;
+    cUnit* u = pa.m_pUnit;
+    if (u == include || !IsGatherable(u, typeMask)) return;
+    f32 days = 0;
+    if (ArrivesWithin(u, pa.m_iSlot, point, maxDays, slot, &days, &air)) list->Add(u, days);
+  };
+  // The armies of the owners in the mask, in slot order: through the owners' own lists when the
+  // mask holds a few owners, else over every army.
+  i32 owners[4];
+  i32 nOwners = 0;
+  for (i32 o = 0; o < 64 && nOwners <= 4; ++o)
+    if (g_abAINationMask[o]) {
+      if (nOwners < 4) owners[nOwners] = o;
+      ++nOwners;
+    }
   i32 n = 0;
   const cAIPackedArmy* armies = AIPackedArmies(&n);
-  for (i32 i = 0; i < n; ++i) {
-    const cAIPackedArmy& pa = armies[i];
-    if (pa.m_bCarried || pa.m_nOwner >= 64 || !((typeMask >> pa.m_nType) & 1) || !g_abAINationMask[pa.m_nOwner]) continue;
-    cUnit* u = pa.m_pUnit;
-    if (u == include || !IsGatherable(u, typeMask)) continue;
-    f32 days = 0;
-    if (ArrivesWithin(u, point, maxDays, slot, &days)) list->Add(u, days);
+  if (nOwners > 4) {
+    ForEachPackedNear(target, reach2, typeMask, visit);
+  } else {
+    // A merge of the owners' lists by place in the packed list.
+    const i32* lists[4];
+    i32 counts[4], at[4] = {};
+    for (i32 k = 0; k < nOwners; ++k) lists[k] = AIPackedArmiesOfOwner(owners[k], &counts[k]);
+    for (;;) {
+      i32 next = -1;
+      for (i32 k = 0; k < nOwners; ++k)
+        if (at[k] < counts[k] && (next < 0 || lists[k][at[k]] < lists[next][at[next]])) next = k;
+      if (next < 0) break;
+      visit(armies[lists[next][at[next]++]]);
+    }
   }
   list->Sort();
 }
@@ -305,49 +395,42 @@ void GatherEnemiesNear(cAICandidateList* list, i32 slot, u32 point, i32 harbourC
   cAICandidateList bySea;
   bySea.Clear();
   const f32* target = g_aStrategicPoints[point].m_afPos;
+  i32 n = 0;
+  const cAIPackedArmy* armies = AIPackedArmies(&n);
   // The live transports, in slot order, gathered once for every infantry that may come by sea.
   static const cUnit* transports[UNIT_POOL_COUNT];
   i32 nTransports = 0;
   if (harbourCount > 0 && harbours)
-    for (i32 t = 0; t <= AIUnitHighestIndex(); ++t) {
-      const cUnit* ship = AIUnitByIndex(t);
-      if (AIIsLive(ship) && ship->m_nType == UNIT_TRANSPORT) transports[nTransports++] = ship;
+    for (i32 t = 0; t < n; ++t) {
+      const cUnit* ship = armies[t].m_pUnit;
+      if (armies[t].m_nType == UNIT_TRANSPORT && AIIsLive(ship)) transports[nTransports++] = ship;
     }
-  // The chord each army type covers in the days: who stands beyond it cannot walk there (a cheap
-  // test before the exact one).
-  f32 reach2[32] = {};
-  for (u32 t = 0; t < 32; ++t)
-    if (((typeMask >> t) & 1) && IsValidUnitType(i32(t))) {
-      const f32 r = maxDays * 24.0f * g_aUnitTypes[t].m_fSpeed / 6366.1978f * 1.001f;
-      reach2[t] = r * r;
-    }
-  i32 n = 0;
-  const cAIPackedArmy* armies = AIPackedArmies(&n);
-  for (i32 i = 0; i < n; ++i) {
-    const cAIPackedArmy& a = armies[i];
-    if (a.m_nType >= 32 || !((typeMask >> a.m_nType) & 1) || a.m_nOwner >= 64 || a.m_nOwner == nation) continue;
-    if (AIRelation(nation, a.m_nOwner) != RELATION_WAR) continue;
+  const bool bySeaPossible = harbourCount > 0 && harbours && nTransports > 0;
+  // The owners at war with the nation.
+  bool enemy[64];
+  for (i32 o = 0; o < 64; ++o) enemy[o] = o != nation && AIRelation(nation, o) == RELATION_WAR;
+  f32 reach2[32];
+  ReachSquares(maxDays, typeMask, reach2);
+  cAirReach air(target);
+  auto visit = [&](const cAIPackedArmy& a) {
+    if (a.m_nType >= 32 || !((typeMask >> a.m_nType) & 1) || a.m_nOwner >= 64 || !enemy[a.m_nOwner]) return;
     // Walkers beyond their reach and infantry that no transport brings are passed by unread.
-    if ((a.m_bCarried || !((a.m_afPos[0] - target[0]) * (a.m_afPos[0] - target[0]) +
-                                (a.m_afPos[1] - target[1]) * (a.m_afPos[1] - target[1]) +
-                                (a.m_afPos[2] - target[2]) * (a.m_afPos[2] - target[2]) <
-                            reach2[a.m_nType])) &&
-        (a.m_nType != UNIT_INFANTRY || harbourCount <= 0 || !harbours || nTransports == 0))
-      continue;
+    if ((a.m_bCarried || !WithinReach(a, target, reach2)) && (a.m_nType != UNIT_INFANTRY || !bySeaPossible)) return;
+    if (AirBasesRuleOut(a, &air)) return;  // aircraft come by air only
     cUnit* u = a.m_pUnit;
-    if (!AIIsLive(u)) continue;
+    if (!AIIsLive(u)) return;
     f32 days = 0;
     const f32 d[3] = {u->m_afPosition[0] - target[0], u->m_afPosition[1] - target[1], u->m_afPosition[2] - target[2]};
-    const bool mayWalk = !u->IsCarried() && d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < reach2[u->m_nType];
-    if (mayWalk && ArrivesWithin(u, point, maxDays, slot, &days)) {
+    const bool mayWalk = !a.m_bCarried && d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < reach2[u->m_nType];
+    if (mayWalk && ArrivesWithin(u, a.m_iSlot, point, maxDays, slot, &days, &air)) {
       list->Add(u, days);
-      continue;
+      return;
     }
-    if (u->m_nType != UNIT_INFANTRY || harbourCount <= 0 || !harbours || nTransports == 0) continue;
+    if (u->m_nType != UNIT_INFANTRY || !bySeaPossible) return;
     // By sea: a transport of its owner sails to the infantry and on to the point, or to a harbour if
     // that takes longer.
     const f32 transportSpeed = g_aUnitTypes[UNIT_TRANSPORT].m_fSpeed;
-    if (!(transportSpeed > 0.0f)) continue;
+    if (!(transportSpeed > 0.0f)) return;
     for (i32 t = 0; t < nTransports; ++t) {
       const cUnit* ship = transports[t];
       if (ship->m_nOwner != u->m_nOwner) continue;
@@ -363,6 +446,12 @@ void GatherEnemiesNear(cAICandidateList* list, i32 slot, u32 point, i32 harbourC
         if (time < maxDays) bySea.AddLimitedPerOwner(u, time, 2);
       }
     }
+  };
+  // Without harbours or transports only walkers come, and the grid rules out those beyond reach.
+  if (bySeaPossible) {
+    for (i32 i = 0; i < n; ++i) visit(armies[i]);
+  } else {
+    ForEachPackedNear(target, reach2, typeMask, visit);
   }
   list->AddAll(bySea);
   list->Sort();
@@ -371,11 +460,17 @@ void GatherEnemiesNear(cAICandidateList* list, i32 slot, u32 point, i32 harbourC
 void GatherUnitsOfOwners(cAICandidateList* list, i32 slot, u32 point, i32 a, i32 b, f32 maxDays, i32 typeMask) {
   list->Clear();
   if (point >= STRATEGIC_POINT_COUNT) return;
+  const f32* target = g_aStrategicPoints[point].m_afPos;
+  cAirReach air(target);
+  f32 reach2[32];
+  ReachSquares(maxDays, typeMask, reach2);
   i32 n = 0;
   const cAIPackedArmy* armies = AIPackedArmies(&n);
   for (i32 i = 0; i < n; ++i) {
     const cAIPackedArmy& pa = armies[i];
-    if (pa.m_bCarried || pa.m_nOwner >= 64 || !((typeMask >> pa.m_nType) & 1)) continue;
+    if (pa.m_bCarried || pa.m_nOwner >= 64 || pa.m_nType >= 32 || !((typeMask >> pa.m_nType) & 1) ||
+        !WithinReach(pa, target, reach2) || AirBasesRuleOut(pa, &air))
+      continue;
     if (!(pa.m_nOwner == b || (b < 0 && pa.m_nOwner != a) || (a >= 0 && pa.m_nOwner == a))) continue;
     cUnit* u = pa.m_pUnit;
     if (!IsGatherable(u, typeMask)) continue;
@@ -384,7 +479,7 @@ void GatherUnitsOfOwners(cAICandidateList* list, i32 slot, u32 point, i32 a, i32
     const bool takenOther = b < 0 && u->m_nOwner != a;
     if (!takenA && !takenB && !takenOther) continue;
     f32 days = 0;
-    if (ArrivesWithin(u, point, maxDays, slot, &days)) list->Add(u, days);
+    if (ArrivesWithin(u, pa.m_iSlot, point, maxDays, slot, &days, &air)) list->Add(u, days);
   }
   list->Sort();
 }

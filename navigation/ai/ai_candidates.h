@@ -6,21 +6,49 @@
 
 class cUnit;
 
-// Ascending by key (bubble sort, ties keep their order), items moved with their keys.
+// Ascending by key, ties keep their order, items moved with their keys: the order a bubble sort
+// (sweeps of neighbour swaps until none swaps) gives. Keys without NaNs are ordered strictly, so the
+// stable order is the only one it can give, and an insertion by binary search finds it faster; with
+// a NaN among the keys the sweeps themselves decide.
 template <class T>
 void SortByKey(T* items, f32* keys, i32 n) {
-  for (bool swapped = true; swapped;) {
-    swapped = false;
-    for (i32 i = 0; i + 1 < n; ++i) {
-      if (!(keys[i] > keys[i + 1])) continue;
-      const T t = items[i];
-      items[i] = items[i + 1];
-      items[i + 1] = t;
-      const f32 k = keys[i];
-      keys[i] = keys[i + 1];
-      keys[i + 1] = k;
-      swapped = true;
+  bool nan = false;
+  for (i32 i = 0; i < n; ++i) nan |= keys[i] != keys[i];
+  if (nan) {
+    for (bool swapped = true; swapped;) {
+      swapped = false;
+      for (i32 i = 0; i + 1 < n; ++i) {
+        if (!(keys[i] > keys[i + 1])) continue;
+        const T t = items[i];
+        items[i] = items[i + 1];
+        items[i + 1] = t;
+        const f32 k = keys[i];
+        keys[i] = keys[i + 1];
+        keys[i + 1] = k;
+        swapped = true;
+      }
     }
+    return;
+  }
+  for (i32 i = 1; i < n; ++i) {
+    const f32 k = keys[i];
+    if (!(keys[i - 1] > k)) continue;
+    // The first of the sorted keys above this one: it goes before that, after all its equals.
+    i32 lo = 0, hi = i - 1;
+    while (lo < hi) {
+      const i32 mid = (lo + hi) / 2;
+      if (keys[mid] > k)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    const T t = items[i];
+    for (i32 j = i; j > lo; --j) {
+      items[j] = items[j - 1];
+      keys[j] = keys[j - 1];
+    }
+    items[lo] = t;
+    keys[lo] = k;
   }
 }
 

@@ -303,6 +303,7 @@ namespace {
 struct cExposureArmies {
   const cUnit* m_apInfantry[UNIT_POOL_COUNT];
   const cUnit* m_apTransports[UNIT_POOL_COUNT];
+  u8 m_anInfantryOwner[UNIT_POOL_COUNT];  // owners stand for the whole pass
   i32 m_nInfantry = 0;
   i32 m_nTransports = 0;
   u8 m_anTransportAnswer[FACILITY_POOL_COUNT];
@@ -312,16 +313,24 @@ cExposureArmies g_Exposure;
 void ListExposureArmies() {
   cExposureArmies& e = g_Exposure;
   e.m_nInfantry = e.m_nTransports = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
+  // The packed list holds every army live in this pass, in slot order.
+  i32 n = 0;
+  const cAIPackedArmy* armies = AIPackedArmies(&n);
+  for (i32 i = 0; i < n; ++i) {
+    if (armies[i].m_nType != UNIT_INFANTRY && armies[i].m_nType != UNIT_TRANSPORT) continue;
+    const cUnit* u = armies[i].m_pUnit;
     if (!AIIsLive(u) || u->m_nOwner >= 64) continue;
-    if (u->m_nType == UNIT_INFANTRY) e.m_apInfantry[e.m_nInfantry++] = u;
+    if (u->m_nType == UNIT_INFANTRY) {
+      e.m_anInfantryOwner[e.m_nInfantry] = u->m_nOwner;
+      e.m_apInfantry[e.m_nInfantry++] = u;
+    }
     if (u->m_nType == UNIT_TRANSPORT) e.m_apTransports[e.m_nTransports++] = u;
   }
   std::fill(std::begin(e.m_anTransportAnswer), std::end(e.m_anTransportAnswer), u8(0));
 }
 
-bool IsEnemyOf(const cUnit* u, i32 owner) { return u->m_nOwner != owner && AIRelation(u->m_nOwner, owner) == RELATION_WAR; }
+bool IsEnemyOf(i32 armyOwner, i32 owner) { return armyOwner != owner && AIRelation(armyOwner, owner) == RELATION_WAR; }
+bool IsEnemyOf(const cUnit* u, i32 owner) { return IsEnemyOf(u->m_nOwner, owner); }
 
 bool TransportReaches(i32 facility, f32 days, i32 slot) {
   const cCity* c = CityRecord(facility);
@@ -353,9 +362,10 @@ bool Exposed(i32 facility, i32 slot) {
   const i32 owner = AIFacility(facility)->m_nOwner;
   const u32 point = FacilityPoint(facility);
   for (i32 k = 0; k < g_Exposure.m_nInfantry && HasPoint(point); ++k) {
-    const cUnit* u = g_Exposure.m_apInfantry[k];
     f32 days = 0;
-    if (IsEnemyOf(u, owner) && ArmyDaysBelow(u, point, kExposureDays, &days, slot)) return true;
+    if (IsEnemyOf(g_Exposure.m_anInfantryOwner[k], owner) &&
+        ArmyDaysBelow(g_Exposure.m_apInfantry[k], point, kExposureDays, &days, slot))
+      return true;
   }
   if (TransportReachesInEleven(facility, slot)) return true;
   for (i16 n : c->m_aiNeighbours) {
@@ -535,8 +545,11 @@ void AIAssignCityDefenders(i32 slot, i32 nation) {
 
   // One garrison for each city that wants one: the nearest pair of city and free infantry first.
   g_nFree = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    cUnit* u = AIUnitByIndex(i);
+  i32 nOwn = 0;
+  const cAIPackedArmy* armies = AIPackedArmies(&nOwn);
+  const i32* own = AIPackedArmiesOfOwner(nation, &nOwn);
+  for (i32 k = 0; k < nOwn; ++k) {
+    cUnit* u = armies[own[k]].m_pUnit;
     if (AIIsLive(u) && u->m_nOwner == nation && u->m_nType == UNIT_INFANTRY && !u->IsCarried() && u->m_iBattle < 0 &&
         !IsOrdered(u)) {
       g_abTaken[g_nFree] = false;
@@ -575,8 +588,11 @@ void AIReinforceThreatenedCities(i32 slot, i32 nation) {
   // First stage: the cities about to fall within a week take the free land armies that reach them
   // soonest, armor weighing a tenth of infantry.
   g_nFree = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    cUnit* u = AIUnitByIndex(i);
+  i32 nOwn = 0;
+  const cAIPackedArmy* armies = AIPackedArmies(&nOwn);
+  const i32* own = AIPackedArmiesOfOwner(nation, &nOwn);
+  for (i32 k = 0; k < nOwn; ++k) {
+    cUnit* u = armies[own[k]].m_pUnit;
     // An army that holds five assignments already takes no sixth.
     if (AIIsLive(u) && u->m_nOwner == nation && IsLandArmy(u) && !u->IsCarried() && u->m_iBattle < 0 && !IsOrdered(u) &&
         !(u->m_nFlagsD & AI_FLAG_GARRISON) && u->m_iAICityCount < AI_ASSIGNMENT_CAPACITY) {
@@ -689,9 +705,13 @@ void AIReinforceThreatenedCities(i32 slot, i32 nation) {
 }
 
 void AIDispatchAssignedUnits(i32 slot, i32 nation) {
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    if ((i & 63) == 0 && IsAIPassAborted()) return;
-    cUnit* u = AIUnitByIndex(i);
+  // The nation's armies live in this pass, in slot order.
+  i32 nOwn = 0;
+  const cAIPackedArmy* armies = AIPackedArmies(&nOwn);
+  const i32* own = AIPackedArmiesOfOwner(nation, &nOwn);
+  for (i32 k = 0; k < nOwn; ++k) {
+    if ((k & 63) == 0 && IsAIPassAborted()) return;
+    cUnit* u = armies[own[k]].m_pUnit;
     if (!AIIsLive(u) || u->m_nOwner != nation || IsOrdered(u) || u->m_iAICityCount <= 0) continue;
     const u32 from = ArmyPoint(u);
     if (!HasPoint(from)) continue;
@@ -735,24 +755,48 @@ void AIDispatchAssignedUnits(i32 slot, i32 nation) {
 
 // --- Counter-attacks on intruding infantry ----------------------------------------------------------------
 
-bool IsPointInOwnTerritory(u32 point, i32 nation, i32 slot) {
+namespace {
+// The cities of owners in play that have a point, in slot order, for the territory questions of a
+// nation's pass (the facilities' owners and points stand for the whole pass).
+struct cCityInPlay {
+  i32 m_iSlot;
+  u32 m_nPoint;
+};
+cCityInPlay g_aCitiesInPlay[FACILITY_POOL_COUNT];
+i32 g_nCitiesInPlay = 0;
+
+void ListCitiesInPlay() {
+  g_nCitiesInPlay = 0;
+  for (i32 c = 0; c <= AIFacilityHighestIndex() && c < i32(FACILITY_POOL_COUNT); ++c) {
+    if (!AIIsCityInPlay(c) || AIPlayerKind(AIFacility(c)->m_nOwner) == PLAYER_OUT_OF_PLAY) continue;
+    const u32 cp = FacilityPoint(c);
+    if (HasPoint(cp)) g_aCitiesInPlay[g_nCitiesInPlay++] = {c, cp};
+  }
+}
+
+bool PointInOwnTerritory(u32 point, i32 nation, i32 slot) {
   if (!HasPoint(point)) return false;
   // The nearest city of an owner in play by march time; a city as near as an earlier one goes first.
   i32 nearest = -1;
   f32 best = FLT_MAX;
-  for (i32 c = 0; c <= AIFacilityHighestIndex(); ++c) {
-    if (!AIIsCityInPlay(c) || AIPlayerKind(AIFacility(c)->m_nOwner) == PLAYER_OUT_OF_PLAY) continue;
-    const u32 cp = FacilityPoint(c);
-    if (!HasPoint(cp) || StraightLowerDays(point, cp, kMarchKmh) > best) continue;
+  for (i32 k = 0; k < g_nCitiesInPlay; ++k) {
+    const u32 cp = g_aCitiesInPlay[k].m_nPoint;
+    if (StraightLowerDays(point, cp, kMarchKmh) > best) continue;
     f32 days = 0;
     if (GetStrategicPointTravelDays(point, cp, kMarchKmh, &days, slot) && days <= best) {
       best = days;
-      nearest = c;
+      nearest = g_aCitiesInPlay[k].m_iSlot;
     }
   }
   if (nearest < 0 || AIFacility(nearest)->m_nOwner != nation) return false;
   const f32* p = g_aStrategicPoints[point].m_afPos;
   return ForEachOwnTriangle(nearest, nation, [&](i32 i, i32 j) { return IsInside(p, nearest, i, j); });
+}
+}  // namespace
+
+bool IsPointInOwnTerritory(u32 point, i32 nation, i32 slot) {
+  ListCitiesInPlay();
+  return PointInOwnTerritory(point, nation, slot);
 }
 
 void FindStagingCities(i32 cities[AI_STAGING_CITY_LIMIT], i32* count, i32 nation, const cUnit* target, i32 slot) {
@@ -781,14 +825,22 @@ void AIAttackEnemyInfantry(i32 slot, i32 nation) {
   // Intruders: enemy infantry on foot inside the nation's territory.
   GatherOwnTriangles(nation);
   if (g_nTriangles == 0) return;
+  ListCitiesInPlay();
+  // The owners whose infantry intrudes: at war with the nation and in play.
+  bool hostile[64];
+  for (i32 o = 0; o < 64; ++o)
+    hostile[o] = o != nation && AIRelation(nation, o) == RELATION_WAR && AIPlayerKind(o) != PLAYER_OUT_OF_PLAY;
   i32 nIntruders = 0;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    cUnit* u = AIUnitByIndex(i);
-    if (!AIIsLive(u) || u->m_nType != UNIT_INFANTRY || u->IsCarried() || u->m_nOwner >= 64 || u->m_nOwner == nation ||
-        AIRelation(nation, u->m_nOwner) != RELATION_WAR || AIPlayerKind(u->m_nOwner) == PLAYER_OUT_OF_PLAY)
-      continue;
+  i32 n = 0;
+  const cAIPackedArmy* armies = AIPackedArmies(&n);
+  for (i32 i = 0; i < n; ++i) {
+    const cAIPackedArmy& a = armies[i];
+    // Type, owner and whether carried hold for the whole pass.
+    if (a.m_nType != UNIT_INFANTRY || a.m_bCarried || a.m_nOwner >= 64 || !hostile[a.m_nOwner]) continue;
+    cUnit* u = a.m_pUnit;
+    if (!AIIsLive(u)) continue;
     const u32 p = ArmyPoint(u);
-    if (HasPoint(p) && InAnyOwnTriangle(g_aStrategicPoints[p].m_afPos) && IsPointInOwnTerritory(p, nation, slot))
+    if (HasPoint(p) && InAnyOwnTriangle(g_aStrategicPoints[p].m_afPos) && PointInOwnTerritory(p, nation, slot))
       g_apIntruders[nIntruders++] = u;
   }
   if (nIntruders == 0 || IsAIPassAborted()) return;

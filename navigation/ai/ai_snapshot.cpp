@@ -1,5 +1,6 @@
 #include "navigation/ai/ai_snapshot.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/clocks.h"
@@ -35,9 +36,68 @@ cAISnapshot g_AISnapshot;
 namespace {
 cAIPackedArmy g_aAIPackedArmies[UNIT_POOL_COUNT];
 i32 g_nAIPackedArmies = 0;
+// The packed places grouped by owner: owner o's run starts at g_anOwnerFirst[o] and ends where
+// owner o + 1's starts.
+i32 g_aiPackedByOwner[UNIT_POOL_COUNT];
+i32 g_anOwnerFirst[65] = {};
+
+// The grid over the packed positions: 8 cells a side over the cube [-1, 1]^3 the globe fills, a
+// run of packed places per army type 1-9 and cell (key type * cells + cell); armies of other types
+// or outside the cube are listed apart.
+constexpr i32 kGridSide = 8;
+constexpr i32 kGridCells = kGridSide * kGridSide * kGridSide;
+constexpr f32 kCellSize = 2.0f / f32(kGridSide);
+constexpr i32 kGridTypes = 10;
+constexpr i32 kGridKeys = kGridTypes * kGridCells;
+i32 g_anKeyFirst[kGridKeys + 1] = {};
+i32 g_aiByKey[UNIT_POOL_COUNT];
+i32 g_aiApart[UNIT_POOL_COUNT];
+i32 g_nApart = 0;
+// Per type the cells that hold its armies.
+i16 g_aiFullCells[kGridTypes][kGridCells];
+i32 g_anFullCells[kGridTypes] = {};
+
+i32 GridCoord(f32 x) {
+  const f32 c = (x + 1.0f) / kCellSize;
+  return c < 1.0f ? 0 : c >= f32(kGridSide) ? kGridSide - 1 : i32(c);
+}
+
+// The army's key, -1 when it is listed apart.
+i32 GridKey(const cAIPackedArmy& a) {
+  if (a.m_nType < 1 || a.m_nType >= kGridTypes) return -1;
+  for (f32 x : a.m_afPos)
+    if (!(x >= -1.0f && x <= 1.0f)) return -1;
+  const i32 cell = (GridCoord(a.m_afPos[0]) * kGridSide + GridCoord(a.m_afPos[1])) * kGridSide + GridCoord(a.m_afPos[2]);
+  return a.m_nType * kGridCells + cell;
+}
+
+void BuildPackedGrid() {
+  static i32 keyOf[UNIT_POOL_COUNT];
+  static i32 at[kGridKeys];
+  for (i32& f : g_anKeyFirst) f = 0;
+  for (i32& f : g_anFullCells) f = 0;
+  g_nApart = 0;
+  for (i32 k = 0; k < g_nAIPackedArmies; ++k) {
+    keyOf[k] = GridKey(g_aAIPackedArmies[k]);
+    if (keyOf[k] < 0)
+      g_aiApart[g_nApart++] = k;
+    else
+      ++g_anKeyFirst[keyOf[k] + 1];
+  }
+  for (i32 i = 1; i <= kGridKeys; ++i) g_anKeyFirst[i] += g_anKeyFirst[i - 1];
+  for (i32 i = 0; i < kGridKeys; ++i) at[i] = g_anKeyFirst[i];
+  for (i32 k = 0; k < g_nAIPackedArmies; ++k)
+    if (keyOf[k] >= 0) g_aiByKey[at[keyOf[k]]++] = k;
+  for (i32 t = 0; t < kGridTypes; ++t) {
+    g_anFullCells[t] = 0;
+    for (i32 c = 0; c < kGridCells; ++c)
+      if (g_anKeyFirst[t * kGridCells + c + 1] > g_anKeyFirst[t * kGridCells + c]) g_aiFullCells[t][g_anFullCells[t]++] = i16(c);
+  }
+}
 
 void PackSnapshotArmies() {
   g_nAIPackedArmies = 0;
+  i32 perOwner[64] = {};
   for (i32 i = 0; i <= g_SnapshotUnitPool.m_iHighestIndex; ++i) {
     cUnit* u = g_SnapshotUnitPool.GetByIndex(i);
     if (!u || !(u->m_fStrength > 0.0f)) continue;
@@ -46,16 +106,71 @@ void PackSnapshotArmies() {
     p.m_afPos[0] = u->m_afPosition[0];
     p.m_afPos[1] = u->m_afPosition[1];
     p.m_afPos[2] = u->m_afPosition[2];
+    p.m_iSlot = i;
     p.m_nType = u->m_nType;
     p.m_nOwner = u->m_nOwner;
     p.m_bCarried = u->IsCarried() ? 1 : 0;
+    if (p.m_nOwner < 64) ++perOwner[p.m_nOwner];
   }
+  g_anOwnerFirst[0] = 0;
+  for (i32 o = 0; o < 64; ++o) g_anOwnerFirst[o + 1] = g_anOwnerFirst[o] + perOwner[o];
+  i32 at[64];
+  for (i32 o = 0; o < 64; ++o) at[o] = g_anOwnerFirst[o];
+  for (i32 k = 0; k < g_nAIPackedArmies; ++k) {
+    const u8 o = g_aAIPackedArmies[k].m_nOwner;
+    if (o < 64) g_aiPackedByOwner[at[o]++] = k;
+  }
+  BuildPackedGrid();
 }
 }  // namespace
+
+void AIMarkPackedArmiesNear(const f32 target[3], const f32 reach2[32], i32 typeMask, u64* marks) {
+  const i32 words = (g_nAIPackedArmies + 63) / 64;
+  for (i32 w = 0; w < words; ++w) marks[w] = 0;
+  auto mark = [&](i32 k) { marks[k >> 6] |= u64(1) << (k & 63); };
+  auto wanted = [&](i32 t) { return t < 32 && ((typeMask >> t) & 1) && reach2[t] > 0.0f; };
+  for (i32 i = 0; i < g_nApart; ++i)
+    if (wanted(g_aAIPackedArmies[g_aiApart[i]].m_nType)) mark(g_aiApart[i]);
+  const bool finite = std::isfinite(target[0]) && std::isfinite(target[1]) && std::isfinite(target[2]);
+  // A cell is passed over when even its box, grown by far more than any rounding of a position or
+  // of a distance, lies at the reach or beyond. Per axis the square of the gap to each layer.
+  constexpr f32 kGrow = 1e-4f;
+  f32 gap2[3][kGridSide];
+  for (i32 a = 0; a < 3; ++a)
+    for (i32 i = 0; i < kGridSide; ++i) {
+      const f32 boxLo = -1.0f + f32(i) * kCellSize - kGrow, boxHi = -1.0f + f32(i + 1) * kCellSize + kGrow;
+      const f32 d = target[a] < boxLo ? boxLo - target[a] : target[a] > boxHi ? target[a] - boxHi : 0.0f;
+      gap2[a][i] = d * d;
+    }
+  for (i32 t = 1; t < kGridTypes; ++t) {
+    if (!wanted(t)) continue;
+    const i32* first = g_anKeyFirst + t * kGridCells;
+    // No two points of the globe lie farther apart than 2: a reach beyond takes every army.
+    if (!finite || reach2[t] > 4.0f * 1.001f) {
+      for (i32 k = first[0]; k < first[kGridCells]; ++k) mark(g_aiByKey[k]);
+      continue;
+    }
+    for (i32 i = 0; i < g_anFullCells[t]; ++i) {
+      const i32 c = g_aiFullCells[t][i];
+      const i32 x = c / (kGridSide * kGridSide), y = (c / kGridSide) % kGridSide, z = c % kGridSide;
+      if (gap2[0][x] + gap2[1][y] + gap2[2][z] >= reach2[t]) continue;
+      for (i32 k = first[c]; k < first[c + 1]; ++k) mark(g_aiByKey[k]);
+    }
+  }
+}
 
 const cAIPackedArmy* AIPackedArmies(i32* count) {
   *count = g_nAIPackedArmies;
   return g_aAIPackedArmies;
+}
+
+const i32* AIPackedArmiesOfOwner(i32 owner, i32* count) {
+  if (owner < 0 || owner >= 64) {
+    *count = 0;
+    return g_aiPackedByOwner;
+  }
+  *count = g_anOwnerFirst[owner + 1] - g_anOwnerFirst[owner];
+  return g_aiPackedByOwner + g_anOwnerFirst[owner];
 }
 
 void TakeAISnapshot() {
@@ -105,6 +220,9 @@ void TakeAISnapshot() {
 void ClearAISnapshot() {
   ClearUnitAndTaskSnapshot();
   g_nAIPackedArmies = 0;
+  for (i32& f : g_anOwnerFirst) f = 0;
+  for (i32& f : g_anKeyFirst) f = 0;
+  g_nApart = 0;
 }
 
 cUnit* AIUnitByIndex(i32 slot) { return g_SnapshotUnitPool.GetByIndex(slot); }

@@ -62,11 +62,23 @@ bool AINuclearAlert(i32 player);
 struct cAIPackedArmy {
   cUnit* m_pUnit;
   f32 m_afPos[3];
+  i32 m_iSlot;  // in the snapshot pool
   u8 m_nType;
   u8 m_nOwner;
   u8 m_bCarried;
 };
 const cAIPackedArmy* AIPackedArmies(i32* count);
+// The places in the packed list (ascending, so in slot order) of the armies of an owner 0-63;
+// none for other owners.
+const i32* AIPackedArmiesOfOwner(i32 owner, i32* count);
+
+// Sets the bit of every packed army (bit k of marks[k / 64], marks holding a word per 64 packed
+// armies) of a type in the mask that may stand closer to the target than the square root of
+// reach2[type], by a grid over the packed positions; armies beyond it by more than a rounding error
+// are left clear, those of types outside 1-9 and at odd positions are always set. A type whose
+// reach2 is not above 0 sets none.
+void AIMarkPackedArmiesNear(const f32 target[3], const f32 reach2[32], i32 typeMask, u64* marks);
+constexpr i32 AI_PACKED_MARK_WORDS = i32(UNIT_POOL_COUNT + 63) / 64;
 
 // Whether a slot (0-599) of the snapshot's facility copy is a city of an owner in play.
 bool AIIsCityInPlay(i32 slot);

@@ -62,8 +62,20 @@ bool IsLandRouteSafe(i32 nation, u32 from, u32 to, const cUnit* moving, f32 own,
   cAIDangerEvent events[AI_LAND_DANGER_EVENTS + 1];
   u32 count = 0;
   f32 initial = 0.0f;
-  for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
-    const cUnit* u = AIUnitByIndex(i);
+  // Only land armies near the corridor count: the grid over the packed armies (every live one, in
+  // slot order) leaves out those beyond the widest reach.
+  f32 reach2[32] = {};
+  const f32 widest = (half + 0.06f) * 1.001f;
+  reach2[UNIT_INFANTRY] = reach2[UNIT_CAVALRY] = widest * widest;
+  static u64 marks[AI_PACKED_MARK_WORDS];
+  static const cUnit* nearby[UNIT_POOL_COUNT];
+  AIMarkPackedArmiesNear(mid, reach2, (1 << UNIT_INFANTRY) | (1 << UNIT_CAVALRY), marks);
+  i32 nPacked = 0, nNear = 0;
+  const cAIPackedArmy* packed = AIPackedArmies(&nPacked);
+  for (i32 w = 0; w < (nPacked + 63) / 64; ++w)
+    for (u64 bits = marks[w]; bits; bits &= bits - 1) nearby[nNear++] = packed[w * 64 + __builtin_ctzll(bits)].m_pUnit;
+  for (i32 i = 0; i < nNear; ++i) {
+    const cUnit* u = nearby[i];
     if (u == moving || !AIIsLive(u) || (u->m_nType != UNIT_INFANTRY && u->m_nType != UNIT_CAVALRY)) continue;
     // Armies on board a transport hold no ground.
     if (u->IsCarried()) continue;

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "core/worker_threads.h"
 #include "navigation/distance_tables.h"
 #include "navigation/map_graph.h"
 #include "navigation/nav_local.h"
@@ -325,4 +326,99 @@ TEST(DistanceTables, AStandingNeighbourOfAKeptPointKeepsItsOwnPoint) {
       EXPECT_EQ(g_nDynamicVertexWritePos, write);
     }
   }
+}
+
+// The rebuild on helper threads decides nothing of its own: over passes of armies that stay, move,
+// share, leave and arrive, with requested points and with more armies than free points, it leaves
+// exactly the points, vertex lists, tables and army points of the rebuild on the calling thread.
+TEST(DistanceTables, RebuildOnHelperThreadsEqualsTheRebuildOnOneThread) {
+  struct cState {
+    std::vector<u16> armyPoints, requestPoints;
+    std::vector<u8> points;
+    std::vector<u16> dynamicList;
+    std::vector<u32> tables;
+    bool operator==(const cState&) const = default;
+  };
+  auto capture = [](const std::vector<cStrategicPointUser>& users) {
+    cState s;
+    for (const cStrategicPointUser& u : users) s.armyPoints.push_back(u.m_nPoint);
+    for (u32 id = 1; id <= 3; ++id) {
+      const cQueuedStrategicPoint* q = FindQueuedStrategicPoint(id);
+      s.requestPoints.push_back(q ? q->m_nPoint : u16(0xFFFE));
+    }
+    const u8* p = reinterpret_cast<const u8*>(g_aStrategicPoints);
+    s.points.assign(p, p + sizeof(g_aStrategicPoints));
+    s.dynamicList.assign(g_anDynamicPointVertices, g_anDynamicPointVertices + g_nDynamicVertexWritePos);
+    for (u32 a = 0; a < STRATEGIC_AIR_FIRST; ++a)
+      for (u32 b = 0; b < STRATEGIC_AIR_FIRST; ++b) s.tables.push_back(GetStoredStrategicPointDistance(a, b));
+    return s;
+  };
+  const struct {
+    const char* name;
+    cWorldSpec (*make)();
+  } worlds[] = {{"bay", MakeBayWorld}, {"strait", MakeStraitWorld}};
+  for (const auto& w : worlds) {
+    SCOPED_TRACE(w.name);
+    std::vector<cState> runs[2];
+    for (const i32 helpers : {0, 3}) {
+      SetAIHelperThreadLimit(helpers);
+      UseWorld(w.name, w.make);
+      ResetDistanceTableCache();
+      RebuildStrategicPoints(nullptr, 0, 1);
+      std::mt19937 rng(77);
+      auto place = [&](cStrategicPointUser& u) {
+        const u32 v = u32(rng() % g_nMapNodes);
+        if (u.m_nKind == STRATEGIC_KIND_SEA) GetCoastVertexSeaPoint(v, u.m_afPos);
+        else GetCoastVertexLandPoint(v, u.m_afPos);
+      };
+      std::vector<cStrategicPointUser> users;
+      for (u32 i = 0; i < 40; ++i) {
+        cStrategicPointUser u{};
+        u.m_nKind = i % 4 == 3 ? STRATEGIC_KIND_SEA : i % 9 == 4 ? STRATEGIC_KIND_AIR : STRATEGIC_KIND_LAND;
+        place(u);
+        users.push_back(u);
+      }
+      for (u32 pass = 0; pass < 5; ++pass) {
+        for (u32 id = 1; id <= 3; ++id) {
+          f32 at[3];
+          const u32 v = u32(rng() % g_nMapNodes);
+          const u8 kind = id == 2 ? STRATEGIC_KIND_SEA : STRATEGIC_KIND_LAND;
+          if (kind == STRATEGIC_KIND_SEA) GetCoastVertexSeaPoint(v, at);
+          else GetCoastVertexLandPoint(v, at);
+          // The third request stands on an army (it shares that army's point once it is kept).
+          if (id == 3) std::copy(users[0].m_afPos, users[0].m_afPos + 3, at);
+          QueueDynamicStrategicPoint(at, kind, id);
+        }
+        // One pass with more land armies than free land points: the last ones get none.
+        std::vector<cStrategicPointUser> crowd = users;
+        if (pass == 3)
+          for (u32 i = 0; i < STRATEGIC_LAND_POINTS; ++i) {
+            cStrategicPointUser u{};
+            u.m_nKind = STRATEGIC_KIND_LAND;
+            At(-40.0 + 0.05 * (i / 40), -100.0 + 0.05 * (i % 40), u.m_afPos);
+            crowd.push_back(u);
+          }
+        RebuildStrategicPoints(crowd.data(), u32(crowd.size()), 1);
+        if (helpers) {
+          EXPECT_EQ(GetAIHelperThreadCount(), u32(helpers));
+        }
+        runs[helpers ? 1 : 0].push_back(capture(crowd));
+        std::copy(crowd.begin(), crowd.begin() + long(users.size()), users.begin());
+        for (size_t i = 0; i < users.size(); ++i)
+          if (rng() % 3 == 0) place(users[i]);
+        users.erase(users.begin() + long(rng() % users.size()));
+        cStrategicPointUser twin = users[rng() % users.size()];
+        twin.m_afPos[1] += 0.00002f;
+        users.push_back(twin);
+      }
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    EXPECT_EQ(runs[0][3].armyPoints.back(), STRATEGIC_NO_POINT);
+    for (size_t pass = 0; pass < runs[0].size(); ++pass) {
+      SCOPED_TRACE(pass);
+      EXPECT_TRUE(runs[0][pass] == runs[1][pass]);
+    }
+  }
+  SetAIHelperThreadLimit(-1);
+  StopAIHelperThreads();
 }
