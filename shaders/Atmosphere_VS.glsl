@@ -17,16 +17,16 @@ layout(std140) uniform cbAtmosphere_VS0 {
   vec4 g_vStrength;
 };
 out vec3 vWorldPos;
-out vec3 vEye;
-out vec3 vSun;
-out vec3 vSunFromEye;
-out float vStrength;
+flat out vec3 vEye;  // the same over the draw: not interpolated
+flat out vec3 vSun;
+flat out vec3 vSunFromEye;
+flat out float vStrength;
 
 void main() {
   gl_Position = vec4(inPosition, 1.0) * g_mWorldViewProjection;
   vWorldPos = (vec4(inPosition, 1.0) * g_mWorld).xyz;
   vEye = g_vEye.xyz;
-  vSun = g_vSunDirection.xyz;
-  vSunFromEye = g_vSunFromEye.xyz;
+  vSun = normalize(g_vSunDirection.xyz);
+  vSunFromEye = normalize(g_vSunFromEye.xyz);
   vStrength = g_vStrength.x;
 }

@@ -2,9 +2,7 @@
 // The low cloud layer close up: the painted cloud picture broken up by the puff detail as the camera nears, lit by the sun with a warm edge at the terminator.
 in vec2 vTexCoord;
 in vec3 vNormal;
-in vec3 vSun;
-in vec3 vView;
-in float vOpacity;
+in vec4 vFarLight;  // the layer's light and alpha factor (from the vertices)
 // Cloud layer: the near factor in x (1 close to the globe, 0 from zoom 1.5 out).
 layout(std140) uniform cbCloudOpacity_PS0 {
   vec4 g_vCloudOpacity;
@@ -35,14 +33,6 @@ void main() {
   float near = clamp(g_vCloudOpacity.x, 0.0, 1.0);
   c *= mix(1.0, smoothstep(0.15, 0.75, detail) * 1.2, near);
   c = mix(c, smoothstep(0.25, 0.7, c), near);
-  vec3 n = normalize(vNormal);
-  vec3 s = vSun;
-  float ndl = dot(n, s);
-  float light = smoothstep(-0.2, 0.35, ndl);
-  vec3 colour = mix(vec3(0.025, 0.03, 0.045), vec3(1.0, 0.985, 0.96), light);
-  float dusk = clamp(1.0 - abs(ndl - 0.04) * 5.0, 0.0, 1.0);
-  colour = mix(colour, vec3(1.0, 0.62, 0.38) * max(light, 0.25), dusk * 0.45);
-  float facing = clamp(dot(n, -vView), 0.0, 1.0);
-  float alpha = clamp(c * 1.15, 0.0, 1.0) * vOpacity * (0.75 + 0.25 * facing);
-  outColour = vec4(colour, alpha);
+  float alpha = clamp(c * 1.15, 0.0, 1.0) * vFarLight.a;
+  outColour = vec4(vFarLight.rgb, alpha);
 }

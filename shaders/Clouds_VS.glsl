@@ -16,25 +16,21 @@ layout(std140) uniform cbCloudLayer_VS0 {
 };
 out vec2 vTexCoord;
 out vec3 vNormal;
-out vec3 vSun;
-out vec3 vView;
-out float vOpacity;
-out vec4 vFarLight;  // the zoomed-out shaders' colour and alpha factor
+out vec4 vFarLight;  // the layer's light and alpha factor, which change slowly across the globe
 
 void main() {
   gl_Position = vec4(inPosition, 1.0) * g_mWorldViewProjection;
   vNormal = (vec4(inNormal, 0.0) * g_mWorld).xyz;
   vTexCoord = inTexCoord;
-  vSun = normalize(g_vSunDirection.xyz);  // constant over the draw: normalised once here
-  vView = normalize(g_vViewDirection.xyz);
-  vOpacity = g_vParams.y;
-  // The light of the layer seen from afar, where it changes slowly across the globe: per vertex.
+  vec3 sun = normalize(g_vSunDirection.xyz), view = normalize(g_vViewDirection.xyz);
+  // The light of the layer, which changes slowly across the globe (over tens of degrees at the
+  // terminator, the shell's vertices lie a degree and a half apart): per vertex.
   vec3 n = normalize(vNormal);
-  float ndl = dot(n, vSun);
+  float ndl = dot(n, sun);
   float light = smoothstep(-0.2, 0.35, ndl);
   vec3 colour = mix(vec3(0.025, 0.03, 0.045), vec3(1.0, 0.985, 0.96), light);
   float dusk = clamp(1.0 - abs(ndl - 0.04) * 5.0, 0.0, 1.0);
   colour = mix(colour, vec3(1.0, 0.62, 0.38) * max(light, 0.25), dusk * 0.45);
-  float facing = clamp(dot(n, -vView), 0.0, 1.0);
-  vFarLight = vec4(colour, vOpacity * (0.75 + 0.25 * facing));
+  float facing = clamp(dot(n, -view), 0.0, 1.0);
+  vFarLight = vec4(colour, g_vParams.y * (0.75 + 0.25 * facing));
 }

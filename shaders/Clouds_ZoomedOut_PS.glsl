@@ -2,9 +2,6 @@
 // The low cloud layer from afar: the painted cloud picture lit by the sun with a warm edge at the terminator.
 in vec2 vTexCoord;
 in vec3 vNormal;
-in vec3 vSun;
-in vec3 vView;
-in float vOpacity;
 in vec4 vFarLight;
 // Cloud layer: the near factor in x (1 close to the globe, 0 from zoom 1.5 out).
 layout(std140) uniform cbCloudOpacity_PS0 {

@@ -4,7 +4,9 @@
 // pixels (a negative coast distance in the land texture) belong to the water pass.
 
 void main() {
-  float coast = texture(g_tLand_PS9, vTexCoord).r;
+  // The top level decides land and water, as the globe meshes were cut by it: the two passes
+  // share every pixel out between them whatever the distance.
+  float coast = textureLod(g_tLand_PS9, vTexCoord, 0.0).r;
   if (coast < 0.0) discard;
   vec3 n = normalize(vNormal);
   vec3 east, north;
@@ -22,12 +24,14 @@ void main() {
   // The imagery's shore and the coast polygons can differ by a texel: right at the coast take the
   // colour from a little inland, so that no sea-coloured fringe shows on the land.
   vec2 step = vec2(1.0 / 4096.0, 1.0 / 2048.0) * 2.0;
-  vec2 uphill = vec2(texture(g_tLand_PS9, vTexCoord + vec2(step.x, 0.0)).r - texture(g_tLand_PS9, vTexCoord - vec2(step.x, 0.0)).r,
-                     texture(g_tLand_PS9, vTexCoord + vec2(0.0, step.y)).r - texture(g_tLand_PS9, vTexCoord - vec2(0.0, step.y)).r);
+  // (The distance's top level throughout: the fringe is narrower than a pixel wherever a lower one would
+  // be chosen, and a lookup at a given level skips the level's reckoning.)
+  vec2 uphill = vec2(textureLod(g_tLand_PS9, vTexCoord + vec2(step.x, 0.0), 0.0).r - textureLod(g_tLand_PS9, vTexCoord - vec2(step.x, 0.0), 0.0).r,
+                     textureLod(g_tLand_PS9, vTexCoord + vec2(0.0, step.y), 0.0).r - textureLod(g_tLand_PS9, vTexCoord - vec2(0.0, step.y), 0.0).r);
   float shore = 1.0 - smoothstep(0.0, 0.06, coast);
   if (dot(uphill, uphill) > 1e-10) {
     vec2 inlandCoord = vTexCoord + normalize(uphill) * vec2(1.0 / 2048.0, 1.0 / 1024.0) * 2.5;
-    if (texture(g_tLand_PS9, inlandCoord).r > coast)
+    if (textureLod(g_tLand_PS9, inlandCoord, 0.0).r > coast)
       albedo = mix(albedo, texture(g_tWorld_PS1, inlandCoord).rgb, shore);
   }
   // Small islands have no inland to borrow from: imagery that still looks like sea becomes plain land.
@@ -43,6 +47,7 @@ void main() {
   vec3 lights = (urban * 1.7 + vec3(1.0, 0.72, 0.38) * glow * 0.12) * night * (1.0 - cloud * 0.5);
 
   float facing = clamp(dot(n, -vView), 0.0, 1.0);
-  vec3 haze = vec3(0.32, 0.52, 0.95) * pow(1.0 - facing, 3.0) * 0.45 * day;
+  float rim = 1.0 - facing;
+  vec3 haze = vec3(0.32, 0.52, 0.95) * rim * rim * rim * 0.45 * day;
   outColour = vec4(lit + lights + haze, 1.0) * g_vChannelMask;
 }

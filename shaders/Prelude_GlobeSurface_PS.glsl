@@ -6,8 +6,8 @@ in vec2 vTexCoord;
 in vec3 vNormal;
 in vec3 vWorldPos;
 in float vMountainMult;
-in vec3 vSun;
-in vec3 vView;
+flat in vec3 vSun;
+flat in vec3 vView;
 in vec2 vCloudShadowCoord;  // where the cloud picture shades this point (from the vertex shader)
 // Land and water: channel mask, then sheet flag, far fade, cloud shadow and light levels.
 layout(std140) uniform cbGlobeSurface_PS0 {

@@ -4,7 +4,9 @@
 // texture) belong to the land pass.
 
 void main() {
-  float coast = texture(g_tLand_PS9, vTexCoord).r;
+  // The top level decides land and water, as the globe meshes were cut by it: the two passes
+  // share every pixel out between them whatever the distance.
+  float coast = textureLod(g_tLand_PS9, vTexCoord, 0.0).r;
   if (coast >= 0.0) discard;
   vec3 n = normalize(vNormal);
   vec3 east, north;
@@ -31,7 +33,10 @@ void main() {
   vec3 wn = normalize(n + (east * w.x + north * w.y) * 0.12 * (1.0 - calm));
   vec3 v = -vView;
   vec3 h = normalize(s + v);
-  float glint = pow(max(dot(wn, h), 0.0), 60.0) * 0.45 + pow(max(dot(n, h), 0.0), 12.0) * 0.15;
+  // The glints' powers (60 and 12) by squaring: the same values for far fewer operations.
+  float g1 = max(dot(wn, h), 0.0), g2 = g1 * g1, g4 = g2 * g2, g8 = g4 * g4, g16 = g8 * g8, g32 = g16 * g16;
+  float b1 = max(dot(n, h), 0.0), b2 = b1 * b1, b4 = b2 * b2;
+  float glint = g32 * g16 * g8 * g4 * 0.45 + b4 * b4 * b4 * 0.15;
 
   glint *= 1.0 - ice * 0.8;
   float shadow = CloudShadow(CloudCover(n));
@@ -39,6 +44,7 @@ void main() {
   vec3 colour = base * diffuse * shadow + vec3(1.0, 0.95, 0.85) * glint * day * shadow;
   colour += base * 0.06 + vec3(0.002, 0.004, 0.012);
   float facing = clamp(dot(n, v), 0.0, 1.0);
-  colour += vec3(0.3, 0.5, 0.95) * pow(1.0 - facing, 3.0) * 0.5 * day;
+  float rim = 1.0 - facing;
+  colour += vec3(0.3, 0.5, 0.95) * rim * rim * rim * 0.5 * day;
   outColour = vec4(colour, 1.0) * g_vChannelMask;
 }

@@ -1,8 +1,8 @@
 #include "Prelude_ObjectTransform_VS.glsl"
 // Globe water: patch vertices through world x view-projection; the sun and the camera's forward vector
 // come with the object constants.
-out vec3 vSun;
-out vec3 vView;
+flat out vec3 vSun;  // the same over the draw: not interpolated
+flat out vec3 vView;
 out vec2 vCloudShadowCoord;
 
 // The cloud picture's coordinates at a globe direction (the wind field's torus, three times around).

@@ -313,8 +313,10 @@ eShellPresentResult ShellPresent(i32 syncInterval, bool testOnly) {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  // Row 0 of the back buffer is the top row; the window's row 0 is its bottom.
-  glBlitFramebuffer(0, 0, g_nBufferWidth, g_nBufferHeight, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  // Row 0 of the back buffer is the top row; the window's row 0 is its bottom. Pixel for pixel the
+  // nearest texel is the filtered one, and a software driver copies it for less.
+  const GLenum filter = (w == g_nBufferWidth && h == g_nBufferHeight) ? GL_NEAREST : GL_LINEAR;
+  glBlitFramebuffer(0, 0, g_nBufferWidth, g_nBufferHeight, 0, h, w, 0, GL_COLOR_BUFFER_BIT, filter);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   SDL_GL_SwapWindow(g_pWindow);
   bool failed = false;

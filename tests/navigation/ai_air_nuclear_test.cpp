@@ -260,7 +260,9 @@ TEST_F(AIWorldTest, SafeBasesEqualThePlainScansAmongScatteredThreats) {
     f32 want[3] = {}, got[3] = {};
     const bool plain = PlainSafeBase(Snap(p), want);
     ASSERT_EQ(FindSafeBaseForPlane(AI, Snap(p), got), plain);
-    if (plain) EXPECT_EQ(std::memcmp(want, got, sizeof(want)), 0);
+    if (plain) {
+      EXPECT_EQ(std::memcmp(want, got, sizeof(want)), 0);
+    }
     found.push_back(plain);
     rebased += plain;
   }

@@ -276,7 +276,9 @@ TEST_F(AIWorldTest, RememberedRoutesEqualNewSearches) {
       std::memset(&got, 0xAB, sizeof(got));
       const bool searched = FindRoute(a, b, &want, c.sea, -1.0f, AI);
       ASSERT_EQ(AIFindRoute(a, b, &got, c.sea, AI), searched) << c.lat0 << " " << c.lon0 << " round " << round;
-      if (searched) EXPECT_EQ(std::memcmp(&got, &want, sizeof(cRoute)), 0) << c.lat0 << " " << c.lon0;
+      if (searched) {
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof(cRoute)), 0) << c.lat0 << " " << c.lon0;
+      }
       found += searched;
     }
   EXPECT_GT(found, 4u);

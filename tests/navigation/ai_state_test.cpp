@@ -89,7 +89,7 @@ TEST_F(AIWorldTest, AllianceBlocsEqualTheSweepsOnOneSidedAlliances) {
     const u32 allied = 1 + world * 4;  // in 1000
     for (i32 p = 0; p < 64; ++p) g_aPlayers[p].m_nKind = u8(draw(4));
     for (i32 a = 0; a < 64; ++a)
-      for (i32 b = 0; b < 64; ++b) g_aRelations[a][b] = a == b ? RELATION_SELF : draw(1000) < allied ? RELATION_ALLIED : u8(draw(2));
+      for (i32 b = 0; b < 64; ++b) g_aRelations[a][b] = a == b ? u8(RELATION_SELF) : draw(1000) < allied ? u8(RELATION_ALLIED) : u8(draw(2));
     TakeAISnapshot();
     for (i32 nation : {0, 1, 17, 40, 63}) {
       AIFindAllianceBlocs(nation);

@@ -4,7 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <vector>
+
+#include "platform/gpu/texture_loader.h"
 
 #include "render/clouds.h"
 #include "render/globe_mesh.h"
@@ -92,6 +96,77 @@ TEST(GlobeMeshFile, BadRecordsAreRefused) {
   cGlobeMeshRecord r;
   EXPECT_EQ(ReadGlobeMeshRecord(h, &r, false), GLOBE_RECORD_BAD);
   std::fclose(h);
+}
+
+// The land and water passes share the surface out by the sign of the top level's coast distance, so
+// every point of the globe must lie in a triangle of the mesh its sign gives, at both levels (the
+// generated meshes hold only the triangles near their side of the coast). Points near the coast,
+// where the two meshes part, are the ones tried.
+TEST(GlobeMeshFile, GeneratedMeshesCoverEachSideOfTheCoast) {
+  const std::string run = TELVARO_RUN_DIR;
+  std::vector<u8> bytes;
+  std::FILE* tf = std::fopen((run + "/textures/land.dds").c_str(), "rb");
+  if (tf == nullptr || !std::filesystem::exists(run + "/data/globemodels")) {
+    if (tf != nullptr) std::fclose(tf);
+    GTEST_SKIP() << "the generated globe data is not in " << run;
+  }
+  for (int c; (c = std::fgetc(tf)) != EOF;) bytes.push_back(u8(c));
+  std::fclose(tf);
+  sGpuTextureLoadInfo info;
+  info.m_nMipLevels = 1;
+  info.m_eFormat = GPU_FORMAT_R8_SNORM;
+  sGpuImage image;
+  ASSERT_FALSE(GpuFailed(GpuDecodeTextureFile(bytes.data(), bytes.size(), info, &image)));
+  const i32 w = i32(image.m_nWidth), h = i32(image.m_nHeight);
+  // The bilinear lookup of the shaders: wrapped across, clamped at the poles.
+  auto coast = [&](f64 u, f64 v) {
+    const f64 x = u * w - 0.5, y = std::min(std::max(v * h - 0.5, 0.0), f64(h - 1));
+    const i32 x0 = i32(std::floor(x)), y0 = i32(std::floor(y));
+    const f64 fx = x - x0, fy = y - y0;
+    auto at = [&](i32 xi, i32 yi) {
+      xi = ((xi % w) + w) % w;
+      yi = std::min(std::max(yi, 0), h - 1);
+      return f64(i8(image.m_aMips[0][size_t(yi) * w + xi]));
+    };
+    return (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) + (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
+  };
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<f64> U(0.0, 1.0), V(0.02, 0.98);  // the poles' fans aside
+  std::vector<std::pair<f64, f64>> points;
+  while (points.size() < 3000) {
+    const f64 u = U(rng), v = V(rng);
+    if (std::fabs(coast(u, v)) < 6.0) points.push_back({u, v});  // within about 3 texels of the coast
+  }
+  for (const char* file : {"globemodels", "globemodels_lores"}) {
+    SCOPED_TRACE(file);
+    std::vector<cGlobeMeshRecord> patches[2][GLOBE_PATCHES_X][GLOBE_PATCHES_Y];
+    std::FILE* f = std::fopen((run + "/data/" + file).c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    cGlobeMeshRecord r;
+    const bool detailed = std::strcmp(file, "globemodels") == 0;
+    for (eGlobeRecordRead got; (got = ReadGlobeMeshRecord(f, &r, detailed)) != GLOBE_RECORD_END;)
+      if (got == GLOBE_RECORD_OK && r.kind < 2) patches[r.kind][r.segmentX][r.segmentY].push_back(r);
+    std::fclose(f);
+    i32 misses = 0;
+    for (const auto& p : points) {
+      const u32 kind = coast(p.first, p.second) >= 0.0 ? 0 : 1;
+      const i32 sx = std::min(i32(p.first * f64(i32(GLOBE_PATCHES_X))), i32(GLOBE_PATCHES_X) - 1);
+      const i32 sy = std::min(i32(p.second * f64(i32(GLOBE_PATCHES_Y))), i32(GLOBE_PATCHES_Y) - 1);
+      bool inside = false;
+      for (const cGlobeMeshRecord& m : patches[kind][sx][sy])
+        for (size_t t = 0; t + 2 < m.indices.size() && !inside; t += 3) {
+          const f32* a = m.vertices[m.indices[t]].uv;
+          const f32* b = m.vertices[m.indices[t + 1]].uv;
+          const f32* c = m.vertices[m.indices[t + 2]].uv;
+          const f64 d = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+          const f64 s = ((p.first - a[0]) * (c[1] - a[1]) - (p.second - a[1]) * (c[0] - a[0])) / d;
+          const f64 q = ((b[0] - a[0]) * (p.second - a[1]) - (b[1] - a[1]) * (p.first - a[0])) / d;
+          inside = s >= -1e-9 && q >= -1e-9 && s + q <= 1 + 1e-9;
+        }
+      misses += inside ? 0 : 1;
+    }
+    EXPECT_EQ(misses, 0) << "points left out by the mesh of their side of the coast";
+  }
 }
 
 TEST(GlobeMeshFile, DetailedFileEndsAtItsFirstCloudShell) {

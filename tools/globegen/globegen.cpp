@@ -4,6 +4,7 @@
 //   telvaro_globegen <land.dds> <data folder>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -88,14 +89,35 @@ cPatchGrid BuildPatchVertices(int sx, int sy, int n, float radius, bool cloudShe
   return g;
 }
 
+// The range of the coast distance over a triangle given by its texture coordinates: sampled on a
+// barycentric grid at most half a land.dds pixel apart, so it is within about half a pixel of the
+// range the shaders' bilinear lookups of the top level meet inside the triangle.
+void CoastRange(const cCoastDistance& coast, const float* a, const float* b, const float* c, float* lo, float* hi) {
+  auto px = [&](const float* p, const float* q) {
+    return std::max(std::fabs(p[0] - q[0]) * float(coast.w), std::fabs(p[1] - q[1]) * float(coast.h));
+  };
+  const float longest = std::max({px(a, b), px(b, c), px(c, a)});
+  const int k = std::max(1, int(std::ceil(longest / 0.5f)));
+  *lo = std::numeric_limits<float>::max();
+  *hi = -std::numeric_limits<float>::max();
+  for (int i = 0; i <= k; ++i)
+    for (int j = 0; i + j <= k; ++j) {
+      const float s = float(i) / float(k), t = float(j) / float(k);
+      const float d = coast.At(a[0] + (b[0] - a[0]) * s + (c[0] - a[0]) * t, a[1] + (b[1] - a[1]) * s + (c[1] - a[1]) * t);
+      *lo = std::min(*lo, d);
+      *hi = std::max(*hi, d);
+    }
+}
+
 // Triangles of the patch grid whose coast distance says they may hold land (kind 0), water (kind 1)
-// or all of them (the cloud shell), wound clockwise seen from outside.
+// or all of them (the cloud shell), wound clockwise seen from outside. The land and water shaders
+// discard by the sign of the top level's coast distance, so a triangle takes part where its sampled
+// range reaches within a pixel and a half of that sign: only the triangles the coast crosses (or
+// nearly) are drawn by both passes.
 std::vector<uint32_t> SelectTriangles(const cPatchGrid& g, uint32_t kind, const cCoastDistance& coast) {
   std::vector<uint32_t> out;
   const int n = g.n;
-  const double cellPx = (kStep / n) / (2.0 * kPi) * coast.w;
-  const float margin = float(cellPx * 1.5 + 1.0);
-  auto distance = [&](uint32_t i) { return coast.At(g.vertices[i].uv[0], g.vertices[i].uv[1]); };
+  constexpr float kMargin = 1.5f;  // land.dds pixels: the sampling's half pixel and the texels' rounding
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) {
       const uint32_t a = uint32_t(j * (n + 1) + i), b = a + 1, c = a + uint32_t(n + 1), d = c + 1;
@@ -114,11 +136,10 @@ std::vector<uint32_t> SelectTriangles(const cPatchGrid& g, uint32_t kind, const 
           const cGlobeMeshVertex& A = g.vertices[t[0]];
           const cGlobeMeshVertex& B = g.vertices[t[1]];
           const cGlobeMeshVertex& C = g.vertices[t[2]];
-          const float dc = coast.At((A.uv[0] + B.uv[0] + C.uv[0]) / 3.0f, (A.uv[1] + B.uv[1] + C.uv[1]) / 3.0f);
-          const float lo = std::min({distance(t[0]), distance(t[1]), distance(t[2]), dc});
-          const float hi = std::max({distance(t[0]), distance(t[1]), distance(t[2]), dc});
-          if (kind == GLOBE_MESH_LAND && !(hi > -margin)) continue;
-          if (kind == GLOBE_MESH_WATER && !(lo < margin)) continue;
+          float lo, hi;
+          CoastRange(coast, A.uv, B.uv, C.uv, &lo, &hi);
+          if (kind == GLOBE_MESH_LAND && !(hi > -kMargin)) continue;
+          if (kind == GLOBE_MESH_WATER && !(lo < kMargin)) continue;
         }
         if (facing > 0) {
           out.insert(out.end(), {t[0], t[1], t[2]});

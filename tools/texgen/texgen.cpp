@@ -295,8 +295,10 @@ int main(int argc, char** argv) {
   }
 
   // clouds.dds: the cloud targets' size, and a first picture for the frames before the clouds are drawn.
+  // 512 square: the puffs are soft, the layers add their own detail close up, and painting the picture
+  // shades a quarter of the pixels that 1024 square would.
   {
-    const uint32_t s = 1024;
+    const uint32_t s = 512;
     std::vector<uint8_t> t(size_t(s) * s * 4);
     for (uint32_t y = 0; y < s; ++y)
       for (uint32_t x = 0; x < s; ++x) {
