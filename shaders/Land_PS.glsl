@@ -20,23 +20,9 @@ void main() {
   float day = Daylight(ndl);
   float diffuse = clamp(mix(max(ndl, 0.0), dot(bn, s), 0.6) * 0.9 + 0.1, 0.0, 1.0) * day;
 
+  // The imagery carries its own shore fix (made by the texture tool): at the coast its land texels
+  // hold the colour from a little inland, and small islands plain land where the imagery shows sea.
   vec3 albedo = texture(g_tWorld_PS1, vTexCoord).rgb;
-  // The imagery's shore and the coast polygons can differ by a texel: right at the coast take the
-  // colour from a little inland, so that no sea-coloured fringe shows on the land.
-  vec2 step = vec2(1.0 / 4096.0, 1.0 / 2048.0) * 2.0;
-  // (The distance's top level throughout: the fringe is narrower than a pixel wherever a lower one would
-  // be chosen, and a lookup at a given level skips the level's reckoning.)
-  vec2 uphill = vec2(textureLod(g_tLand_PS9, vTexCoord + vec2(step.x, 0.0), 0.0).r - textureLod(g_tLand_PS9, vTexCoord - vec2(step.x, 0.0), 0.0).r,
-                     textureLod(g_tLand_PS9, vTexCoord + vec2(0.0, step.y), 0.0).r - textureLod(g_tLand_PS9, vTexCoord - vec2(0.0, step.y), 0.0).r);
-  float shore = 1.0 - smoothstep(0.0, 0.06, coast);
-  if (dot(uphill, uphill) > 1e-10) {
-    vec2 inlandCoord = vTexCoord + normalize(uphill) * vec2(1.0 / 2048.0, 1.0 / 1024.0) * 2.5;
-    if (textureLod(g_tLand_PS9, inlandCoord, 0.0).r > coast)
-      albedo = mix(albedo, texture(g_tWorld_PS1, inlandCoord).rgb, shore);
-  }
-  // Small islands have no inland to borrow from: imagery that still looks like sea becomes plain land.
-  float seaLike = clamp((albedo.b - max(albedo.r, albedo.g * 0.9)) * 6.0, 0.0, 1.0) * (1.0 - smoothstep(0.0, 0.2, coast));
-  albedo = mix(albedo, vec3(0.36, 0.34, 0.24), seaLike);
   float cloud = CloudCover(n);
   float shadow = CloudShadow(cloud);
   vec3 lit = albedo * (diffuse * shadow * 1.15 + 0.015);

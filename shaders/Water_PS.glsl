@@ -20,7 +20,11 @@ void main() {
   vec3 deep = vec3(0.012, 0.055, 0.17);
   vec3 base = mix(shallow, deep, sqrt(depth));
   vec3 imagery = texture(g_tWorld_PS1, vTexCoord).rgb;
-  base = mix(base, imagery * 0.9, 0.3);
+  // The imagery's texels by the coast hold the land's colour (the texture tool carries the land's
+  // shore fix a texel out to sea, for the land pixels' filtering): the sea's tint takes the colour
+  // of the sea by the coast there.
+  vec3 tint = mix(imagery, vec3(0.0, 0.04, 0.24), smoothstep(-0.09, -0.045, coast));
+  base = mix(base, tint * 0.9, 0.3);
   // Pack ice: where the imagery over the sea is bright, the sea takes its colour and lies still.
   float ice = smoothstep(0.42, 0.7, dot(imagery, vec3(0.3, 0.5, 0.2))) * smoothstep(0.75, 0.85, abs(n.z));
   base = mix(base, imagery * 0.95, ice);

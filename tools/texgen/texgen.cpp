@@ -12,6 +12,7 @@
 #include "tools/globegen/image_files.h"
 #include "tools/globegen/land_raster.h"
 #include "tools/globegen/procedural.h"
+#include "tools/texgen/shore_bake.h"
 #include "tools/texgen/tile_textures.h"
 
 using imagefiles::DDS_R8_SNORM;
@@ -143,11 +144,9 @@ int main(int argc, char** argv) {
   };
 
   // land.dds: the signed distance to the coast, ±1 at 64 pixels (about 600 km at the equator).
-  {
-    std::vector<uint8_t> t(size_t(W) * H);
-    for (size_t i = 0; i < t.size(); ++i) t[i] = ToSnorm(land.distancePx[i] / 64.0f);
-    Emit("land.dds", W, H, DDS_R8_SNORM, t);
-  }
+  std::vector<uint8_t> coastTexels(size_t(W) * H);
+  for (size_t i = 0; i < coastTexels.size(); ++i) coastTexels[i] = ToSnorm(land.distancePx[i] / 64.0f);
+  Emit("land.dds", W, H, DDS_R8_SNORM, coastTexels);
 
   // world.bmp: the day imagery, a little richer in contrast.
   const uint32_t IW = 2048, IH = 1024;
@@ -190,6 +189,9 @@ int main(int argc, char** argv) {
       }
       std::copy(row.begin(), row.end(), r);
     }
+    // The land's colour at the coast comes from a little inland, read through land.dds as the game
+    // reads it.
+    shorebake::BakeShore(shorebake::cSnormPlane{W, H, &coastTexels}, IW, IH, &rgb);
     EmitBmp("world.bmp", IW, IH, rgb);
   }
 
