@@ -1,6 +1,8 @@
 // The globe's land and water, its cloud layers and the atmosphere.
 #include "render/globe_surface.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -114,6 +116,76 @@ void SetAtmosphereConstants(const f32 position[3], const f32 originPoint[3], con
   render_draw::BindConstants(g_cbAtmosphere.GetNext(), &c, sizeof(c), GPU_STAGE_VERTEX, 0);
 }
 
+eGlobeSurfaceLight ChooseGlobeSurfaceLight(const f32 centre[3], f32 capRadius, const f32 sun[3]) {
+  constexpr f32 kNightEnds = 0.04f;   // 1 - smoothstep(-0.22, 0.04, ndl) is 0 from here up
+  constexpr f32 kDaylightEnds = -0.1f;  // smoothstep(-0.1, 0.2, ndl) is 0 from here down
+  constexpr f32 kPi = 3.14159265f;
+  const f32 sunLength = Length3(sun), centreLength = Length3(centre);
+  if (!(sunLength > 0.0f) || !(centreLength > 0.0f) || !(capRadius >= 0.0f)) return GLOBE_SURFACE_FULL;
+  const f32 angle = std::acos(Clamp(Dot3(centre, sun) / (sunLength * centreLength), -1.0f, 1.0f));
+  const f32 lowest = angle + capRadius >= kPi ? -1.0f : std::cos(angle + capRadius);
+  const f32 highest = angle - capRadius <= 0.0f ? 1.0f : std::cos(angle - capRadius);
+  if (lowest >= kNightEnds) return GLOBE_SURFACE_WHOLLY_DAY;
+  if (highest <= kDaylightEnds) return GLOBE_SURFACE_WHOLLY_NIGHT;
+  return GLOBE_SURFACE_FULL;
+}
+
+f32 GetGlobePatchCapRadius(i32 segmentY) {
+  // The farthest point of the patch's cell from its centre, found along the cell's edges (the cap
+  // holding them holds the cell, and the normals the rasteriser interpolates between its vertices);
+  // the margin covers the sampling and the rounding of the normals.
+  static const auto radii = [] {
+    std::array<f32, GLOBE_PATCHES_Y> r{};
+    constexpr i32 kSteps = 64;
+    constexpr f32 kMargin = 0.01f;  // about 0.6 degrees
+    for (i32 y = 0; y < GLOBE_PATCHES_Y; ++y) {
+      f32 centre[3];
+      AnglesToVector(0.5f * kGlobePatchStep, (f32(y) + 0.5f) * kGlobePatchStep, 1.0f, centre);
+      f32 widest = 0.0f;
+      for (i32 i = 0; i <= kSteps; ++i) {
+        const f32 t = f32(i) / f32(kSteps);
+        const f32 edges[4][2] = {{t, 0.0f}, {t, 1.0f}, {0.0f, t}, {1.0f, t}};
+        for (const auto& e : edges) {
+          f32 p[3];
+          AnglesToVector(e[0] * kGlobePatchStep, (f32(y) + e[1]) * kGlobePatchStep, 1.0f, p);
+          widest = std::max(widest, std::acos(Clamp(Dot3(p, centre), -1.0f, 1.0f)));
+        }
+      }
+      r[size_t(y)] = widest + kMargin;
+    }
+    return r;
+  }();
+  if (segmentY < 0 || segmentY >= GLOBE_PATCHES_Y) return 3.14159265f;
+  return radii[size_t(segmentY)];
+}
+
+namespace {
+// Binds the land or the water shader for a draw's light.
+void SetSurfaceShader(bool water, eGlobeSurfaceLight light) {
+  if (water) {
+    if (light == GLOBE_SURFACE_WHOLLY_NIGHT) SetShader_WaterWhollyNight();
+    else SetShader_Water();  // the water has no night term: by day it is the full shader
+    return;
+  }
+  if (light == GLOBE_SURFACE_WHOLLY_DAY) SetShader_LandWhollyDay();
+  else if (light == GLOBE_SURFACE_WHOLLY_NIGHT) SetShader_LandWhollyNight();
+  else SetShader_Land();
+}
+
+// The light of every visible patch, by the sun of the draw; true if any patch may take a variant.
+bool ChooseVisiblePatchLights(eGlobeSurfaceLight lights[GLOBE_PATCHES_X][GLOBE_PATCHES_Y]) {
+  bool any = false;
+  for (i32 y = 0; y < GLOBE_PATCHES_Y; ++y)
+    for (i32 x = 0; x < GLOBE_PATCHES_X; ++x) {
+      lights[x][y] = GLOBE_SURFACE_FULL;
+      if (!g_abGlobePatchVisible[x][y]) continue;
+      lights[x][y] = ChooseGlobeSurfaceLight(g_aGlobePatchCentres[x][y], GetGlobePatchCapRadius(y), g_vSunDirection);
+      any = any || lights[x][y] != GLOBE_SURFACE_FULL;
+    }
+  return any;
+}
+}  // namespace
+
 void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[3], bool sheetPass) {
   if (!render_draw::Ready() || camera == nullptr) return;
   const f32* origin = OriginOrZero(originPoint);
@@ -141,27 +213,37 @@ void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[
 
   CullGlobePatches(slot, camera, origin, sheetPass);
 
+  // Each patch is drawn with the variant its sun allows (the shaders run every lookup of a per-pixel
+  // branch, so the night lights by day and the waves and glints by night would cost in full).
+  eGlobeSurfaceLight lights[GLOBE_PATCHES_X][GLOBE_PATCHES_Y];
+  const bool anyVariant = ChooseVisiblePatchLights(lights);
   const cGlobeModels& m = g_GlobeModels;
   i32 lod = -1;  // -1: the whole globe
   if (!sheetPass && EyeDistance(camera) < kDetailDistance)
     lod = 1;
   else if (g_nGlobePatchVisibleCount < kFullGlobePatchCount)
     lod = 0;
+  else if (anyVariant)
+    lod = 0;  // the whole globe's mesh is its level-0 patches: drawn by patches, each with its variant
   if (lod >= 0) {
-    for (i32 y = 0; y < GLOBE_PATCHES_Y; ++y)
-      for (i32 x = 0; x < GLOBE_PATCHES_X; ++x) {
-        if (!g_abGlobePatchVisible[x][y] || m.m_apVertexBuffer[x][y][lod] == nullptr) continue;
-        SetGlobeSurfaceConstants(g_aGlobePatchCentres[x][y], origin, vp, camera, 1.0f);
-        DrawMesh(m.m_apVertexBuffer[x][y][lod], m.m_apIndexBuffer[x][y][lod], m.m_anIndexCount[x][y][lod]);
-      }
-    SetShader_Water();
-    for (i32 y = 0; y < GLOBE_PATCHES_Y; ++y)
-      for (i32 x = 0; x < GLOBE_PATCHES_X; ++x) {
-        if (!g_abGlobePatchVisible[x][y] || m.m_apVertexBuffer_Water[x][y][lod] == nullptr) continue;
-        SetGlobeSurfaceConstants(g_aGlobePatchCentres[x][y], origin, vp, camera, 1.0f);
-        DrawMesh(m.m_apVertexBuffer_Water[x][y][lod], m.m_apIndexBuffer_Water[x][y][lod],
-                 m.m_anIndexCount_Water[x][y][lod]);
-      }
+    for (int pass = 0; pass < 2; ++pass) {
+      const bool water = pass == 1;
+      i32 bound = -1;
+      for (i32 y = 0; y < GLOBE_PATCHES_Y; ++y)
+        for (i32 x = 0; x < GLOBE_PATCHES_X; ++x) {
+          cGpuBuffer* vb = water ? m.m_apVertexBuffer_Water[x][y][lod] : m.m_apVertexBuffer[x][y][lod];
+          if (!g_abGlobePatchVisible[x][y] || vb == nullptr) continue;
+          if (lights[x][y] != bound) {
+            SetSurfaceShader(water, lights[x][y]);
+            bound = lights[x][y];
+          }
+          SetGlobeSurfaceConstants(g_aGlobePatchCentres[x][y], origin, vp, camera, 1.0f);
+          if (water)
+            DrawMesh(vb, m.m_apIndexBuffer_Water[x][y][lod], m.m_anIndexCount_Water[x][y][lod]);
+          else
+            DrawMesh(vb, m.m_apIndexBuffer[x][y][lod], m.m_anIndexCount[x][y][lod]);
+        }
+    }
   } else {
     DrawMesh(m.m_pVertexBuffer_FullGlobe, m.m_pIndexBuffer_FullGlobe, m.m_nIndexCount_FullGlobe);
     SetShader_Water();

@@ -27,3 +27,15 @@ f32 GetCloudNearFactor(f32 zoom);
 // The constant blocks as the draws fill them (floats), for writers and tests.
 void BuildGlobeCommonConstants(f32 out[40], const f32 position[3], const f32 originPoint[3],
                                const f32 viewProjection[16], const cBaseCam* camera, f32 scale);
+
+// The light over one surface draw, chosen by the sun: the full land and water shaders, or a variant
+// where the night's terms (wholly day) or the sun's terms (wholly night) are 0 all over the draw.
+enum eGlobeSurfaceLight : i32 { GLOBE_SURFACE_FULL, GLOBE_SURFACE_WHOLLY_DAY, GLOBE_SURFACE_WHOLLY_NIGHT };
+// The light for surface normals within capRadius (radians) of the unit direction centre, the sun along
+// sun (any length): wholly day where the sun stands at 0.04 or more over every such normal's horizon
+// (the night lights are 0 from there), wholly night where it stands at -0.1 or less (the daylight is
+// 0 from there), else full.
+eGlobeSurfaceLight ChooseGlobeSurfaceLight(const f32 centre[3], f32 capRadius, const f32 sun[3]);
+// The angle around the centre direction of a patch of the row segmentY that holds every normal of its
+// meshes (the vertices' and the pixels' in between), with a margin.
+f32 GetGlobePatchCapRadius(i32 segmentY);

@@ -8,7 +8,7 @@
 constexpr i32 TEXTURE_TABLE_COUNT = 42;
 
 // The vertex and pixel shaders, in the order of the shader table (vertex shader, pixel shader, then
-// the extra pixel shader where a stem has one).
+// the extra pixel shader where a stem has one), then the pixel shaders of the variant table.
 enum eVertexShader : i32 {
   VS_LINES2D, VS_LINES3D, VS_WATER, VS_LAND, VS_CLOUDS, VS_CLOUDSHIGH, VS_ATMOSPHERE, VS_UNITS,
   VS_TILESBATCH, VS_TILESFACILITYBATCH, VS_TILESFLAGONLYBATCH, VS_TILESSHADOWBATCH, VS_TILEGLOW,
@@ -24,9 +24,10 @@ enum ePixelShader : i32 {
   PS_SPRITESBW, PS_SPRITES, PS_SPRITESHUD, PS_SPRITES3D, PS_GUIDE, PS_GAMMACORRECTION,
   PS_BLENDTOCOLOUR, PS_COPY, PS_CLEAR, PS_SET, PS_PASSFULLWHITE, PS_MOON, PS_LAND_CHEAP,
   PS_WATER_CHEAP, PS_CLOUDS_CHEAP,
-  PS_COUNT  // 32
+  PS_LAND_DAY, PS_LAND_NIGHT, PS_WATER_NIGHT,  // the variants of the shader table's stems
+  PS_COUNT  // 35
 };
-static_assert(VS_COUNT == 29 && PS_COUNT == 32, "the shader set is 29 vertex and 32 pixel shaders");
+static_assert(VS_COUNT == 29 && PS_COUNT == 35, "the shader set is 29 vertex and 35 pixel shaders");
 
 class cRenderStates {
  public:

@@ -51,3 +51,6 @@ u32 SetShader_TilesFlagOnlyBatch() { return Bind(VS_TILESFLAGONLYBATCH, PS_TILES
 u32 SetShader_TilesFacilityBatch() { return Bind(VS_TILESFACILITYBATCH, PS_TILESFACILITYBATCH, LAYOUT_MESH, 48); }
 u32 SetShader_TileGlow() { return Bind(VS_TILEGLOW, PS_TILEGLOW, LAYOUT_MESH, 48); }
 u32 SetShader_TilesShadowBatch() { return Bind(VS_TILESSHADOWBATCH, PS_TILESSHADOWBATCH, LAYOUT_MESH, 48); }
+u32 SetShader_LandWhollyDay() { return Bind(VS_LAND, PS_LAND_DAY, LAYOUT_MESH, 48); }
+u32 SetShader_LandWhollyNight() { return Bind(VS_LAND, PS_LAND_NIGHT, LAYOUT_MESH, 48); }
+u32 SetShader_WaterWhollyNight() { return Bind(VS_WATER, PS_WATER_NIGHT, LAYOUT_MESH, 48); }

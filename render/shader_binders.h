@@ -27,3 +27,8 @@ u32 SetShader_TilesFlagOnlyBatch();
 u32 SetShader_TilesFacilityBatch();
 u32 SetShader_TileGlow();
 u32 SetShader_TilesShadowBatch();
+// The globe surface's variants for a draw wholly by day (no night lights) or wholly by night (no
+// sunlit terms).
+u32 SetShader_LandWhollyDay();
+u32 SetShader_LandWhollyNight();
+u32 SetShader_WaterWhollyNight();

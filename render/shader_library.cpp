@@ -63,6 +63,12 @@ const sShaderStem g_aShaderStems[SHADER_STEM_COUNT] = {
     {"Clouds_Cheap", VS_CLOUDS_CHEAP, PS_CLOUDS_CHEAP, -1, nullptr},
 };
 
+const sShaderVariant g_aShaderVariants[SHADER_VARIANT_COUNT] = {
+    {"Land", "#define SURFACE_WHOLLY_DAY\n", PS_LAND_DAY},
+    {"Land", "#define SURFACE_WHOLLY_NIGHT\n", PS_LAND_NIGHT},
+    {"Water", "#define SURFACE_WHOLLY_NIGHT\n", PS_WATER_NIGHT},
+};
+
 namespace {
 std::string s_DataFolder;  // empty: the program's folder
 }
@@ -106,13 +112,30 @@ bool ReadShaderFile(const std::string& full, std::string* out) {
 }
 }  // namespace
 
-bool LoadShaderSource(const char* path, std::string* source) {
+namespace {
+// Puts the defines after the source's #version line (or before its first line if it has none); the
+// lines after them keep their numbers.
+void InsertDefines(std::string* source, const char* defines) {
+  if (defines == nullptr || *defines == '\0') return;
+  size_t at = 0;
+  std::string line = "#line 1\n";
+  if (source->compare(0, 8, "#version") == 0) {
+    at = source->find('\n');
+    at = at == std::string::npos ? source->size() : at + 1;
+    line = "#line 2\n";
+  }
+  source->insert(at, std::string(defines) + line);
+}
+}  // namespace
+
+bool LoadShaderSource(const char* path, std::string* source, const char* defines) {
   char full[1024];
   MakeDeviceDataPath(path, full, sizeof(full));
   std::string stem;
   if (!ReadShaderFile(full, &stem)) return false;
   if (stem.compare(0, 8, "#include") != 0) {
     *source = std::move(stem);
+    InsertDefines(source, defines);
     return true;
   }
   const size_t end = stem.find('\n');
@@ -130,15 +153,17 @@ bool LoadShaderSource(const char* path, std::string* source) {
   if (!prelude.empty() && prelude.back() != '\n') prelude.push_back('\n');
   // The stem's own lines keep their numbers in the compiler's messages.
   *source = prelude + "#line 2\n" + (end == std::string::npos ? std::string() : stem.substr(end + 1));
+  InsertDefines(source, defines);
   return true;
 }
 
-GpuResult CompileShaderFromFile(cGpuDevice* device, const char* path, eGpuShaderStage stage, cGpuShaderCode** outCode) {
+GpuResult CompileShaderFromFile(cGpuDevice* device, const char* path, eGpuShaderStage stage, cGpuShaderCode** outCode,
+                                const char* defines) {
   *outCode = nullptr;
   char full[1024];
   MakeDeviceDataPath(path, full, sizeof(full));
   std::string source;
-  if (!LoadShaderSource(path, &source)) return GPU_E_FAIL;
+  if (!LoadShaderSource(path, &source, defines)) return GPU_E_FAIL;
   std::vector<char> errors;
   const char* slash = std::strrchr(path, '/');
   const GpuResult r = device->CompileShader(stage, source.data(), source.size(), slash ? slash + 1 : path, outCode, &errors);
@@ -170,10 +195,11 @@ GpuResult CreateVertexShaderFromFile(cGpuDevice* device, const char* path, cGpuV
   return r;
 }
 
-GpuResult CreatePixelShaderFromFile(cGpuDevice* device, const char* path, cGpuPixelShader** outShader) {
+GpuResult CreatePixelShaderFromFile(cGpuDevice* device, const char* path, cGpuPixelShader** outShader,
+                                    const char* defines) {
   *outShader = nullptr;
   cGpuShaderCode* code = nullptr;
-  GpuResult r = CompileShaderFromFile(device, path, GPU_STAGE_PIXEL, &code);
+  GpuResult r = CompileShaderFromFile(device, path, GPU_STAGE_PIXEL, &code, defines);
   if (GpuFailed(r)) return r;
   r = device->CreatePixelShader(code, outShader);
   code->Release();
@@ -229,6 +255,10 @@ GpuResult CreateShadersAndLayouts(cGpuDevice* device) {
       std::snprintf(path, sizeof(path), "shaders//%s_PS.glsl", stem.m_pszExtraPixelFile);
       CreatePixelShaderFromFile(device, path, &cRenderStates::m_apPixelShaders[stem.m_nExtraPixelShader]);
     }
+  }
+  for (const sShaderVariant& v : g_aShaderVariants) {
+    std::snprintf(path, sizeof(path), "shaders//%s_PS.glsl", v.m_pszFile);
+    CreatePixelShaderFromFile(device, path, &cRenderStates::m_apPixelShaders[v.m_nPixelShader], v.m_pszDefines);
   }
 
   // The three input layouts: mesh, colour, sprite.

@@ -2,6 +2,9 @@
 // Globe water: deep blue far out, lighter over the shelves by the coast, the sun's glint on the waves,
 // the clouds' shadows, and near black at night. Land pixels (a coast distance of 0 or more in the land
 // texture) belong to the land pass.
+// The surface draw chooses a variant per patch by the sun: SURFACE_WHOLLY_NIGHT where the daylight
+// is 0 all over the patch (the sun at -0.1 or less over every point's horizon) leaves out the
+// waves, the glints, the cloud shadows and the rim's haze, whose terms are 0 there.
 
 void main() {
   // The top level decides land and water, as the globe meshes were cut by it: the two passes
@@ -9,11 +12,6 @@ void main() {
   float coast = textureLod(g_tLand_PS9, vTexCoord, 0.0).r;
   if (coast >= 0.0) discard;
   vec3 n = normalize(vNormal);
-  vec3 east, north;
-  SurfaceFrame(n, east, north);
-  vec3 s = vSun;
-  float ndl = dot(n, s);
-  float day = Daylight(ndl);
 
   float depth = clamp(-coast * 5.0, 0.0, 1.0);
   vec3 shallow = vec3(0.07, 0.24, 0.33);
@@ -29,6 +27,14 @@ void main() {
   float ice = smoothstep(0.42, 0.7, dot(imagery, vec3(0.3, 0.5, 0.2))) * smoothstep(0.75, 0.85, abs(n.z));
   base = mix(base, imagery * 0.95, ice);
 
+#ifdef SURFACE_WHOLLY_NIGHT
+  vec3 colour = vec3(0.0);
+#else
+  vec3 east, north;
+  SurfaceFrame(n, east, north);
+  vec3 s = vSun;
+  float ndl = dot(n, s);
+  float day = Daylight(ndl);
   // Waves: the relief normals far out at sea are flat, so the ridge noise of the mountains is borrowed
   // at a small scale from another part of the map.
   vec3 w = texture(g_tNormalMap_PS0, vTexCoord * vec2(9.0, 9.0) + vec2(0.43, 0.61)).xyz;
@@ -46,9 +52,12 @@ void main() {
   float shadow = CloudShadow(CloudCover(n));
   float diffuse = clamp(ndl, 0.0, 1.0) * 0.8 + 0.2 * day;
   vec3 colour = base * diffuse * shadow + vec3(1.0, 0.95, 0.85) * glint * day * shadow;
+#endif
   colour += base * 0.06 + vec3(0.002, 0.004, 0.012);
+#ifndef SURFACE_WHOLLY_NIGHT
   float facing = clamp(dot(n, v), 0.0, 1.0);
   float rim = 1.0 - facing;
   colour += vec3(0.3, 0.5, 0.95) * rim * rim * rim * 0.5 * day;
+#endif
   outColour = vec4(colour, 1.0) * g_vChannelMask;
 }

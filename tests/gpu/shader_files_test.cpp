@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ std::vector<std::string> ShaderFiles() {
 
 TEST(ShaderFiles, TableNamesEveryShaderOnceAndEveryFileExists) {
   const std::vector<std::string> files = ShaderFiles();
-  EXPECT_EQ(files.size(), (size_t)VS_COUNT + (size_t)PS_COUNT);
+  EXPECT_EQ(files.size() + SHADER_VARIANT_COUNT, (size_t)VS_COUNT + (size_t)PS_COUNT);
   std::vector<bool> vsSeen(VS_COUNT), psSeen(PS_COUNT);
   for (const sShaderStem& s : g_aShaderStems) {
     EXPECT_FALSE(vsSeen[s.m_nVertexShader]) << s.m_pszStem;
@@ -43,6 +44,11 @@ TEST(ShaderFiles, TableNamesEveryShaderOnceAndEveryFileExists) {
       psSeen[ps] = true;
     }
   }
+  for (const sShaderVariant& v : g_aShaderVariants) {
+    EXPECT_FALSE(psSeen[v.m_nPixelShader]) << v.m_pszFile << " " << v.m_pszDefines;
+    psSeen[v.m_nPixelShader] = true;
+    EXPECT_TRUE(std::filesystem::exists(std::string(TELVARO_SOURCE_DIR) + "/shaders/" + v.m_pszFile + "_PS.glsl")) << v.m_pszFile;
+  }
   for (const std::string& f : files) {
     EXPECT_TRUE(std::filesystem::exists(std::string(TELVARO_SOURCE_DIR) + "/shaders/" + f)) << f;
   }
@@ -51,9 +57,16 @@ TEST(ShaderFiles, TableNamesEveryShaderOnceAndEveryFileExists) {
 TEST(ShaderFiles, EveryShaderCompilesWithGlslangValidator) {
   if (std::system("glslangValidator --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "glslangValidator is not installed";
   SetDeviceDataFolder(TELVARO_SOURCE_DIR);
-  for (const std::string& f : ShaderFiles()) {
+  std::vector<std::pair<std::string, const char*>> builds;
+  for (const std::string& f : ShaderFiles()) builds.emplace_back(f, nullptr);
+  for (const sShaderVariant& v : g_aShaderVariants) builds.emplace_back(std::string(v.m_pszFile) + "_PS.glsl", v.m_pszDefines);
+  for (const auto& [f, defines] : builds) {
     std::string source;
-    ASSERT_TRUE(LoadShaderSource(("shaders//" + f).c_str(), &source)) << f;
+    ASSERT_TRUE(LoadShaderSource(("shaders//" + f).c_str(), &source, defines)) << f;
+    if (defines != nullptr) {
+      // The defines follow the #version line, and the lines after them keep their numbers.
+      EXPECT_EQ(source.rfind(std::string("#version 330 core\n") + defines + "#line 2\n", 0), 0u) << f << " " << defines;
+    }
     const bool vertex = f.find("_VS.glsl") != std::string::npos;
     const std::string cmd = std::string("glslangValidator --stdin -S ") + (vertex ? "vert" : "frag") + " > /dev/null 2>&1";
     FILE* compiler = popen(cmd.c_str(), "w");

@@ -414,9 +414,14 @@ TEST_F(GlobeModelsTest, SurfaceChoosesDetailedPatchesOnlyBelow560) {
   BuildFullGlobeBuffers();
   if (g_pGlobeCam == nullptr) InitGlobeCamera();
   cGlobeCam cam = *g_pGlobeCam;
-  // Over patch column 0 at the equator, looking at the globe's centre.
+  // Over patch column 0 at the equator, looking at the globe's centre, the sun behind the camera.
   f32 c[3];
   GetGlobePatchCentre(0, 7, c);
+  f32 sunWas[3];
+  for (int k = 0; k < 3; ++k) {
+    sunWas[k] = g_vSunDirection[k];
+    g_vSunDirection[k] = c[k] / 400.0f;
+  }
   for (f32 d : {559.0f, 560.0f}) {
     SCOPED_TRACE(d);
     const f32 n = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
@@ -441,13 +446,16 @@ TEST_F(GlobeModelsTest, SurfaceChoosesDetailedPatchesOnlyBelow560) {
         if (vb == g_GlobeModels.m_apVertexBuffer[0][y][lod]) return true;
       return false;
     };
+    // From 560 out the whole globe's level-0 patches are drawn, one by one where any takes a
+    // variant by the sun (as it always does on a lit globe), else as the one whole-globe mesh.
     if (d < 560.0f)
       EXPECT_TRUE(isPatch(1));
-    else if (g_nGlobePatchVisibleCount >= 4)
-      EXPECT_EQ(vb, g_GlobeModels.m_pVertexBuffer_FullGlobe);
     else
       EXPECT_TRUE(isPatch(0));
+    // The patch under the sun is wholly by day: its land takes the variant without the night lights.
+    EXPECT_EQ(Draws()[0]->m_State.m_pPS, cRenderStates::m_apPixelShaders[PS_LAND_DAY]);
   }
+  for (int k = 0; k < 3; ++k) g_vSunDirection[k] = sunWas[k];
   GlobeModels_OnD3D10DestroyDevice();
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,10 +15,14 @@
 #include "game/shell.h"
 #include "platform/gpu/gpu.h"
 #include "render/buffer_rings.h"
+#include "render/cameras.h"
 #include "render/globe_harness_local.h"
+#include "render/globe_patches.h"
+#include "render/globe_surface.h"
 #include "render/render_states.h"
 #include "render/scorch_marks.h"
 #include "render/screen_passes.h"
+#include "render/sky.h"
 #include "render_device_fixture.h"
 #include "tests/fixtures/test_images.h"
 #include "tests/render/gl_test_device.h"
@@ -170,6 +176,75 @@ TEST(GlGlobe, ThePoleSeenFromAboveHasNoRays) {
                          lum(w / 2 + radius * std::cos(a1), h / 2 + radius * std::sin(a1)));
     }
     EXPECT_LT(jumps / steps, 4.0f) << "radius " << radius;
+  }
+}
+
+// The globe surface drawn with its variants by the sun gives the pixels the full shaders give: a
+// view across the terminator, close (the detailed patches) and from afar (the whole globe by
+// patches), each with patches wholly by day, wholly by night and on the terminator. The two draws
+// follow one another on the same frame (the clouds move from frame to frame).
+TEST(GlGlobe, TheSurfaceVariantsGiveTheFullShadersPixels) {
+  std::string why;
+  if (!HaveGlContext(&why)) GTEST_SKIP() << "no GL 3.3 core context here: " << why;
+  const std::string run = TELVARO_RUN_DIR;
+  if (!std::filesystem::exists(run + "/data/globemodels_lores") || !std::filesystem::exists(run + "/textures/land.dds"))
+    GTEST_SKIP() << "the generated globe data is not in " << run;
+  const i32 w = 256, h = 192;
+  cGlobeHarness harness;
+  std::string err;
+  ASSERT_TRUE(harness.Create(w, h, TELVARO_SOURCE_DIR, run, &err)) << err;
+  cGpuPixelShader** ps = cRenderStates::m_apPixelShaders;
+  cGpuPixelShader* const kept[3] = {ps[PS_LAND_DAY], ps[PS_LAND_NIGHT], ps[PS_WATER_NIGHT]};
+  for (cGpuPixelShader* p : kept) ASSERT_NE(p, nullptr);
+  cGpuDevice* dev = harness.Device();
+  cGpuRenderTargetView* main = cRenderStates::m_pRTView_Main_Screen;
+  auto drawSurface = [&](bool variants, std::vector<u8>* rgba) {
+    if (!variants) {
+      ps[PS_LAND_DAY] = ps[PS_LAND_NIGHT] = ps[PS_LAND];
+      ps[PS_WATER_NIGHT] = ps[PS_WATER];
+    }
+    dev->OMSetRenderTargets(1, &main, cRenderStates::m_pDSV_Main_Screen);
+    SetViewportToBackBuffer();
+    static const f32 kBlack[4] = {0, 0, 0, 1};
+    dev->ClearRenderTargetView(main, kBlack);
+    dev->ClearDepthStencilView(cRenderStates::m_pDSV_Main_Screen, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 0);
+    static const f32 kZero[3] = {0, 0, 0};
+    RenderGlobeSurface(THREAD_SLOT_MAIN, g_pGlobeCam, kZero, false);
+    rgba->assign(size_t(w) * h * 4, 0);
+    EXPECT_TRUE(dev->ReadPixels(main, 0, 0, u32(w), u32(h), rgba->data()));
+    ps[PS_LAND_DAY] = kept[0];
+    ps[PS_LAND_NIGHT] = kept[1];
+    ps[PS_WATER_NIGHT] = kept[2];
+  };
+  const f32 europe[3] = {0.6957847f, -0.0944609f, 0.7120118f};
+  // The sun over the Atlantic's far side: the terminator runs through eastern Europe.
+  const f32 sunAngle = std::atan2(europe[0], europe[1]) - 1.5f;
+  for (const f32 zoom : {1.0f, 3.0f}) {
+    SCOPED_TRACE(zoom);
+    harness.SetView(europe, zoom, sunAngle);
+    for (int i = 0; i < 3; ++i) harness.RenderFrame();
+    std::vector<u8> full, chosen;
+    drawSurface(false, &full);
+    drawSurface(true, &chosen);
+    int lights[3] = {0, 0, 0};
+    for (i32 y = 0; y < GLOBE_PATCHES_Y; ++y)
+      for (i32 x = 0; x < GLOBE_PATCHES_X; ++x)
+        if (IsGlobePatchVisible(x, y))
+          ++lights[ChooseGlobeSurfaceLight(g_aGlobePatchCentres[x][y], GetGlobePatchCapRadius(y), g_vSunDirection)];
+    EXPECT_GT(lights[GLOBE_SURFACE_WHOLLY_DAY], 0);
+    EXPECT_GT(lights[GLOBE_SURFACE_WHOLLY_NIGHT], 0);
+    EXPECT_GT(lights[GLOBE_SURFACE_FULL], 0);
+    int differing = 0, worst = 0, drawn = 0, bright = 0;
+    for (size_t i = 0; i < full.size(); ++i) {
+      const int d = std::abs(int(full[i]) - int(chosen[i]));
+      worst = std::max(worst, d);
+      if (d > 1) ++differing;
+      if (i % 4 == 0) drawn += std::max({full[i], full[i + 1], full[i + 2]}) > 0;
+      if (i % 4 == 0) bright += std::max({full[i], full[i + 1], full[i + 2]}) > 40;
+    }
+    EXPECT_GT(drawn, w * h / 4);  // the globe is in the picture, lit in part
+    EXPECT_GT(bright, w * h / 20);
+    EXPECT_EQ(differing, 0) << "the worst channel differs by " << worst;
   }
 }
 
