@@ -1,0 +1,54 @@
+#pragma once
+// Places on the globe (unit vectors, each with the owner run it belongs to) sorted into slabs of
+// the z coordinate, for the question whether a place of some owners lies within a chord of a point:
+// the chord is never below the difference in z, so only the slabs within the chord of the point's
+// own z can hold one (those looked at reach a hundredth further).
+#include <cstring>
+
+#include "core/types.h"
+#include "core/vec3.h"
+#include "navigation/ai/ai_snapshot.h"
+
+constexpr i32 AI_HEIGHT_SLABS = 64;
+
+template <u32 Capacity> struct cAIHeightSlabs {
+  static_assert(Capacity < 65536, "the slabs count their places in 16 bits");
+  f32 m_fWidth = 2.0f / f32(AI_HEIGHT_SLABS);  // of a slab; the last also takes all above it
+  u16 m_anFirst[AI_HEIGHT_SLABS + 1] = {};     // slab b's places: [m_anFirst[b], m_anFirst[b + 1])
+  f32 m_afPos[Capacity][3];
+  u8 m_anOwnerRun[Capacity];
+
+  i32 SlabOf(f32 z) const {
+    const f32 at = (z + 1.0f) / m_fWidth;
+    if (!(at > 0.0f)) return 0;
+    return at >= f32(AI_HEIGHT_SLABS - 1) ? AI_HEIGHT_SLABS - 1 : i32(at);
+  }
+
+  // The n places given, sorted in; within a slab they keep the order they came in.
+  void Sort(const f32 (*pos)[3], const u8* run, u32 n) {
+    static u8 slab[Capacity];
+    u16 count[AI_HEIGHT_SLABS] = {};
+    for (u32 k = 0; k < n; ++k) {
+      slab[k] = u8(SlabOf(pos[k][2]));
+      ++count[slab[k]];
+    }
+    m_anFirst[0] = 0;
+    for (i32 b = 0; b < AI_HEIGHT_SLABS; ++b) m_anFirst[b + 1] = u16(m_anFirst[b] + count[b]);
+    u16 fill[AI_HEIGHT_SLABS];
+    std::memcpy(fill, m_anFirst, sizeof(fill));
+    for (u32 k = 0; k < n; ++k) {
+      const u16 at = fill[slab[k]]++;
+      Copy3(m_afPos[at], pos[k]);
+      m_anOwnerRun[at] = run[k];
+    }
+  }
+
+  // Whether a place of a run marked in the mask lies closer to the point than the chord.
+  bool AnyWithin(const f32 p[3], f32 chord, const u8 marked[AI_OWNER_RUNS]) const {
+    const f32 look = chord * 1.01f;
+    const i32 last = SlabOf(p[2] + look);
+    for (u32 k = m_anFirst[SlabOf(p[2] - look)]; k < m_anFirst[last + 1]; ++k)
+      if (marked[m_anOwnerRun[k]] && Dist3(m_afPos[k], p) < chord) return true;
+    return false;
+  }
+};
