@@ -350,11 +350,7 @@ namespace {
 // The live armies and the cities in play of the pass (what AIIsNonAlliedArmyNear and
 // AIIsNonAlliedCityNear look among), with their owners, sorted into slabs of the z coordinate. Who
 // of them is non-allied is asked per owner, for the player the planes belong to.
-constexpr u32 kPlaceCapacity = UNIT_POOL_COUNT + FACILITY_POOL_COUNT;
-struct cPlaces {
-  u32 m_nStamp = 0;
-  cAIHeightSlabs<kPlaceCapacity> m_Slabs;
-};
+using cPlaces = cAIHeightSlabs<UNIT_POOL_COUNT + FACILITY_POOL_COUNT>;
 cPlaces g_Places;
 
 struct cHostilePlaces {
@@ -366,24 +362,11 @@ cHostilePlaces g_HostilePlaces;
 
 const cPlaces& Places() {
   cPlaces& h = g_Places;
-  const u32 stamp = AINationPassStamp();
-  if (h.m_nStamp == stamp) return h;
-  h.m_nStamp = stamp;
-  static f32 pos[kPlaceCapacity][3];
-  static u8 run[kPlaceCapacity];
-  u32 n = 0;
-  for (i32 r = 0; r < AI_OWNER_RUNS; ++r)
-    for (const cAIPackedArmy& a : AIArmiesOfOwner(r)) {
-      if (!AIIsLive(a.m_pUnit)) continue;
-      Copy3(pos[n], a.m_afPos);
-      run[n++] = u8(AIOwnerRun(a.m_pUnit->m_nOwner));
-    }
-  for (i32 i = 0; i <= AIFacilityHighestIndex(); ++i) {
-    if (!AIIsCityInPlay(i)) continue;
-    Copy3(pos[n], AIFacilityRecord(i)->m_afPosition);
-    run[n++] = u8(AIOwnerRun(AIFacility(i)->m_nOwner));
-  }
-  h.m_Slabs.Sort(pos, run, n);
+  if (h.MadeFor(AINationPassStamp())) return h;
+  h.AddLiveArmies([](const cUnit*) { return true; });
+  for (i32 i = 0; i <= AIFacilityHighestIndex(); ++i)
+    if (AIIsCityInPlay(i)) h.Add(AIFacilityRecord(i)->m_afPosition, u8(AIOwnerRun(AIFacility(i)->m_nOwner)));
+  h.Sort();
   return h;
 }
 
@@ -395,7 +378,7 @@ void ListHostilePlaces(cHostilePlaces* h, i32 player) {
 }
 
 bool IsThreatened(const cHostilePlaces& h, const f32 p[3]) {
-  return h.m_pPlaces->m_Slabs.AnyWithin(p, kThreatChord, h.m_abNonAllied);
+  return h.m_pPlaces->AnyWithin(p, kThreatChord, h.m_abNonAllied);
 }
 
 bool IsFacilityThreatened(cHostilePlaces& h, i32 slot, const f32 p[3]) {

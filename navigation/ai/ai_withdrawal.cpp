@@ -42,7 +42,6 @@ f32 BlocSum(const f32 t[3]) { return t[AI_CLASS_STRIKE] + t[AI_CLASS_LINE] + 0.3
 // army with no foreign land army of another bloc in play within that reach needs no gathering at
 // all.
 struct cLandSlabs {
-  u32 m_nStamp = 0;
   f32 m_fReach = 0.0f;  // chord
   u16 m_anLandOfOwner[AI_OWNER_RUNS];
   cAIHeightSlabs<UNIT_POOL_COUNT> m_Slabs;
@@ -51,26 +50,15 @@ cLandSlabs g_LandSlabs;
 
 const cLandSlabs& LandSlabs() {
   cLandSlabs& f = g_LandSlabs;
-  const u32 stamp = AINationPassStamp();
-  if (f.m_nStamp == stamp) return f;
-  f.m_nStamp = stamp;
+  if (f.m_Slabs.MadeFor(AINationPassStamp())) return f;
   f32 fastest = 0.0f;
   for (i32 t : {UNIT_INFANTRY, UNIT_CAVALRY}) fastest = std::max(fastest, g_aUnitTypes[t].m_fSpeed);
   f.m_fReach = 2.0f * fastest * 24.0f * kThreatDays / kGlobeKm;
   f.m_Slabs.m_fWidth = std::max(f.m_fReach, 2.0f / f32(AI_HEIGHT_SLABS));
-  static f32 pos[UNIT_POOL_COUNT][3];
-  static u8 run[UNIT_POOL_COUNT];
-  u32 n = 0;
-  for (i32 r = 0; r < AI_OWNER_RUNS; ++r) {
-    f.m_anLandOfOwner[r] = 0;
-    for (const cAIPackedArmy& a : AIArmiesOfOwner(r)) {
-      if (!AIIsLive(a.m_pUnit) || !IsLandArmy(a.m_pUnit)) continue;
-      ++f.m_anLandOfOwner[r];
-      Copy3(pos[n], a.m_afPos);
-      run[n++] = u8(AIOwnerRun(a.m_pUnit->m_nOwner));
-    }
-  }
-  f.m_Slabs.Sort(pos, run, n);
+  f.m_Slabs.AddLiveArmies(IsLandArmy);
+  f.m_Slabs.Sort();
+  for (u16& n : f.m_anLandOfOwner) n = 0;
+  for (u32 k = 0; k < f.m_Slabs.m_nAdded; ++k) ++f.m_anLandOfOwner[f.m_Slabs.m_anAddedRun[k]];
   return f;
 }
 

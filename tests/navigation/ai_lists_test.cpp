@@ -144,7 +144,9 @@ TEST(AIHeightSlabs, AnyWithinEqualsTheTestOfEveryPlace) {
   static cAIHeightSlabs<kPlaces> slabs;
   for (f32 width : {2.0f / f32(AI_HEIGHT_SLABS), 0.1f}) {
     slabs.m_fWidth = width;
-    slabs.Sort(pos, run, kPlaces);
+    slabs.MadeFor(slabs.m_nStamp + 1);
+    for (u32 k = 0; k < kPlaces; ++k) slabs.Add(pos[k], run[k]);
+    slabs.Sort();
     EXPECT_EQ(slabs.m_anFirst[AI_HEIGHT_SLABS], kPlaces);
     for (i32 q = 0; q < 400; ++q) {
       f32 p[3];
@@ -164,9 +166,10 @@ TEST(AIHeightSlabs, AnyWithinEqualsTheTestOfEveryPlace) {
       const f32 p[3] = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
       for (f32 share : {0.99f, 1.01f}) {
         const f32 to = lat + side * 2.0f * std::asin(0.5f * share * chord);
-        const f32 place[1][3] = {{std::cos(to) * std::cos(lon), std::cos(to) * std::sin(lon), std::sin(to)}};
-        const u8 ownerRun[1] = {0};
-        slabs.Sort(place, ownerRun, 1);
+        const f32 place[3] = {std::cos(to) * std::cos(lon), std::cos(to) * std::sin(lon), std::sin(to)};
+        slabs.MadeFor(slabs.m_nStamp + 1);
+        slabs.Add(place, 0);
+        slabs.Sort();
         EXPECT_EQ(slabs.AnyWithin(p, chord, marked), share < 1.0f) << width << " " << q;
       }
     }
