@@ -39,6 +39,7 @@ template <u32 Capacity> struct cAIHeightSlabs {
     return false;
   }
   void Add(const f32 pos[3], u8 run) {
+    if (m_nAdded >= Capacity) return;
     Copy3(m_afAddedPos[m_nAdded], pos);
     m_anAddedRun[m_nAdded++] = run;
   }

@@ -73,7 +73,6 @@ bool ListForeignOwners(const cLandSlabs& f, u8 foreign[AI_OWNER_RUNS]) {
   }
   return any;
 }
-
 }  // namespace
 
 i32 NearestSafeOwnCity(const cUnit* army, i32 nation, i32 slot) {
