@@ -1,6 +1,7 @@
 // The globe model files and the mesh tables built from them.
 #include "render/globe_mesh.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -19,8 +20,67 @@ struct cStaging {
   u32 indexCount = 0;
 };
 cStaging s_aStaging[GLOBE_MESH_KINDS];
+std::vector<cCloudShellSpan> s_aCloudShellSpans;  // the level-0 shell records in the staging, then the buffer
 
 }  // namespace
+
+bool CloudVertexReachesPolarBand(const cGlobeMeshVertex& v) {
+  // Written so that a normal that is not a number counts as reaching the band.
+  return !(std::fabs(v.normal[2]) * kCloudLayerLargestScale < kCloudPolarBandStart - kCloudPolarBandMargin);
+}
+
+u32 SplitCloudShellByPolarBand(const cGlobeMeshVertex* vertices, u32 vertexCount, u32* indices, u32 indexCount,
+                               std::vector<cCloudShellSpan>* spans) {
+  auto below = [&](const u32* t) {
+    for (int k = 0; k < 3; ++k)
+      if (t[k] >= vertexCount || CloudVertexReachesPolarBand(vertices[t[k]])) return false;
+    return true;
+  };
+  const u32 whole = indexCount - indexCount % 3;  // a few indices past the last triangle stay at the end
+  // Spans that do not cover the triangles back to back cannot be split: they are dropped.
+  std::vector<cCloudShellSpan> in;
+  if (spans != nullptr) {
+    in.swap(*spans);
+    u32 next = 0;
+    for (const cCloudShellSpan& s : in) {
+      if (s.first != next || s.count % 3 != 0 || s.count > whole - next) {
+        next = ~0u;
+        break;
+      }
+      next += s.count;
+    }
+    if (next != whole) in.clear();
+  }
+  const bool keepSpans = !in.empty();
+  if (!keepSpans) in.push_back({0, whole, {0, 0, 0}, 0});
+  std::vector<u32> lower, upper;
+  lower.reserve(whole);
+  std::vector<cCloudShellSpan> lowerSpans, upperSpans;
+  for (const cCloudShellSpan& s : in) {
+    cCloudShellSpan l = s, u = s;
+    l.first = u32(lower.size());
+    u.first = u32(upper.size());
+    for (u32 i = s.first; i < s.first + s.count; i += 3) {
+      std::vector<u32>& part = below(indices + i) ? lower : upper;
+      part.insert(part.end(), indices + i, indices + i + 3);
+    }
+    l.count = u32(lower.size()) - l.first;
+    u.count = u32(upper.size()) - u.first;
+    if (l.count > 0) lowerSpans.push_back(l);
+    if (u.count > 0) upperSpans.push_back(u);
+  }
+  const u32 lowerCount = u32(lower.size());
+  if (!lower.empty()) std::memcpy(indices, lower.data(), lower.size() * sizeof(u32));
+  if (!upper.empty()) std::memcpy(indices + lowerCount, upper.data(), upper.size() * sizeof(u32));
+  if (keepSpans) {
+    for (cCloudShellSpan& u : upperSpans) u.first += lowerCount;
+    spans->assign(lowerSpans.begin(), lowerSpans.end());
+    spans->insert(spans->end(), upperSpans.begin(), upperSpans.end());
+  }
+  return lowerCount;
+}
+
+const std::vector<cCloudShellSpan>& GetCloudShellSpans() { return s_aCloudShellSpans; }
 
 void InitGlobeSurface() {
   BuildGlobePatchCentres();
@@ -37,6 +97,7 @@ void InitGlobeSurface() {
 }
 
 bool AllocGlobeModelStaging() {
+  s_aCloudShellSpans.clear();
   for (cStaging& s : s_aStaging) {
     s.vertices.reset(new (std::nothrow) cGlobeMeshVertex[GLOBE_STAGING_VERTICES]);
     s.indices.reset(new (std::nothrow) u32[GLOBE_STAGING_INDICES]);
@@ -89,6 +150,9 @@ static void StoreRecordBuffers(const cGlobeMeshRecord& r, i32 lod) {
     ib = &g_GlobeModels.m_apIndexBuffer_Clouds[x][y];
     count = &g_GlobeModels.m_anIndexCount_Clouds[x][y];
     name = "m_apVertexBuffer_Clouds[segmentX][segmentY]";
+    bool polar = false;
+    for (const cGlobeMeshVertex& v : r.vertices) polar = polar || CloudVertexReachesPolarBand(v);
+    g_GlobeModels.m_abCloudsPolarBand[x][y] = polar ? 1 : 0;
   }
   // A second record for a filled slot replaces it: release the old buffers first.
   GlobeMeshReleaseBuffer(vb);
@@ -110,12 +174,32 @@ static void AppendToStaging(const cGlobeMeshRecord& r) {
   f32 centre[3];
   GetGlobePatchCentre(i32(r.segmentX), i32(r.segmentY), centre);
   const u32 base = s.vertexCount;
+  f32 lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
   for (const cGlobeMeshVertex& v : r.vertices) {
     cGlobeMeshVertex& o = s.vertices[s.vertexCount++];
     o = v;
-    for (int k = 0; k < 3; ++k) o.position[k] += centre[k];
+    for (int k = 0; k < 3; ++k) {
+      o.position[k] += centre[k];
+      lo[k] = std::fmin(lo[k], o.position[k]);
+      hi[k] = std::fmax(hi[k], o.position[k]);
+    }
   }
+  const u32 first = s.indexCount;
   for (u32 index : r.indices) s.indices[s.indexCount++] = index + base;
+  if (r.kind == GLOBE_MESH_CLOUDS && r.indices.size() >= 3) {
+    cCloudShellSpan span = {first, u32(r.indices.size() / 3 * 3), {}, 0.0f};
+    f32 radius2 = 0.0f;
+    for (int k = 0; k < 3; ++k) span.centre[k] = 0.5f * (lo[k] + hi[k]);
+    for (u32 i = base; i < s.vertexCount; ++i) {
+      const f32* p = s.vertices[i].position;
+      const f32 d[3] = {p[0] - span.centre[0], p[1] - span.centre[1], p[2] - span.centre[2]};
+      radius2 = std::fmax(radius2, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    }
+    // A hair over, for the rounding of the square root; a position that is not a number spoils the
+    // sphere (the passes then draw the span whatever it holds).
+    span.radius = std::isfinite(radius2) ? std::sqrt(radius2) * 1.0001f + 0.01f : 1e30f;
+    s_aCloudShellSpans.push_back(span);
+  }
 }
 
 bool LoadGlobeModelRecord(std::FILE* file, i32 modelLod, eGlobeRecordRead* readResult) {
@@ -149,6 +233,16 @@ void BuildFullGlobeBuffers() {
   for (int k = 0; k < 3; ++k) {
     GlobeMeshReleaseBuffer(vbs[k]);
     *vbs[k] = GlobeMeshCreateVertexBuffer(s_aStaging[k].vertices.get(), s_aStaging[k].vertexCount, kVbNames[k]);
+  }
+  // The shell's triangles below the polar band first, so that the cloud layers draw them without its
+  // blend.
+  cStaging& shell = s_aStaging[GLOBE_MESH_CLOUDS];
+  g_GlobeModels.m_nIndexCount_FullGlobe_CloudsBelowBand = 0;
+  if (shell.indices && shell.vertices) {
+    g_GlobeModels.m_nIndexCount_FullGlobe_CloudsBelowBand = i32(SplitCloudShellByPolarBand(
+        shell.vertices.get(), shell.vertexCount, shell.indices.get(), shell.indexCount, &s_aCloudShellSpans));
+  } else {
+    s_aCloudShellSpans.clear();
   }
   for (int k = 0; k < 3; ++k) {
     GlobeMeshReleaseBuffer(ibs[k]);
@@ -222,4 +316,6 @@ void GlobeModels_OnD3D10DestroyDevice() {
   GlobeMeshReleaseBuffer(&g_GlobeModels.m_pIndexBuffer_FullGlobe);
   GlobeMeshReleaseBuffer(&g_GlobeModels.m_pIndexBuffer_FullGlobe_Water);
   GlobeMeshReleaseBuffer(&g_GlobeModels.m_pIndexBuffer_FullGlobe_Clouds);
+  g_GlobeModels.m_nIndexCount_FullGlobe_CloudsBelowBand = 0;
+  s_aCloudShellSpans.clear();
 }

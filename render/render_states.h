@@ -24,9 +24,11 @@ enum ePixelShader : i32 {
   PS_SPRITESBW, PS_SPRITES, PS_SPRITESHUD, PS_SPRITES3D, PS_GUIDE, PS_GAMMACORRECTION,
   PS_BLENDTOCOLOUR, PS_COPY, PS_CLEAR, PS_SET, PS_PASSFULLWHITE, PS_MOON, PS_LAND_CHEAP,
   PS_WATER_CHEAP, PS_CLOUDS_CHEAP,
-  PS_COUNT  // 32
+  // Variants built from the files above (the shader library's variant table).
+  PS_CLOUDS_NOPOLAR, PS_CLOUDS_ZOOMEDOUT_NOPOLAR, PS_CLOUDSHIGH_NOPOLAR, PS_CLOUDSHIGH_ZOOMEDOUT_NOPOLAR,
+  PS_COUNT  // 36
 };
-static_assert(VS_COUNT == 29 && PS_COUNT == 32, "the shader set is 29 vertex and 32 pixel shaders");
+static_assert(VS_COUNT == 29 && PS_COUNT == 36, "the shader set is 29 vertex and 36 pixel shaders");
 
 class cRenderStates {
  public:

@@ -33,11 +33,19 @@ u32 SetShader_BlendToColour() { return Bind(VS_BLENDTOCOLOUR, PS_BLENDTOCOLOUR, 
 u32 SetShader_Moon() { return Bind(VS_MOON, PS_MOON, LAYOUT_MESH, 48); }
 u32 SetShader_Land() { return Bind(VS_LAND, PS_LAND, LAYOUT_MESH, 48); }
 u32 SetShader_Water() { return Bind(VS_WATER, PS_WATER, LAYOUT_MESH, 48); }
-u32 SetShader_Clouds(bool zoomedOut) {
-  return Bind(VS_CLOUDS, zoomedOut ? PS_CLOUDS_ZOOMEDOUT : PS_CLOUDS, LAYOUT_MESH, 48);
+// A variant that did not compile leaves its draws to the whole shader, which draws them alike.
+i32 CloudVariant(i32 whole, i32 variant, bool useVariant) {
+  return useVariant && cRenderStates::m_apPixelShaders[variant] != nullptr ? variant : whole;
 }
-u32 SetShader_CloudsHigh(bool zoomedOut) {
-  return Bind(VS_CLOUDSHIGH, zoomedOut ? PS_CLOUDSHIGH_ZOOMEDOUT : PS_CLOUDSHIGH, LAYOUT_MESH, 48);
+u32 SetShader_Clouds(bool zoomedOut, bool polarBand) {
+  const i32 ps = zoomedOut ? CloudVariant(PS_CLOUDS_ZOOMEDOUT, PS_CLOUDS_ZOOMEDOUT_NOPOLAR, !polarBand)
+                           : CloudVariant(PS_CLOUDS, PS_CLOUDS_NOPOLAR, !polarBand);
+  return Bind(VS_CLOUDS, ps, LAYOUT_MESH, 48);
+}
+u32 SetShader_CloudsHigh(bool zoomedOut, bool polarBand) {
+  const i32 ps = zoomedOut ? CloudVariant(PS_CLOUDSHIGH_ZOOMEDOUT, PS_CLOUDSHIGH_ZOOMEDOUT_NOPOLAR, !polarBand)
+                           : CloudVariant(PS_CLOUDSHIGH, PS_CLOUDSHIGH_NOPOLAR, !polarBand);
+  return Bind(VS_CLOUDSHIGH, ps, LAYOUT_MESH, 48);
 }
 u32 SetShader_Atmosphere() { return Bind(VS_ATMOSPHERE, PS_ATMOSPHERE, LAYOUT_MESH, 48); }
 // Thin lines are 40-byte sprite-laid vertices: the colour layout reads position, colour and texture

@@ -15,8 +15,9 @@ u32 SetShader_BlendToColour();
 u32 SetShader_Moon();
 u32 SetShader_Land();
 u32 SetShader_Water();
-u32 SetShader_Clouds(bool zoomedOut);
-u32 SetShader_CloudsHigh(bool zoomedOut);
+// polarBand false: the variant without the polar caps' cross-fade, for draws wholly below its band.
+u32 SetShader_Clouds(bool zoomedOut, bool polarBand = true);
+u32 SetShader_CloudsHigh(bool zoomedOut, bool polarBand = true);
 u32 SetShader_Atmosphere();
 u32 SetShader_Lines2d();
 u32 SetShader_Lines3d();

@@ -63,6 +63,14 @@ const sShaderStem g_aShaderStems[SHADER_STEM_COUNT] = {
     {"Clouds_Cheap", VS_CLOUDS_CHEAP, PS_CLOUDS_CHEAP, -1, nullptr},
 };
 
+// The cloud layers' draws that lie wholly below the polar caps' cross-fade.
+const sShaderVariant g_aShaderVariants[SHADER_VARIANT_COUNT] = {
+    {"Clouds", "BELOW_POLAR_BAND", PS_CLOUDS_NOPOLAR},
+    {"Clouds_ZoomedOut", "BELOW_POLAR_BAND", PS_CLOUDS_ZOOMEDOUT_NOPOLAR},
+    {"CloudsHigh", "BELOW_POLAR_BAND", PS_CLOUDSHIGH_NOPOLAR},
+    {"CloudsHigh_ZoomedOut", "BELOW_POLAR_BAND", PS_CLOUDSHIGH_ZOOMEDOUT_NOPOLAR},
+};
+
 namespace {
 std::string s_DataFolder;  // empty: the program's folder
 }
@@ -106,13 +114,28 @@ bool ReadShaderFile(const std::string& full, std::string* out) {
 }
 }  // namespace
 
-bool LoadShaderSource(const char* path, std::string* source) {
+namespace {
+// The define's line after the source's first line; the lines after it keep their numbers.
+void InsertDefine(std::string* source, const char* define) {
+  if (define == nullptr || define[0] == 0) return;
+  const size_t end = source->find('\n');
+  const std::string line = std::string("#define ") + define + "\n#line 2\n";
+  if (end == std::string::npos) {
+    source->append("\n" + line);
+  } else {
+    source->insert(end + 1, line);
+  }
+}
+}  // namespace
+
+bool LoadShaderSource(const char* path, std::string* source, const char* define) {
   char full[1024];
   MakeDeviceDataPath(path, full, sizeof(full));
   std::string stem;
   if (!ReadShaderFile(full, &stem)) return false;
   if (stem.compare(0, 8, "#include") != 0) {
     *source = std::move(stem);
+    InsertDefine(source, define);
     return true;
   }
   const size_t end = stem.find('\n');
@@ -130,15 +153,17 @@ bool LoadShaderSource(const char* path, std::string* source) {
   if (!prelude.empty() && prelude.back() != '\n') prelude.push_back('\n');
   // The stem's own lines keep their numbers in the compiler's messages.
   *source = prelude + "#line 2\n" + (end == std::string::npos ? std::string() : stem.substr(end + 1));
+  InsertDefine(source, define);
   return true;
 }
 
-GpuResult CompileShaderFromFile(cGpuDevice* device, const char* path, eGpuShaderStage stage, cGpuShaderCode** outCode) {
+GpuResult CompileShaderFromFile(cGpuDevice* device, const char* path, eGpuShaderStage stage, cGpuShaderCode** outCode,
+                                const char* define) {
   *outCode = nullptr;
   char full[1024];
   MakeDeviceDataPath(path, full, sizeof(full));
   std::string source;
-  if (!LoadShaderSource(path, &source)) return GPU_E_FAIL;
+  if (!LoadShaderSource(path, &source, define)) return GPU_E_FAIL;
   std::vector<char> errors;
   const char* slash = std::strrchr(path, '/');
   const GpuResult r = device->CompileShader(stage, source.data(), source.size(), slash ? slash + 1 : path, outCode, &errors);
@@ -170,10 +195,11 @@ GpuResult CreateVertexShaderFromFile(cGpuDevice* device, const char* path, cGpuV
   return r;
 }
 
-GpuResult CreatePixelShaderFromFile(cGpuDevice* device, const char* path, cGpuPixelShader** outShader) {
+GpuResult CreatePixelShaderFromFile(cGpuDevice* device, const char* path, cGpuPixelShader** outShader,
+                                    const char* define) {
   *outShader = nullptr;
   cGpuShaderCode* code = nullptr;
-  GpuResult r = CompileShaderFromFile(device, path, GPU_STAGE_PIXEL, &code);
+  GpuResult r = CompileShaderFromFile(device, path, GPU_STAGE_PIXEL, &code, define);
   if (GpuFailed(r)) return r;
   r = device->CreatePixelShader(code, outShader);
   code->Release();
@@ -229,6 +255,10 @@ GpuResult CreateShadersAndLayouts(cGpuDevice* device) {
       std::snprintf(path, sizeof(path), "shaders//%s_PS.glsl", stem.m_pszExtraPixelFile);
       CreatePixelShaderFromFile(device, path, &cRenderStates::m_apPixelShaders[stem.m_nExtraPixelShader]);
     }
+  }
+  for (const sShaderVariant& v : g_aShaderVariants) {
+    std::snprintf(path, sizeof(path), "shaders//%s_PS.glsl", v.m_pszFile);
+    CreatePixelShaderFromFile(device, path, &cRenderStates::m_apPixelShaders[v.m_nPixelShader], v.m_pszDefine);
   }
 
   // The three input layouts: mesh, colour, sprite.

@@ -43,6 +43,16 @@ struct sShaderStem {
 constexpr i32 SHADER_STEM_COUNT = 29;
 extern const sShaderStem g_aShaderStems[SHADER_STEM_COUNT];
 
+// Pixel shaders built from a stem's file with a #define put after its first line: a variant that leaves
+// out what its draws never need, from the same source, so the two cannot drift apart.
+struct sShaderVariant {
+  const char* m_pszFile;    // file stem of the pixel shader ("Clouds" reads Clouds_PS.glsl)
+  const char* m_pszDefine;  // the name defined
+  i32 m_nPixelShader;       // ePixelShader
+};
+constexpr i32 SHADER_VARIANT_COUNT = 4;
+extern const sShaderVariant g_aShaderVariants[SHADER_VARIANT_COUNT];
+
 // The folder the data paths ("shaders//...", "textures//...") are taken from: the program's folder
 // unless set (tests point it elsewhere). Returns the full path of a game path in out.
 void SetDeviceDataFolder(const char* folder);
@@ -52,15 +62,17 @@ void MakeDeviceDataPath(const char* gamePath, char* out, size_t outSize);
 // shares the prelude of its family (the tile batches, the object transform, the globe surface's
 // lighting): the loader puts that file of the same folder in the line's place, so the stem holds only
 // what is its own. A prelude's own #include lines are not read. False (and the file is named on
-// standard error) when the stem or its prelude is missing or unreadable.
-bool LoadShaderSource(const char* path, std::string* source);
+// standard error) when the stem or its prelude is missing or unreadable. With a define, the line
+// "#define <define>" follows the source's first line (its #version).
+bool LoadShaderSource(const char* path, std::string* source, const char* define = nullptr);
 GpuResult CompileShaderFromFile(cGpuDevice* device, const char* path, eGpuShaderStage stage,
-                                cGpuShaderCode** outCode);
+                                cGpuShaderCode** outCode, const char* define = nullptr);
 GpuResult CreateVertexShaderFromFile(cGpuDevice* device, const char* path, cGpuVertexShader** outShader,
                                      cGpuShaderCode** outCode);
-GpuResult CreatePixelShaderFromFile(cGpuDevice* device, const char* path, cGpuPixelShader** outShader);
+GpuResult CreatePixelShaderFromFile(cGpuDevice* device, const char* path, cGpuPixelShader** outShader,
+                                    const char* define = nullptr);
 
-// Every shader of the table (a missing one stays null), then the
+// Every shader of the table and every variant (a missing one stays null), then the
 // mesh, colour and sprite layouts; fails when a layout's vertex shader is missing.
 GpuResult CreateShadersAndLayouts(cGpuDevice* device);
 void ReleaseShadersAndLayouts();

@@ -49,6 +49,10 @@ const sBinderCase kBinders[] = {
     {"Clouds zoomed out", [] { return SetShader_Clouds(true); }, VS_CLOUDS, PS_CLOUDS_ZOOMEDOUT, &cRenderStates::m_pInputLayoutMesh, 48},
     {"CloudsHigh", [] { return SetShader_CloudsHigh(false); }, VS_CLOUDSHIGH, PS_CLOUDSHIGH, &cRenderStates::m_pInputLayoutMesh, 48},
     {"CloudsHigh zoomed out", [] { return SetShader_CloudsHigh(true); }, VS_CLOUDSHIGH, PS_CLOUDSHIGH_ZOOMEDOUT, &cRenderStates::m_pInputLayoutMesh, 48},
+    {"Clouds below the polar band", [] { return SetShader_Clouds(false, false); }, VS_CLOUDS, PS_CLOUDS_NOPOLAR, &cRenderStates::m_pInputLayoutMesh, 48},
+    {"Clouds zoomed out below the polar band", [] { return SetShader_Clouds(true, false); }, VS_CLOUDS, PS_CLOUDS_ZOOMEDOUT_NOPOLAR, &cRenderStates::m_pInputLayoutMesh, 48},
+    {"CloudsHigh below the polar band", [] { return SetShader_CloudsHigh(false, false); }, VS_CLOUDSHIGH, PS_CLOUDSHIGH_NOPOLAR, &cRenderStates::m_pInputLayoutMesh, 48},
+    {"CloudsHigh zoomed out below the polar band", [] { return SetShader_CloudsHigh(true, false); }, VS_CLOUDSHIGH, PS_CLOUDSHIGH_ZOOMEDOUT_NOPOLAR, &cRenderStates::m_pInputLayoutMesh, 48},
     {"Atmosphere", SetShader_Atmosphere, VS_ATMOSPHERE, PS_ATMOSPHERE, &cRenderStates::m_pInputLayoutMesh, 48},
     // Thin lines are 40-byte vertices read through the colour layout.
     {"Lines2d", SetShader_Lines2d, VS_LINES2D, PS_LINES2D, &cRenderStates::m_pInputLayoutColour, 40},
@@ -99,6 +103,12 @@ TEST_F(RecordingDeviceTest, BinderOfAMissingShaderBindsNullAndKeepsItsStride) {
   m_pDevice->Draw(6, 0);  // produces nothing
   EXPECT_EQ(m_pDevice->ErrorCount(GPU_ERROR_DRAW_NULL_SHADER), 1u);
   cRenderStates::m_apPixelShaders[PS_COPY] = kept;
+  // A variant that is missing leaves its draws to the whole shader it was built from.
+  kept = cRenderStates::m_apPixelShaders[PS_CLOUDS_NOPOLAR];
+  cRenderStates::m_apPixelShaders[PS_CLOUDS_NOPOLAR] = nullptr;
+  SetShader_Clouds(false, false);
+  EXPECT_EQ(m_pDevice->State().m_pPS, cRenderStates::m_apPixelShaders[PS_CLOUDS]);
+  cRenderStates::m_apPixelShaders[PS_CLOUDS_NOPOLAR] = kept;
 }
 
 // A shader folder holding the game's shaders less the named files.
