@@ -20,7 +20,7 @@ struct cStaging {
   u32 indexCount = 0;
 };
 cStaging s_aStaging[GLOBE_MESH_KINDS];
-std::vector<cCloudShellSpan> s_aCloudShellSpans;  // the level-0 shell records in the staging, then the buffer
+std::vector<cCloudShellSpan> s_aCloudShellSpans;  // the whole-globe shell's cells in its index buffer
 
 }  // namespace
 
@@ -78,6 +78,72 @@ u32 SplitCloudShellByPolarBand(const cGlobeMeshVertex* vertices, u32 vertexCount
     spans->insert(spans->end(), upperSpans.begin(), upperSpans.end());
   }
   return lowerCount;
+}
+
+void SortCloudShellIntoCells(const cGlobeMeshVertex* vertices, u32 vertexCount, u32* indices, u32 indexCount,
+                             std::vector<cCloudShellSpan>* cells) {
+  constexpr f32 kCell = kCloudShellCellDegrees * 3.14159265f / 180.0f;
+  const i32 rows = i32(std::ceil(180.0f / kCloudShellCellDegrees)), columns = i32(std::ceil(360.0f / kCloudShellCellDegrees));
+  const i32 broken = rows * columns;  // a last cell for triangles with an index past the vertices
+  const u32 triangles = indexCount / 3;
+  std::vector<i32> key(triangles);
+  std::vector<u32> perKey(size_t(broken) + 2, 0);
+  for (u32 t = 0; t < triangles; ++t) {
+    const u32* ix = indices + 3 * t;
+    f32 c[3] = {0, 0, 0};
+    bool ok = true;
+    for (int k = 0; k < 3; ++k) {
+      if (ix[k] >= vertexCount) {
+        ok = false;
+        break;
+      }
+      for (int j = 0; j < 3; ++j) c[j] += vertices[ix[k]].position[j];
+    }
+    i32 cell = broken;
+    const f32 l = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    if (ok && l > 0.0f && std::isfinite(l)) {
+      const f32 pol = std::acos(std::fmin(1.0f, std::fmax(-1.0f, c[2] / l)));
+      const f32 az = std::atan2(c[1], -c[0]) + 3.14159265f;  // any origin of the azimuth does
+      const i32 row = std::min(rows - 1, std::max(0, i32(pol / kCell)));
+      const i32 column = std::min(columns - 1, std::max(0, i32(az / kCell)));
+      cell = row * columns + column;
+    }
+    key[t] = cell;
+    ++perKey[size_t(cell) + 1];
+  }
+  for (size_t k = 1; k < perKey.size(); ++k) perKey[k] += perKey[k - 1];
+  std::vector<u32> sorted(size_t(triangles) * 3);
+  std::vector<u32> next(perKey.begin(), perKey.end() - 1);
+  for (u32 t = 0; t < triangles; ++t) {
+    const u32 at = next[size_t(key[t])]++;
+    for (int k = 0; k < 3; ++k) sorted[3 * size_t(at) + k] = indices[3 * t + k];
+  }
+  if (!sorted.empty()) std::memcpy(indices, sorted.data(), sorted.size() * sizeof(u32));
+  cells->clear();
+  for (i32 cell = 0; cell <= broken; ++cell) {
+    const u32 first = perKey[size_t(cell)], end = perKey[size_t(cell) + 1];
+    if (first == end) continue;
+    cCloudShellSpan span = {3 * first, 3 * (end - first), {0, 0, 0}, 1e30f};
+    if (cell != broken) {
+      f32 lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+      for (u32 i = 3 * first; i < 3 * end; ++i)
+        for (int k = 0; k < 3; ++k) {
+          lo[k] = std::fmin(lo[k], vertices[indices[i]].position[k]);
+          hi[k] = std::fmax(hi[k], vertices[indices[i]].position[k]);
+        }
+      f32 radius2 = 0.0f;
+      for (int k = 0; k < 3; ++k) span.centre[k] = 0.5f * (lo[k] + hi[k]);
+      for (u32 i = 3 * first; i < 3 * end; ++i) {
+        const f32* p = vertices[indices[i]].position;
+        const f32 d[3] = {p[0] - span.centre[0], p[1] - span.centre[1], p[2] - span.centre[2]};
+        radius2 = std::fmax(radius2, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      }
+      // A hair over, for the rounding of the square root; a position that is not a number leaves the
+      // sphere endless (the passes then draw the cell whatever it holds).
+      if (std::isfinite(radius2)) span.radius = std::sqrt(radius2) * 1.0001f + 0.01f;
+    }
+    cells->push_back(span);
+  }
 }
 
 const std::vector<cCloudShellSpan>& GetCloudShellSpans() { return s_aCloudShellSpans; }
@@ -174,32 +240,12 @@ static void AppendToStaging(const cGlobeMeshRecord& r) {
   f32 centre[3];
   GetGlobePatchCentre(i32(r.segmentX), i32(r.segmentY), centre);
   const u32 base = s.vertexCount;
-  f32 lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
   for (const cGlobeMeshVertex& v : r.vertices) {
     cGlobeMeshVertex& o = s.vertices[s.vertexCount++];
     o = v;
-    for (int k = 0; k < 3; ++k) {
-      o.position[k] += centre[k];
-      lo[k] = std::fmin(lo[k], o.position[k]);
-      hi[k] = std::fmax(hi[k], o.position[k]);
-    }
+    for (int k = 0; k < 3; ++k) o.position[k] += centre[k];
   }
-  const u32 first = s.indexCount;
   for (u32 index : r.indices) s.indices[s.indexCount++] = index + base;
-  if (r.kind == GLOBE_MESH_CLOUDS && r.indices.size() >= 3) {
-    cCloudShellSpan span = {first, u32(r.indices.size() / 3 * 3), {}, 0.0f};
-    f32 radius2 = 0.0f;
-    for (int k = 0; k < 3; ++k) span.centre[k] = 0.5f * (lo[k] + hi[k]);
-    for (u32 i = base; i < s.vertexCount; ++i) {
-      const f32* p = s.vertices[i].position;
-      const f32 d[3] = {p[0] - span.centre[0], p[1] - span.centre[1], p[2] - span.centre[2]};
-      radius2 = std::fmax(radius2, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    }
-    // A hair over, for the rounding of the square root; a position that is not a number spoils the
-    // sphere (the passes then draw the span whatever it holds).
-    span.radius = std::isfinite(radius2) ? std::sqrt(radius2) * 1.0001f + 0.01f : 1e30f;
-    s_aCloudShellSpans.push_back(span);
-  }
 }
 
 bool LoadGlobeModelRecord(std::FILE* file, i32 modelLod, eGlobeRecordRead* readResult) {
@@ -234,11 +280,13 @@ void BuildFullGlobeBuffers() {
     GlobeMeshReleaseBuffer(vbs[k]);
     *vbs[k] = GlobeMeshCreateVertexBuffer(s_aStaging[k].vertices.get(), s_aStaging[k].vertexCount, kVbNames[k]);
   }
-  // The shell's triangles below the polar band first, so that the cloud layers draw them without its
-  // blend.
+  // The shell's triangles in cells, those below the polar band first, so that the cloud layers draw
+  // them without its blend and the atmosphere draws only the cells where its glow can show.
   cStaging& shell = s_aStaging[GLOBE_MESH_CLOUDS];
   g_GlobeModels.m_nIndexCount_FullGlobe_CloudsBelowBand = 0;
   if (shell.indices && shell.vertices) {
+    SortCloudShellIntoCells(shell.vertices.get(), shell.vertexCount, shell.indices.get(), shell.indexCount,
+                            &s_aCloudShellSpans);
     g_GlobeModels.m_nIndexCount_FullGlobe_CloudsBelowBand = i32(SplitCloudShellByPolarBand(
         shell.vertices.get(), shell.vertexCount, shell.indices.get(), shell.indexCount, &s_aCloudShellSpans));
   } else {

@@ -80,18 +80,25 @@ constexpr f32 kCloudPolarBandStart = 0.94f;
 constexpr f32 kCloudLayerLargestScale = 1.005f;
 constexpr f32 kCloudPolarBandMargin = 0.002f;
 bool CloudVertexReachesPolarBand(const cGlobeMeshVertex& v);
-// Orders the whole-globe shell's triangles (indices into vertices) so that those whose vertices all stay
-// below the band come first, each part keeping the triangles' order; returns the first part's index
-// count. The spans (first index, index count; one for each record, in order and back to back) are
-// split the same way: afterwards each names one part of one record, spans left empty are dropped.
+// A run of the whole-globe shell's index buffer and a sphere holding its vertices (the shell's own size).
 struct cCloudShellSpan {
   u32 first, count;
-  f32 centre[3], radius;  // a sphere holding the span's vertices (the shell's own size)
+  f32 centre[3], radius;
 };
+// Orders the whole-globe shell's triangles (indices into vertices) by cells of 4 x 4 degrees, row by row
+// from the north pole, and makes a span of each cell (the triangles go by their centres; a triangle
+// with an index past the vertices goes last, in a cell with an endless sphere).
+constexpr f32 kCloudShellCellDegrees = 4.0f;
+void SortCloudShellIntoCells(const cGlobeMeshVertex* vertices, u32 vertexCount, u32* indices, u32 indexCount,
+                             std::vector<cCloudShellSpan>* cells);
+// Orders the shell's triangles so that those whose vertices all stay below the band come first, each
+// part keeping the triangles' order; returns the first part's index count. The spans (in order and
+// back to back) are split the same way: afterwards each names one part of one span, and spans left
+// empty are dropped; spans that do not tile the triangles are dropped whole.
 u32 SplitCloudShellByPolarBand(const cGlobeMeshVertex* vertices, u32 vertexCount, u32* indices, u32 indexCount,
                                std::vector<cCloudShellSpan>* spans);
-// The whole-globe shell's records as spans of its index buffer, for the passes that draw only a part
-// of it (empty until the level-0 file is read).
+// The whole-globe shell's cells as spans of its index buffer, for the passes that draw only a part of
+// it (empty until the level-0 file is read).
 const std::vector<cCloudShellSpan>& GetCloudShellSpans();
 
 void InitGlobeSurface();

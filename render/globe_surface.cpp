@@ -270,7 +270,7 @@ void RenderGlobeAtmosphere(i32, const cBaseCam* camera, const f32 originPoint[3]
     if (spans.empty() || total <= 0) {
       DrawMesh(m.m_pVertexBuffer_FullGlobe_Clouds, m.m_pIndexBuffer_FullGlobe_Clouds, total);
     } else if (BindMesh(m.m_pVertexBuffer_FullGlobe_Clouds, m.m_pIndexBuffer_FullGlobe_Clouds)) {
-      // Only the shell's records whose glow an 8-bit target can show; runs of them in one draw.
+      // Only the shell's cells whose glow an 8-bit target can show; runs of them in one draw.
       const f32 leastMiss = GetAtmosphereLeastShownMiss(strength);
       i32 runFirst = 0, runEnd = 0;
       for (const cCloudShellSpan& span : spans) {
@@ -301,17 +301,20 @@ f32 GetAtmosphereLeastShownMiss(f32 strength) {
 }
 
 bool AtmosphereSphereMayShow(const f32 eye[3], const f32 centre[3], f32 radius, f32 leastMiss) {
-  // A line of sight through the eye passes the centre at |eye| sin(a), a its angle to the direction
-  // from the eye to the centre; over the sphere a is at most the angle to its centre plus the
-  // sphere's half width as seen from the eye.
+  // A line of sight through the eye passes the centre at |eye| sin(w), w its angle to the direction
+  // from the eye to the centre; over the sphere w is at most a + b, a the angle to the sphere's centre
+  // and b the sphere's half width as seen from the eye. Kept a little on the safe side of the rounding.
   const f32 toCentre[3] = {centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]};
   const f32 distance = Length3(toCentre), eyeDistance = Length3(eye);
   if (!(distance > radius) || !(eyeDistance > 0.0f)) return true;
-  const f32 c = -Dot3(toCentre, eye) / (distance * eyeDistance);
-  const f32 toSphere = std::acos(std::min(1.0f, std::max(-1.0f, c)));
-  const f32 widest = toSphere + std::asin(std::min(1.0f, radius / distance)) + 1e-3f;  // and a little for the rounding
-  if (!(widest < 1.5707963f)) return true;
-  return eyeDistance * std::sin(widest) >= leastMiss * 400.0f;
+  f32 across[3];
+  Cross3(toCentre, eye, across);
+  const f32 ca = std::min(1.0f, std::max(-1.0f, -Dot3(toCentre, eye) / (distance * eyeDistance)));
+  const f32 sa = std::min(1.0f, Length3(across) / (distance * eyeDistance));
+  const f32 sb = radius / distance, cb = std::sqrt(std::max(0.0f, 1.0f - sb * sb));
+  const f32 cosWidest = ca * cb - sa * sb, sinWidest = sa * cb + ca * sb;
+  if (!(cosWidest > 1e-3f)) return true;  // a right angle or more: the sphere reaches past the limb
+  return !(eyeDistance * sinWidest < leastMiss * 400.0f * 0.995f);
 }
 
 void GlobeAux_OnD3D10DestroyDevice() {}

@@ -134,70 +134,96 @@ TEST(CloudPolarBand, VerticesBelowTheBandHaveNoWeightInEitherLayer) {
   EXPECT_TRUE(CloudVertexReachesPolarBand(v));
 }
 
-// Every triangle of the whole shell once, the part below the band first; each record's spans split
-// with it, and every span's sphere holds its vertices.
-TEST_F(SkyPassesTest, WholeShellSplitsByTheBandKeepingEveryTriangleOnce) {
-  ASSERT_TRUE(AllocGlobeModelStaging());
+// The whole shell as the game's loader stages it.
+struct sStagedShell {
+  std::vector<cGlobeMeshVertex> vertices;
+  std::vector<u32> indices;
+};
+sStagedShell StageWholeShell() {
+  EXPECT_TRUE(AllocGlobeModelStaging());
   LoadShell(WholeShell());
-  const u32 vertexCount = GetGlobeStagingVertexCount(GLOBE_MESH_CLOUDS);
-  const u32 indexCount = GetGlobeStagingIndexCount(GLOBE_MESH_CLOUDS);
-  const std::vector<cGlobeMeshVertex> vertices(GetGlobeStagingVertices(GLOBE_MESH_CLOUDS),
-                                               GetGlobeStagingVertices(GLOBE_MESH_CLOUDS) + vertexCount);
-  const std::vector<u32> before(GetGlobeStagingIndices(GLOBE_MESH_CLOUDS),
-                                GetGlobeStagingIndices(GLOBE_MESH_CLOUDS) + indexCount);
-  const std::vector<cCloudShellSpan> records = GetCloudShellSpans();
-  ASSERT_EQ(records.size(), WholeShell().size());
+  sStagedShell s;
+  const cGlobeMeshVertex* v = GetGlobeStagingVertices(GLOBE_MESH_CLOUDS);
+  const u32* ix = GetGlobeStagingIndices(GLOBE_MESH_CLOUDS);
+  s.vertices.assign(v, v + GetGlobeStagingVertexCount(GLOBE_MESH_CLOUDS));
+  s.indices.assign(ix, ix + GetGlobeStagingIndexCount(GLOBE_MESH_CLOUDS));
+  return s;
+}
 
-  std::vector<u32> after = before;
-  std::vector<cCloudShellSpan> spans = records;
-  const u32 below = SplitCloudShellByPolarBand(vertices.data(), vertexCount, after.data(), indexCount, &spans);
-  ASSERT_EQ(below % 3, 0u);
-  EXPECT_GT(below, indexCount / 2);
-  EXPECT_LT(below, indexCount);
-  using cTri = std::array<u32, 3>;
-  auto tri = [](const std::vector<u32>& ix, u32 i) { return cTri{ix[i], ix[i + 1], ix[i + 2]}; };
-  std::map<cTri, int> count;
-  for (u32 i = 0; i < indexCount; i += 3) ++count[tri(before, i)];
-  for (u32 i = 0; i < indexCount; i += 3) {
-    --count[tri(after, i)];
-    bool reaches = false;
-    for (int k = 0; k < 3; ++k) reaches = reaches || CloudVertexReachesPolarBand(vertices[after[i + k]]);
-    EXPECT_EQ(reaches, i >= below) << i;
-  }
-  for (const auto& c : count) EXPECT_EQ(c.second, 0);
+using cTri = std::array<u32, 3>;
+cTri TriAt(const std::vector<u32>& ix, u32 i) { return cTri{ix[i], ix[i + 1], ix[i + 2]}; }
 
-  // The spans tile the buffer, none crosses from one part into the other, and each record's spans
-  // hold its triangles.
+// Spans that tile the indices back to back, each sphere holding its span's vertices.
+void ExpectTiledAndHeld(const std::vector<cCloudShellSpan>& spans, const std::vector<u32>& indices,
+                        const std::vector<cGlobeMeshVertex>& vertices) {
   u32 next = 0;
-  std::map<std::array<f32, 3>, std::vector<cTri>> byRecord;
   for (const cCloudShellSpan& s : spans) {
     EXPECT_EQ(s.first, next);
     next = s.first + s.count;
-    EXPECT_TRUE(next <= below || s.first >= below) << s.first;
-    for (u32 i = s.first; i < next; i += 3) {
-      byRecord[{s.centre[0], s.centre[1], s.centre[2]}].push_back(tri(after, i));
-      for (int k = 0; k < 3; ++k) {
-        const f32* p = vertices[after[i + k]].position;
-        const f32 d[3] = {p[0] - s.centre[0], p[1] - s.centre[1], p[2] - s.centre[2]};
-        EXPECT_LE(Length3(d), s.radius);
-      }
+    for (u32 i = s.first; i < next; ++i) {
+      const f32* p = vertices[indices[i]].position;
+      const f32 d[3] = {p[0] - s.centre[0], p[1] - s.centre[1], p[2] - s.centre[2]};
+      EXPECT_LE(Length3(d), s.radius);
     }
   }
-  EXPECT_EQ(next, indexCount);
-  for (const cCloudShellSpan& r : records) {
+  EXPECT_EQ(next, u32(indices.size()));
+}
+
+// The shell sorted into cells and split by the band keeps every triangle once, the part below the
+// band first; each cell's spans hold its triangles and none crosses from one part into the other.
+TEST_F(SkyPassesTest, WholeShellSortsIntoCellsAndSplitsByTheBandKeepingEveryTriangleOnce) {
+  const sStagedShell shell = StageWholeShell();
+  const u32 vertexCount = u32(shell.vertices.size()), indexCount = u32(shell.indices.size());
+  std::vector<u32> cellOrder = shell.indices;
+  std::vector<cCloudShellSpan> cells;
+  SortCloudShellIntoCells(shell.vertices.data(), vertexCount, cellOrder.data(), indexCount, &cells);
+  EXPECT_GT(cells.size(), 2000u);  // 4 degrees by 4, fewer at the poles
+  ExpectTiledAndHeld(cells, cellOrder, shell.vertices);
+  for (const cCloudShellSpan& c : cells) EXPECT_LT(c.radius, 40.0f);
+
+  std::vector<u32> after = cellOrder;
+  std::vector<cCloudShellSpan> spans = cells;
+  const u32 below = SplitCloudShellByPolarBand(shell.vertices.data(), vertexCount, after.data(), indexCount, &spans);
+  ASSERT_EQ(below % 3, 0u);
+  EXPECT_GT(below, indexCount / 2);
+  EXPECT_LT(below, indexCount);
+  std::map<cTri, int> count;
+  for (u32 i = 0; i < indexCount; i += 3) ++count[TriAt(shell.indices, i)];
+  for (u32 i = 0; i < indexCount; i += 3) {
+    --count[TriAt(after, i)];
+    bool reaches = false;
+    for (int k = 0; k < 3; ++k) reaches = reaches || CloudVertexReachesPolarBand(shell.vertices[after[i + k]]);
+    EXPECT_EQ(reaches, i >= below) << i;
+  }
+  for (const auto& c : count) EXPECT_EQ(c.second, 0);
+  ExpectTiledAndHeld(spans, after, shell.vertices);
+  std::map<std::array<f32, 3>, std::vector<cTri>> byCell;
+  for (const cCloudShellSpan& s : spans) {
+    EXPECT_TRUE(s.first + s.count <= below || s.first >= below) << s.first;
+    for (u32 i = s.first; i < s.first + s.count; i += 3) byCell[{s.centre[0], s.centre[1], s.centre[2]}].push_back(TriAt(after, i));
+  }
+  for (const cCloudShellSpan& c : cells) {
     std::vector<cTri> own;
-    for (u32 i = r.first; i < r.first + r.count; i += 3) own.push_back(tri(before, i));
-    std::vector<cTri> got = byRecord[{r.centre[0], r.centre[1], r.centre[2]}];
+    for (u32 i = c.first; i < c.first + c.count; i += 3) own.push_back(TriAt(cellOrder, i));
+    std::vector<cTri> got = byCell[{c.centre[0], c.centre[1], c.centre[2]}];
     std::sort(own.begin(), own.end());
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, own);
   }
 
   // Spans that leave a gap are dropped; the indices are split all the same.
-  std::vector<cCloudShellSpan> gap = {records[0], records[2]};
-  after = before;
-  EXPECT_EQ(SplitCloudShellByPolarBand(vertices.data(), vertexCount, after.data(), indexCount, &gap), below);
+  std::vector<cCloudShellSpan> gap = {cells[0], cells[2]};
+  std::vector<u32> again = cellOrder;
+  EXPECT_EQ(SplitCloudShellByPolarBand(shell.vertices.data(), vertexCount, again.data(), indexCount, &gap), below);
   EXPECT_TRUE(gap.empty());
+  // A triangle with an index past the vertices goes into a last cell with an endless sphere.
+  std::vector<u32> bad = shell.indices;
+  bad[4] = vertexCount + 7;
+  SortCloudShellIntoCells(shell.vertices.data(), vertexCount, bad.data(), indexCount, &cells);
+  ASSERT_FALSE(cells.empty());
+  EXPECT_EQ(cells.back().count, 3u);
+  EXPECT_EQ(bad[cells.back().first + 1], vertexCount + 7);
+  EXPECT_GT(cells.back().radius, 1e20f);
 
   BuildFullGlobeBuffers();
   EXPECT_EQ(g_GlobeModels.m_nIndexCount_FullGlobe_CloudsBelowBand, i32(below));
@@ -287,19 +313,17 @@ f32 AtmosphereAdds(const f32 eye[3], const f32 point[3], f32 strength) {
   return most;
 }
 
-// Over the whole shell, from far and from close (inside the shell too), every record the atmosphere
+// Over the whole shell, from far and from close (inside the shell too), every cell the atmosphere
 // leaves out adds less than half an 8-bit step at its every vertex and centroid (the line of sight's
 // least distance from the centre peaks at a corner of a flat triangle); from afar the middle of the
 // globe's face is left out.
 TEST_F(SkyPassesTest, AtmosphereLeavesOutOnlyWhatCannotShow) {
-  ASSERT_TRUE(AllocGlobeModelStaging());
-  LoadShell(WholeShell());
-  const u32 vertexCount = GetGlobeStagingVertexCount(GLOBE_MESH_CLOUDS);
-  const std::vector<cGlobeMeshVertex> vertices(GetGlobeStagingVertices(GLOBE_MESH_CLOUDS),
-                                               GetGlobeStagingVertices(GLOBE_MESH_CLOUDS) + vertexCount);
-  const std::vector<u32> indices(GetGlobeStagingIndices(GLOBE_MESH_CLOUDS),
-                                 GetGlobeStagingIndices(GLOBE_MESH_CLOUDS) + GetGlobeStagingIndexCount(GLOBE_MESH_CLOUDS));
-  const std::vector<cCloudShellSpan> spans = GetCloudShellSpans();
+  const sStagedShell shell = StageWholeShell();
+  const std::vector<cGlobeMeshVertex>& vertices = shell.vertices;
+  std::vector<u32> indices = shell.indices;
+  std::vector<cCloudShellSpan> spans;
+  SortCloudShellIntoCells(vertices.data(), u32(vertices.size()), indices.data(), u32(indices.size()), &spans);
+  SplitCloudShellByPolarBand(vertices.data(), u32(vertices.size()), indices.data(), u32(indices.size()), &spans);
   EXPECT_EQ(GetAtmosphereLeastShownMiss(0.0f), 1.0f);
   const f32 overs[3][3] = {{0.6f, -0.3f, 0.74f}, {-0.2f, 0.97f, 0.1f}, {0.0f, 0.05f, -1.0f}};
   for (const f32 distance : {410.0f, 430.0f, 480.0f, 600.0f, 1100.0f, 3000.0f})
@@ -330,8 +354,8 @@ TEST_F(SkyPassesTest, AtmosphereLeavesOutOnlyWhatCannotShow) {
       }
 }
 
-// The atmosphere draws the records that may show, neighbours in one draw; from afar it leaves out the
-// middle of the globe's face and from close above the ground the records below the eye.
+// The atmosphere draws the cells that may show, neighbours in one draw, and leaves out the middle of
+// the globe's face, from afar and from close above the ground.
 TEST_F(SkyPassesTest, AtmosphereDrawsRunsOfTheRecordsThatMayShow) {
   ASSERT_TRUE(AllocGlobeModelStaging());
   LoadShell(WholeShell());
@@ -355,6 +379,7 @@ TEST_F(SkyPassesTest, AtmosphereDrawsRunsOfTheRecordsThatMayShow) {
       drawn += d->m_nCount;
       EXPECT_EQ(d->m_State.m_pPS, cRenderStates::m_apPixelShaders[PS_ATMOSPHERE]);
     }
+    EXPECT_LT(Draws().size(), 60u);
     EXPECT_LT(drawn, u32(g_GlobeModels.m_nIndexCount_FullGlobe_Clouds));
     EXPECT_GT(drawn, 0u);
   }
