@@ -26,9 +26,10 @@ enum ePixelShader : i32 {
   PS_WATER_CHEAP, PS_CLOUDS_CHEAP,
   // Variants built from the files above (the shader library's variant table).
   PS_CLOUDS_NOPOLAR, PS_CLOUDS_ZOOMEDOUT_NOPOLAR, PS_CLOUDSHIGH_NOPOLAR, PS_CLOUDSHIGH_ZOOMEDOUT_NOPOLAR,
-  PS_COUNT  // 36
+  PS_GAMMACORRECTION_ONE,
+  PS_COUNT  // 37
 };
-static_assert(VS_COUNT == 29 && PS_COUNT == 36, "the shader set is 29 vertex and 36 pixel shaders");
+static_assert(VS_COUNT == 29 && PS_COUNT == 37, "the shader set is 29 vertex and 37 pixel shaders");
 
 class cRenderStates {
  public:

@@ -28,7 +28,11 @@ u32 SetShader_SpritesBW() { return Bind(VS_SPRITESBW, PS_SPRITESBW, LAYOUT_SPRIT
 u32 SetShader_Guide() { return Bind(VS_GUIDE, PS_GUIDE, LAYOUT_COLOUR, 36); }
 u32 SetShader_Copy() { return Bind(VS_COPY, PS_COPY, LAYOUT_COLOUR, 36); }
 u32 SetShader_Clear() { return Bind(VS_CLEAR, PS_CLEAR, LAYOUT_COLOUR, 36); }
-u32 SetShader_GammaCorrection() { return Bind(VS_GAMMACORRECTION, PS_GAMMACORRECTION, LAYOUT_COLOUR, 36); }
+u32 SetShader_GammaCorrection(bool gammaOne) {
+  const i32 ps = gammaOne && cRenderStates::m_apPixelShaders[PS_GAMMACORRECTION_ONE] != nullptr ? PS_GAMMACORRECTION_ONE
+                                                                                             : PS_GAMMACORRECTION;
+  return Bind(VS_GAMMACORRECTION, ps, LAYOUT_COLOUR, 36);
+}
 u32 SetShader_BlendToColour() { return Bind(VS_BLENDTOCOLOUR, PS_BLENDTOCOLOUR, LAYOUT_COLOUR, 36); }
 u32 SetShader_Moon() { return Bind(VS_MOON, PS_MOON, LAYOUT_MESH, 48); }
 u32 SetShader_Land() { return Bind(VS_LAND, PS_LAND, LAYOUT_MESH, 48); }

@@ -10,7 +10,8 @@ u32 SetShader_SpritesBW();
 u32 SetShader_Guide();
 u32 SetShader_Copy();
 u32 SetShader_Clear();
-u32 SetShader_GammaCorrection();
+// gammaOne: the pass at a gamma of exactly 1, a plain copy.
+u32 SetShader_GammaCorrection(bool gammaOne = false);
 u32 SetShader_BlendToColour();
 u32 SetShader_Moon();
 u32 SetShader_Land();

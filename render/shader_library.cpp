@@ -63,12 +63,14 @@ const sShaderStem g_aShaderStems[SHADER_STEM_COUNT] = {
     {"Clouds_Cheap", VS_CLOUDS_CHEAP, PS_CLOUDS_CHEAP, -1, nullptr},
 };
 
-// The cloud layers' draws that lie wholly below the polar caps' cross-fade.
+// The cloud layers' draws that lie wholly below the polar caps' cross-fade, and the gamma pass at a
+// gamma of exactly 1.
 const sShaderVariant g_aShaderVariants[SHADER_VARIANT_COUNT] = {
     {"Clouds", "BELOW_POLAR_BAND", PS_CLOUDS_NOPOLAR},
     {"Clouds_ZoomedOut", "BELOW_POLAR_BAND", PS_CLOUDS_ZOOMEDOUT_NOPOLAR},
     {"CloudsHigh", "BELOW_POLAR_BAND", PS_CLOUDSHIGH_NOPOLAR},
     {"CloudsHigh_ZoomedOut", "BELOW_POLAR_BAND", PS_CLOUDSHIGH_ZOOMEDOUT_NOPOLAR},
+    {"GammaCorrection", "GAMMA_ONE", PS_GAMMACORRECTION_ONE},
 };
 
 namespace {

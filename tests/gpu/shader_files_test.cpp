@@ -55,7 +55,9 @@ TEST(ShaderFiles, TableNamesEveryShaderOnceAndEveryFileExists) {
     ASSERT_TRUE(LoadShaderSource((std::string("shaders//") + v.m_pszFile + "_PS.glsl").c_str(), &source, v.m_pszDefine));
     SetDeviceDataFolder(nullptr);
     EXPECT_EQ(source.rfind(std::string("#version 330 core\n#define ") + v.m_pszDefine + "\n#line 2\n", 0), 0u) << v.m_pszFile;
-    EXPECT_NE(source.find(std::string("#ifndef ") + v.m_pszDefine), std::string::npos) << v.m_pszFile;
+    EXPECT_TRUE(source.find(std::string("#ifndef ") + v.m_pszDefine) != std::string::npos ||
+                source.find(std::string("#ifdef ") + v.m_pszDefine) != std::string::npos)
+        << v.m_pszFile;
   }
   for (const std::string& f : files) {
     EXPECT_TRUE(std::filesystem::exists(std::string(TELVARO_SOURCE_DIR) + "/shaders/" + f)) << f;

@@ -1,5 +1,6 @@
 // Pixel tests of the sky's passes on the GL backend, with the generated globe data: the cloud layers'
-// variants without the polar caps' blend and the atmosphere's records left out change no pixel.
+// variants without the polar caps' blend and the atmosphere's cells left out change no pixel, and the
+// gamma pass.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,9 @@
 #include "render/globe_surface.h"
 #include "render/render_states.h"
 #include "render/render_draw_local.h"
+#include "render/render_inputs_local.h"
+#include "render/screen_passes.h"
+#include "render/buffer_rings.h"
 #include "tests/render/gl_test_device.h"
 
 namespace {
@@ -119,6 +123,46 @@ TEST(GlSky, CloudVariantsAndTheAtmosphereCutChangeNoPixel) {
     });
     EXPECT_GT(LitPixels(all), 1000);
     EXPECT_EQ(DifferentPixels(cut, all), 0);
+  }
+}
+
+// The gamma pass takes each pixel's own texel and raises it to 1 / gamma; at a gamma of exactly 1 the
+// scene goes to the back buffer as it is.
+TEST(GlSky, GammaPassRaisesEachPixelAndCopiesAtOne) {
+  std::string why;
+  if (!HaveGlContext(&why)) GTEST_SKIP() << "no GL 3.3 core context here: " << why;
+  const std::string run = TELVARO_RUN_DIR;
+  if (!std::filesystem::exists(run + "/data/globemodels_lores") || !std::filesystem::exists(run + "/textures/land.dds"))
+    GTEST_SKIP() << "the generated globe data is not in " << run;
+  cGlobeHarness harness;
+  std::string err;
+  ASSERT_TRUE(harness.Create(64, 48, TELVARO_SOURCE_DIR, run, &err)) << err;
+  cGpuDevice* dev = harness.Device();
+  for (const f32 brightness : {0.7f, 1.0f, 0.0f}) {
+    render_inputs::FixedInputs().brightness = brightness;
+    const f32 gamma = GetGammaValue(brightness);
+    for (const u8 level : {0, 1, 7, 40, 128, 200, 254, 255}) {
+      SCOPED_TRACE(testing::Message() << "brightness " << brightness << " level " << int(level));
+      const f32 value = f32(level) / 255.0f;
+      const f32 colour[4] = {value, value * 0.5f, 1.0f - value, 1.0f};
+      dev->ClearRenderTargetView(cRenderStates::m_pRTView_Main_Screen, colour);
+      u8 scene[4];
+      ASSERT_TRUE(dev->ReadPixels(cRenderStates::m_pRTView_Main_Screen, 20, 30, 1, 1, scene));
+      ResetConstantBufferRingsForFrame();
+      ResetVertexBufferRings();
+      RenderGammaCorrection();
+      std::vector<u8> rgba;
+      ASSERT_TRUE(harness.ReadBackBuffer(&rgba));
+      for (const i32 at : {0, 20 + 30 * 64, 64 * 48 - 1})
+        for (int k = 0; k < 3; ++k) {
+          const f32 want = std::pow(f32(scene[k]) / 255.0f, 1.0f / gamma) * 255.0f;
+          if (gamma == 1.0f) {
+            EXPECT_EQ(rgba[size_t(at) * 4 + k], scene[k]) << k;
+          } else {
+            EXPECT_NEAR(f32(rgba[size_t(at) * 4 + k]), want, 0.51f) << k;
+          }
+        }
+    }
   }
 }
 
