@@ -85,10 +85,10 @@ struct cCloudShellSpan {
   u32 first, count;
   f32 centre[3], radius;
 };
-// Orders the whole-globe shell's triangles (indices into vertices) by cells of 4 x 4 degrees, row by row
+// Orders the whole-globe shell's triangles (indices into vertices) by cells of 2 x 2 degrees, row by row
 // from the north pole, and makes a span of each cell (the triangles go by their centres; a triangle
 // with an index past the vertices goes last, in a cell with an endless sphere).
-constexpr f32 kCloudShellCellDegrees = 4.0f;
+constexpr f32 kCloudShellCellDegrees = 2.0f;
 void SortCloudShellIntoCells(const cGlobeMeshVertex* vertices, u32 vertexCount, u32* indices, u32 indexCount,
                              std::vector<cCloudShellSpan>* cells);
 // Orders the shell's triangles so that those whose vertices all stay below the band come first, each

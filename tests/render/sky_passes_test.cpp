@@ -177,7 +177,7 @@ TEST_F(SkyPassesTest, WholeShellSortsIntoCellsAndSplitsByTheBandKeepingEveryTria
   std::vector<u32> cellOrder = shell.indices;
   std::vector<cCloudShellSpan> cells;
   SortCloudShellIntoCells(shell.vertices.data(), vertexCount, cellOrder.data(), indexCount, &cells);
-  EXPECT_GT(cells.size(), 2000u);  // 4 degrees by 4, fewer at the poles
+  EXPECT_GT(cells.size(), 4000u);  // 2 degrees by 2 on triangles of 3, fewer at the poles
   ExpectTiledAndHeld(cells, cellOrder, shell.vertices);
   for (const cCloudShellSpan& c : cells) EXPECT_LT(c.radius, 40.0f);
 
@@ -379,7 +379,7 @@ TEST_F(SkyPassesTest, AtmosphereDrawsRunsOfTheRecordsThatMayShow) {
       drawn += d->m_nCount;
       EXPECT_EQ(d->m_State.m_pPS, cRenderStates::m_apPixelShaders[PS_ATMOSPHERE]);
     }
-    EXPECT_LT(Draws().size(), 60u);
+    EXPECT_LT(Draws().size(), 100u);
     EXPECT_LT(drawn, u32(g_GlobeModels.m_nIndexCount_FullGlobe_Clouds));
     EXPECT_GT(drawn, 0u);
   }
