@@ -23,6 +23,8 @@ u32 SetShader_Lines3d();
 u32 SetShader_Units();
 u32 SetShader_ShadingDiffuse();
 u32 SetShader_TilesBatch();
+// The army tiles whose close-ups show one cell this frame (none cross-fading): one atlas lookup.
+u32 SetShader_TilesBatchOneCell();
 u32 SetShader_TilesFlagOnlyBatch();
 u32 SetShader_TilesFacilityBatch();
 u32 SetShader_TileGlow();

@@ -40,7 +40,7 @@ const sShaderStem g_aShaderStems[SHADER_STEM_COUNT] = {
     {"CloudsHigh", VS_CLOUDSHIGH, PS_CLOUDSHIGH, PS_CLOUDSHIGH_ZOOMEDOUT, "CloudsHigh_ZoomedOut"},
     {"Atmosphere", VS_ATMOSPHERE, PS_ATMOSPHERE, -1, nullptr},
     {"Units", VS_UNITS, PS_UNITS, -1, nullptr},
-    {"TilesBatch", VS_TILESBATCH, PS_TILESBATCH, -1, nullptr},
+    {"TilesBatch", VS_TILESBATCH, PS_TILESBATCH, PS_TILESBATCH_ONECELL, "TilesBatch_OneCell"},
     {"TilesFacilityBatch", VS_TILESFACILITYBATCH, PS_TILESFACILITYBATCH, -1, nullptr},
     {"TilesFlagOnlyBatch", VS_TILESFLAGONLYBATCH, PS_TILESFLAGONLYBATCH, -1, nullptr},
     {"TilesShadowBatch", VS_TILESSHADOWBATCH, PS_TILESSHADOWBATCH, -1, nullptr},

@@ -56,6 +56,7 @@ const sBinderCase kBinders[] = {
     {"Units", SetShader_Units, VS_UNITS, PS_UNITS, &cRenderStates::m_pInputLayoutMesh, 48},
     {"ShadingDiffuse", SetShader_ShadingDiffuse, VS_SHADINGDIFFUSE, PS_SHADINGDIFFUSE, &cRenderStates::m_pInputLayoutMesh, 48},
     {"TilesBatch", SetShader_TilesBatch, VS_TILESBATCH, PS_TILESBATCH, &cRenderStates::m_pInputLayoutMesh, 48},
+    {"TilesBatch one cell", SetShader_TilesBatchOneCell, VS_TILESBATCH, PS_TILESBATCH_ONECELL, &cRenderStates::m_pInputLayoutMesh, 48},
     {"TilesFlagOnlyBatch", SetShader_TilesFlagOnlyBatch, VS_TILESFLAGONLYBATCH, PS_TILESFLAGONLYBATCH, &cRenderStates::m_pInputLayoutMesh, 48},
     {"TilesFacilityBatch", SetShader_TilesFacilityBatch, VS_TILESFACILITYBATCH, PS_TILESFACILITYBATCH, &cRenderStates::m_pInputLayoutMesh, 48},
     {"TileGlow", SetShader_TileGlow, VS_TILEGLOW, PS_TILEGLOW, &cRenderStates::m_pInputLayoutMesh, 48},

@@ -294,6 +294,7 @@ TEST_F(GlShaderPairTest, EveryBinderPairLinksAndItsLayoutFeedsItsInputs) {
       {"CloudsHigh zoomed out", [] { return SetShader_CloudsHigh(true); }},
       {"Atmosphere", SetShader_Atmosphere}, {"Lines2d", SetShader_Lines2d}, {"Lines3d", SetShader_Lines3d},
       {"Units", SetShader_Units}, {"ShadingDiffuse", SetShader_ShadingDiffuse}, {"TilesBatch", SetShader_TilesBatch},
+      {"TilesBatch one cell", SetShader_TilesBatchOneCell},
       {"TilesFlagOnlyBatch", SetShader_TilesFlagOnlyBatch}, {"TilesFacilityBatch", SetShader_TilesFacilityBatch},
       {"TileGlow", SetShader_TileGlow}, {"TilesShadowBatch", SetShader_TilesShadowBatch},
   };
