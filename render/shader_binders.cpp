@@ -23,6 +23,7 @@ u32 Bind(i32 vs, i32 ps, eLayout layout, u32 stride) {
 
 u32 SetShader_Sprites() { return Bind(VS_SPRITES, PS_SPRITES, LAYOUT_SPRITE, 40); }
 u32 SetShader_Sprites3d() { return Bind(VS_SPRITES3D, PS_SPRITES3D, LAYOUT_SPRITE, 40); }
+u32 SetShader_Sprites3dGlow() { return Bind(VS_SPRITES3D, PS_SPRITES3D_GLOW, LAYOUT_SPRITE, 40); }
 u32 SetShader_SpritesHUD() { return Bind(VS_SPRITESHUD, PS_SPRITESHUD, LAYOUT_SPRITE, 40); }
 u32 SetShader_SpritesBW() { return Bind(VS_SPRITESBW, PS_SPRITESBW, LAYOUT_SPRITE, 40); }
 u32 SetShader_Guide() { return Bind(VS_GUIDE, PS_GUIDE, LAYOUT_COLOUR, 36); }

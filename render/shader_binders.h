@@ -5,6 +5,8 @@
 
 u32 SetShader_Sprites();
 u32 SetShader_Sprites3d();
+// The city lights: the world billboards with their round glow computed in place of a texture.
+u32 SetShader_Sprites3dGlow();
 u32 SetShader_SpritesHUD();
 u32 SetShader_SpritesBW();
 u32 SetShader_Guide();

@@ -49,7 +49,7 @@ const sShaderStem g_aShaderStems[SHADER_STEM_COUNT] = {
     {"SpritesBW", VS_SPRITESBW, PS_SPRITESBW, -1, nullptr},
     {"Sprites", VS_SPRITES, PS_SPRITES, -1, nullptr},
     {"SpritesHUD", VS_SPRITESHUD, PS_SPRITESHUD, -1, nullptr},
-    {"Sprites3d", VS_SPRITES3D, PS_SPRITES3D, -1, nullptr},
+    {"Sprites3d", VS_SPRITES3D, PS_SPRITES3D, PS_SPRITES3D_GLOW, "Sprites3d_Glow"},
     {"Guide", VS_GUIDE, PS_GUIDE, -1, nullptr},
     {"GammaCorrection", VS_GAMMACORRECTION, PS_GAMMACORRECTION, -1, nullptr},
     {"BlendToColour", VS_BLENDTOCOLOUR, PS_BLENDTOCOLOUR, -1, nullptr},

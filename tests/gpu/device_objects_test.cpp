@@ -35,6 +35,7 @@ struct sBinderCase {
 const sBinderCase kBinders[] = {
     {"Sprites", SetShader_Sprites, VS_SPRITES, PS_SPRITES, &cRenderStates::m_pInputLayoutSprite, 40},
     {"Sprites3d", SetShader_Sprites3d, VS_SPRITES3D, PS_SPRITES3D, &cRenderStates::m_pInputLayoutSprite, 40},
+    {"Sprites3d glow", SetShader_Sprites3dGlow, VS_SPRITES3D, PS_SPRITES3D_GLOW, &cRenderStates::m_pInputLayoutSprite, 40},
     {"SpritesHUD", SetShader_SpritesHUD, VS_SPRITESHUD, PS_SPRITESHUD, &cRenderStates::m_pInputLayoutSprite, 40},
     {"SpritesBW", SetShader_SpritesBW, VS_SPRITESBW, PS_SPRITESBW, &cRenderStates::m_pInputLayoutSprite, 40},
     {"Guide", SetShader_Guide, VS_GUIDE, PS_GUIDE, &cRenderStates::m_pInputLayoutColour, 36},

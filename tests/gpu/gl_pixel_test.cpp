@@ -284,7 +284,8 @@ TEST_F(GlShaderPairTest, EveryBinderPairLinksAndItsLayoutFeedsItsInputs) {
     const char* name;
     u32 (*bind)();
   } binders[] = {
-      {"Sprites", SetShader_Sprites}, {"Sprites3d", SetShader_Sprites3d}, {"SpritesHUD", SetShader_SpritesHUD},
+      {"Sprites", SetShader_Sprites}, {"Sprites3d", SetShader_Sprites3d}, {"Sprites3d glow", SetShader_Sprites3dGlow},
+      {"SpritesHUD", SetShader_SpritesHUD},
       {"SpritesBW", SetShader_SpritesBW}, {"Guide", SetShader_Guide}, {"Copy", SetShader_Copy},
       {"Clear", SetShader_Clear}, {"GammaCorrection", SetShader_GammaCorrection},
       {"BlendToColour", SetShader_BlendToColour}, {"Moon", SetShader_Moon}, {"Land", SetShader_Land},
