@@ -17,6 +17,7 @@
 #include "render/cameras.h"
 #include "render/colours.h"
 #include "render/render_states.h"
+#include "render/shader_binders.h"
 #include "render/shader_library.h"
 #include "render/quad_queue.h"
 #include "render/screen_passes.h"
@@ -145,6 +146,53 @@ TEST_F(GlViewTest, AMeshShowsItsOutside) {
   m_pDevice->RSSetState(cRenderStates::m_pRasterizerStateSolid);
   DrawMesh(world, &cam, &quad, 1.0f);
   EXPECT_LT(Red(32, 32), 5);
+}
+
+// The city lights' shader computes the glow texture it stands for: a light quad over the whole screen
+// (each pixel on its texel) comes out as the texture drawn there, within the texture's rounding.
+TEST_F(GlViewTest, CityLightGlowShaderIsTheGlowTexture) {
+  auto draw = [&](bool computed) {
+    const f32 black[4] = {0, 0, 0, 1};
+    m_pDevice->ClearRenderTargetView(cRenderStates::m_pRTView_Main_Screen, black);
+    cGpuBuffer* vp = g_cbViewProjection.GetNext();
+    f32* m = static_cast<f32*>(MapRingBuffer(vp));
+    EXPECT_NE(m, nullptr);
+    if (m == nullptr) return std::vector<u8>();
+    for (int i = 0; i < 16; ++i) m[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    UnmapRingBuffer(vp);
+    m_pDevice->VSSetConstantBuffers(0, 1, &vp);
+    const u32 stride = computed ? SetShader_Sprites3dGlow() : SetShader_Sprites3d(), offset = 0;
+    cGpuShaderResourceView* glow = cRenderStates::m_apSRViews[23];
+    m_pDevice->PSSetShaderResources(0, 1, &glow);
+    cGpuSamplerState* sampler = cRenderStates::m_pSamplerState_Default;
+    m_pDevice->PSSetSamplers(0, 1, &sampler);
+    m_pDevice->RSSetState(cRenderStates::m_pRasterizerStateSolid_NoBackfaceCulling);
+    m_pDevice->OMSetDepthStencilState(cRenderStates::m_pDepthStencilState_NoZTest, 0);
+    m_pDevice->OMSetBlendState(cRenderStates::m_pBlendStateAdditive, nullptr, 0xFFFFFFFFu);
+    m_pDevice->IASetPrimitiveTopology(GPU_TOPOLOGY_TRIANGLE_LIST);
+    cGpuBuffer* vb = g_vbMidRing.GetNext();
+    auto* v = static_cast<cSpriteVertex*>(MapRingBuffer(vb));
+    EXPECT_NE(v, nullptr);
+    if (v == nullptr) return std::vector<u8>();
+    const f32 corner[6][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}, {1, -1}, {-1, 1}};
+    for (int k = 0; k < 6; ++k)
+      v[k] = {{corner[k][0], corner[k][1], 0.5f}, {1.0f, 0.8f, 0.5f, 1.0f}, {(corner[k][0] + 1) * 0.5f, (1 - corner[k][1]) * 0.5f}, 0.0f};
+    UnmapRingBuffer(vb);
+    m_pDevice->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+    m_pDevice->Draw(6, 0);
+    std::vector<u8> px(64 * 64 * 4);
+    EXPECT_TRUE(m_pDevice->ReadPixels(cRenderStates::m_pRTView_Main_Screen, 0, 0, 64, 64, px.data()));
+    return px;
+  };
+  const std::vector<u8> texture = draw(false), computed = draw(true);
+  ASSERT_EQ(texture.size(), computed.size());
+  int worst = 0;
+  for (size_t i = 0; i < texture.size(); ++i)
+    if (i % 4 != 3) worst = std::max(worst, std::abs(int(texture[i]) - int(computed[i])));
+  EXPECT_LE(worst, 2);
+  EXPECT_GT(computed[(32 * 64 + 32) * 4], 230);                  // bright in the middle
+  EXPECT_EQ(computed[(1 * 64 + 1) * 4], 0);                      // nothing in the corners
+  EXPECT_NEAR(computed[(32 * 64 + 32) * 4 + 2], 0.5 * computed[(32 * 64 + 32) * 4], 2);  // the vertex colour
 }
 
 // The city lights drawn into a picture of a half, a quarter or an eighth of the screen's size and added
