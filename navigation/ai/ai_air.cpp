@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/vec3.h"
+#include "navigation/ai/ai_height_slabs.h"
 #include "navigation/ai/ai_orders.h"
 #include "navigation/ai/ai_passes.h"
 #include "navigation/ai/ai_snapshot.h"
@@ -218,9 +219,8 @@ void AIPlanAirMissions(i32 slot, i32 nation) {
   // The nation's aircraft.
   static i32 planes[UNIT_POOL_COUNT];
   i32 nPlanes = 0;
-  const cAIOwnerArmies& armies = AIOwnerArmies();
-  for (u32 k = 0; k < armies.Count(nation); ++k)
-    if (IsOwnPlane(armies.Units(nation)[k], nation)) planes[nPlanes++] = armies.Slots(nation)[k];
+  for (const cAIPackedArmy& a : AIArmiesOfOwner(nation))
+    if (IsOwnPlane(a.m_pUnit, nation)) planes[nPlanes++] = a.m_iSlot;
   auto hasPlanesOf = [&](u16 component, i32 type) {
     if (component == 0) return false;
     for (i32 k = 0; k < nPlanes; ++k)
@@ -310,9 +310,9 @@ void AIPlanAirMissions(i32 slot, i32 nation) {
   static u8 escorts[UNIT_POOL_COUNT];
   static u8 escorting[UNIT_POOL_COUNT];
   i32 nCarriers = 0;
-  for (u32 k = 0; k < armies.Count(nation); ++k) {
-    const i32 i = armies.Slots(nation)[k];
-    const cUnit* u = armies.Units(nation)[k];
+  for (const cAIPackedArmy& a : AIArmiesOfOwner(nation)) {
+    const i32 i = a.m_iSlot;
+    const cUnit* u = a.m_pUnit;
     if (AIIsLive(u) && u->m_nOwner == nation && u->m_nType == UNIT_CARRIER && u->m_fStrength > 0.3f &&
         !u->IsUnderRepairInSnapshot(slot)) {
       escorts[nCarriers] = 0;
@@ -348,85 +348,37 @@ void AIPlanAirMissions(i32 slot, i32 nation) {
 
 namespace {
 // The live armies and the cities in play of the pass (what AIIsNonAlliedArmyNear and
-// AIIsNonAlliedCityNear look among), with their owners, sorted into slabs of the z coordinate: a
-// place can be threatened only by those of the slabs within the threat's chord of its own z (the
-// chord is never below the difference in z; the slabs looked at reach a hundredth further). Who of
-// them is non-allied is asked per owner, for the player the planes belong to.
-constexpr i32 kSlabs = 64;
-constexpr f32 kSlabWidth = 2.0f / f32(kSlabs);
-struct cPlaces {
-  u32 m_nStamp = 0;
-  u16 m_anFirst[kSlabs + 1];
-  f32 m_afPos[UNIT_POOL_COUNT + FACILITY_POOL_COUNT][3];
-  u8 m_anOwnerRun[UNIT_POOL_COUNT + FACILITY_POOL_COUNT];
-};
+// AIIsNonAlliedCityNear look among), with their owners, sorted into slabs of the z coordinate. Who
+// of them is non-allied is asked per owner, for the player the planes belong to.
+using cPlaces = cAIHeightSlabs<UNIT_POOL_COUNT + FACILITY_POOL_COUNT>;
 cPlaces g_Places;
 
 struct cHostilePlaces {
   const cPlaces* m_pPlaces;
-  u8 m_abNonAllied[65];
+  u8 m_abNonAllied[AI_OWNER_RUNS];
   u8 m_abFacility[FACILITY_POOL_COUNT];  // per facility slot: 0 not asked yet, 1 safe, 2 threatened
 };
 cHostilePlaces g_HostilePlaces;
 
-i32 SlabOf(f32 z) {
-  const f32 at = (z + 1.0f) / kSlabWidth;
-  if (!(at > 0.0f)) return 0;
-  return at >= f32(kSlabs - 1) ? kSlabs - 1 : i32(at);
-}
-
 const cPlaces& Places() {
   cPlaces& h = g_Places;
-  const u32 stamp = AINationPassStamp();
-  if (h.m_nStamp == stamp) return h;
-  h.m_nStamp = stamp;
-  static f32 pos[UNIT_POOL_COUNT + FACILITY_POOL_COUNT][3];
-  static u8 run[UNIT_POOL_COUNT + FACILITY_POOL_COUNT];
-  static u8 slab[UNIT_POOL_COUNT + FACILITY_POOL_COUNT];
-  i32 n = 0;
-  const cAIOwnerArmies& armies = AIOwnerArmies();
-  for (i32 owner = 0; owner <= 64; ++owner)
-    for (u32 k = armies.m_anFirst[owner]; k < armies.m_anFirst[owner + 1]; ++k) {
-      if (!AIIsLive(armies.m_apUnits[k])) continue;
-      Copy3(pos[n], armies.m_afPos[k]);
-      run[n++] = u8(cAIOwnerArmies::OwnerRun(armies.m_apUnits[k]->m_nOwner));
-    }
-  for (i32 i = 0; i <= AIFacilityHighestIndex(); ++i) {
-    if (!AIIsCityInPlay(i)) continue;
-    Copy3(pos[n], AIFacilityRecord(i)->m_afPosition);
-    run[n++] = u8(cAIOwnerArmies::OwnerRun(AIFacility(i)->m_nOwner));
-  }
-  u16 count[kSlabs] = {};
-  for (i32 k = 0; k < n; ++k) {
-    slab[k] = u8(SlabOf(pos[k][2]));
-    ++count[slab[k]];
-  }
-  h.m_anFirst[0] = 0;
-  for (i32 b = 0; b < kSlabs; ++b) h.m_anFirst[b + 1] = u16(h.m_anFirst[b] + count[b]);
-  u16 fill[kSlabs];
-  std::memcpy(fill, h.m_anFirst, sizeof(fill));
-  for (i32 k = 0; k < n; ++k) {
-    const u16 at = fill[slab[k]]++;
-    Copy3(h.m_afPos[at], pos[k]);
-    h.m_anOwnerRun[at] = run[k];
-  }
+  if (h.MadeFor(AINationPassStamp())) return h;
+  h.AddLiveArmies([](const cUnit*) { return true; });
+  for (i32 i = 0; i <= AIFacilityHighestIndex(); ++i)
+    if (AIIsCityInPlay(i)) h.Add(AIFacilityRecord(i)->m_afPosition, u8(AIOwnerRun(AIFacility(i)->m_nOwner)));
+  h.Sort();
   return h;
 }
 
 void ListHostilePlaces(cHostilePlaces* h, i32 player) {
   h->m_pPlaces = &Places();
   // Owners past the table count as non-allied, as the relation outside it is war.
-  for (i32 owner = 0; owner <= 64; ++owner) h->m_abNonAllied[owner] = owner == 64 || AIIsNonAllied(player, owner);
+  for (i32 r = 0; r < AI_OWNER_RUNS; ++r) h->m_abNonAllied[r] = r == 64 || AIIsNonAllied(player, r);
   std::memset(h->m_abFacility, 0, sizeof(h->m_abFacility));
 }
 
 bool IsThreatened(const cHostilePlaces& h, const f32 p[3]) {
-  const cPlaces& places = *h.m_pPlaces;
-  const f32 reach = kThreatChord * 1.01f;
-  const i32 last = SlabOf(p[2] + reach);
-  for (u32 k = places.m_anFirst[SlabOf(p[2] - reach)]; k < places.m_anFirst[last + 1]; ++k)
-    if (h.m_abNonAllied[places.m_anOwnerRun[k]] && Dist3(places.m_afPos[k], p) < kThreatChord) return true;
-  return false;
+  return h.m_pPlaces->AnyWithin(p, kThreatChord, h.m_abNonAllied);
 }
 
 bool IsFacilityThreatened(cHostilePlaces& h, i32 slot, const f32 p[3]) {
@@ -475,9 +427,8 @@ bool FindSafeBaseForPlane(i32, const cUnit* plane, f32 out[3]) {
 void AIRebaseIdlePlanes(i32 slot, i32 nation) {
   // The nation's hostile places, listed once for all its planes (at the first that needs them).
   bool listed = false;
-  const cAIOwnerArmies& armies = AIOwnerArmies();
-  for (u32 k = 0; k < armies.Count(nation); ++k) {
-    cUnit* u = armies.Units(nation)[k];
+  for (const cAIPackedArmy& a : AIArmiesOfOwner(nation)) {
+    cUnit* u = a.m_pUnit;
     if (!IsOwnPlane(u, nation) || IsOrdered(u)) continue;
     if (!listed) ListHostilePlaces(&g_HostilePlaces, nation);
     listed = true;

@@ -376,7 +376,11 @@ void GatherUnitsNear(cAICandidateList* list, i32 slot, cUnit* include, u32 point
     // A merge of the owners' lists by place in the packed list.
     const i32* lists[4];
     i32 counts[4], at[4] = {};
-    for (i32 k = 0; k < nOwners; ++k) lists[k] = AIPackedArmiesOfOwner(owners[k], &counts[k]);
+    for (i32 k = 0; k < nOwners; ++k) {
+      const cAIArmiesOfOwner run = AIArmiesOfOwner(owners[k]);
+      lists[k] = run.m_piPlaces;
+      counts[k] = run.m_nCount;
+    }
     for (;;) {
       i32 next = -1;
       for (i32 k = 0; k < nOwners; ++k)

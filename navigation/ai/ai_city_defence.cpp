@@ -135,6 +135,19 @@ cUnit* g_apFree[UNIT_POOL_COUNT];
 bool g_abTaken[UNIT_POOL_COUNT];
 i32 g_nFree = 0;
 
+// The free armies of a choice, none taken yet: the nation's live armies in slot order that stand on
+// their own feet outside a battle, have no order yet and pass the choice's own test.
+template <class Wanted> void ListFreeArmies(i32 nation, Wanted wanted) {
+  g_nFree = 0;
+  for (const cAIPackedArmy& a : AIArmiesOfOwner(nation)) {
+    cUnit* u = a.m_pUnit;
+    if (AIIsLive(u) && u->m_nOwner == nation && !u->IsCarried() && u->m_iBattle < 0 && !IsOrdered(u) && wanted(u)) {
+      g_abTaken[g_nFree] = false;
+      g_apFree[g_nFree++] = u;
+    }
+  }
+}
+
 struct cRowEntry {
   f32 m_fKey;   // the lower the better
   f32 m_fDays;
@@ -544,18 +557,7 @@ void AIAssignCityDefenders(i32 slot, i32 nation) {
   }
 
   // One garrison for each city that wants one: the nearest pair of city and free infantry first.
-  g_nFree = 0;
-  i32 nOwn = 0;
-  const cAIPackedArmy* armies = AIPackedArmies(&nOwn);
-  const i32* own = AIPackedArmiesOfOwner(nation, &nOwn);
-  for (i32 k = 0; k < nOwn; ++k) {
-    cUnit* u = armies[own[k]].m_pUnit;
-    if (AIIsLive(u) && u->m_nOwner == nation && u->m_nType == UNIT_INFANTRY && !u->IsCarried() && u->m_iBattle < 0 &&
-        !IsOrdered(u)) {
-      g_abTaken[g_nFree] = false;
-      g_apFree[g_nFree++] = u;
-    }
-  }
+  ListFreeArmies(nation, [](const cUnit* u) { return u->m_nType == UNIT_INFANTRY; });
   ResetRows();
   for (i32 i = 0; i < g_nAICityList; ++i)
     if (wants[i]) BuildRow(i, kGarrisonDays, [](const cUnit*, f32 days) { return days; }, slot);
@@ -587,19 +589,10 @@ void AIReinforceThreatenedCities(i32 slot, i32 nation) {
 
   // First stage: the cities about to fall within a week take the free land armies that reach them
   // soonest, armor weighing a tenth of infantry.
-  g_nFree = 0;
-  i32 nOwn = 0;
-  const cAIPackedArmy* armies = AIPackedArmies(&nOwn);
-  const i32* own = AIPackedArmiesOfOwner(nation, &nOwn);
-  for (i32 k = 0; k < nOwn; ++k) {
-    cUnit* u = armies[own[k]].m_pUnit;
-    // An army that holds five assignments already takes no sixth.
-    if (AIIsLive(u) && u->m_nOwner == nation && IsLandArmy(u) && !u->IsCarried() && u->m_iBattle < 0 && !IsOrdered(u) &&
-        !(u->m_nFlagsD & AI_FLAG_GARRISON) && u->m_iAICityCount < AI_ASSIGNMENT_CAPACITY) {
-      g_abTaken[g_nFree] = false;
-      g_apFree[g_nFree++] = u;
-    }
-  }
+  // An army that holds five assignments already takes no sixth.
+  ListFreeArmies(nation, [](const cUnit* u) {
+    return IsLandArmy(u) && !(u->m_nFlagsD & AI_FLAG_GARRISON) && u->m_iAICityCount < AI_ASSIGNMENT_CAPACITY;
+  });
   ResetRows();
   auto key = [](const cUnit* u, f32 days) { return -(10.0f - days) * (u->m_nType == UNIT_CAVALRY ? 0.1f : 1.0f); };
   for (;;) {
@@ -706,12 +699,10 @@ void AIReinforceThreatenedCities(i32 slot, i32 nation) {
 
 void AIDispatchAssignedUnits(i32 slot, i32 nation) {
   // The nation's armies live in this pass, in slot order.
-  i32 nOwn = 0;
-  const cAIPackedArmy* armies = AIPackedArmies(&nOwn);
-  const i32* own = AIPackedArmiesOfOwner(nation, &nOwn);
-  for (i32 k = 0; k < nOwn; ++k) {
+  const cAIArmiesOfOwner own = AIArmiesOfOwner(nation);
+  for (i32 k = 0; k < own.m_nCount; ++k) {
     if ((k & 63) == 0 && IsAIPassAborted()) return;
-    cUnit* u = armies[own[k]].m_pUnit;
+    cUnit* u = own[k].m_pUnit;
     if (!AIIsLive(u) || u->m_nOwner != nation || IsOrdered(u) || u->m_iAICityCount <= 0) continue;
     const u32 from = ArmyPoint(u);
     if (!HasPoint(from)) continue;

@@ -287,12 +287,10 @@ void WalkIntoNearbyFacilities(i32 slot, i32 nation) {
   // No target whose straight days pass the 4.2 alone is ever looked up; its chord, and so its
   // difference in z, is beyond this (with a hundredth to spare).
   const f32 reach = ((kWalkInDays * (speed * 480000.0f) / 6366.1978f + 20.0f) / (20000.0f * 0.98f)) * 1.01f;
-  const cAIOwnerArmies& armies = AIOwnerArmies();
-  cUnit* const* own = armies.Units(nation);
-  const u32 nOwn = armies.Count(nation);
-  for (u32 k = 0; k < nOwn; ++k) {
+  const cAIArmiesOfOwner own = AIArmiesOfOwner(nation);
+  for (i32 k = 0; k < own.m_nCount; ++k) {
     if ((k & 63) == 63 && IsAIPassAborted()) return;
-    cUnit* u = own[k];
+    cUnit* u = own[k].m_pUnit;
     if (!AIIsLive(u) || u->m_nOwner != nation || u->m_nType != UNIT_INFANTRY || IsOrdered(u) || HoldsAssignment(u) ||
         u->IsCarried() || u->m_iBattle >= 0 || PointOf(u) == STRATEGIC_NO_POINT)
       continue;
@@ -447,11 +445,8 @@ void AIPlanCityAttacks(i32 slot, i32 nation) {
     src.Add(p);
     ownsCity |= f->m_nType == FACILITY_CITY;
   }
-  const cAIOwnerArmies& armies = AIOwnerArmies();
-  cUnit* const* own = armies.Units(nation);
-  const u32 nOwn = armies.Count(nation);
-  for (u32 k = 0; k < nOwn; ++k) {
-    const cUnit* u = own[k];
+  for (const cAIPackedArmy& a : AIArmiesOfOwner(nation)) {
+    const cUnit* u = a.m_pUnit;
     if (!AIIsLive(u) || u->m_nOwner != nation || !IsLandArmy(u) || PointOf(u) == STRATEGIC_NO_POINT) continue;
     if (!src.Within(PointOf(u), kSourceSpacingKm, slot)) src.Add(PointOf(u));
   }
@@ -461,8 +456,8 @@ void AIPlanCityAttacks(i32 slot, i32 nation) {
   // not weighed (the estimate needs the nation's infantry among its armies).
   static cUnit* infantry[UNIT_POOL_COUNT];
   i32 nInfantry = 0;
-  for (u32 k = 0; k < nOwn; ++k) {
-    cUnit* u = own[k];
+  for (const cAIPackedArmy& a : AIArmiesOfOwner(nation)) {
+    cUnit* u = a.m_pUnit;
     if (AIIsLive(u) && u->m_nOwner == nation && u->m_nType == UNIT_INFANTRY && !u->IsCarried() && !IsOrdered(u) &&
         !(u->m_nFlagsD & AI_FLAG_GARRISON) && PointOf(u) != STRATEGIC_NO_POINT)
       infantry[nInfantry++] = u;
@@ -563,9 +558,8 @@ void AILaunchRegionOffensives(i32 slot, i32 nation) {
   // The nation's land armies, once for all its regions.
   static cUnit* land[UNIT_POOL_COUNT];
   i32 nLand = 0;
-  const cAIOwnerArmies& armies = AIOwnerArmies();
-  for (u32 k = 0; k < armies.Count(nation); ++k) {
-    cUnit* u = armies.Units(nation)[k];
+  for (const cAIPackedArmy& a : AIArmiesOfOwner(nation)) {
+    cUnit* u = a.m_pUnit;
     if (AIIsLive(u) && u->m_nOwner == nation && IsLandArmy(u) && u->m_iAIRegion >= 0) land[nLand++] = u;
   }
   static cUnit* movers[UNIT_POOL_COUNT];

@@ -98,9 +98,8 @@ void AIGarrisonCities(i32 nation, i32 slot) {
 void AIMergeWeakUnits(i32, i32 nation) {
   static cUnit* own[UNIT_POOL_COUNT];
   i32 n = 0;
-  const cAIOwnerArmies& armies = AIOwnerArmies();
-  for (u32 k = 0; k < armies.Count(nation); ++k) {
-    cUnit* u = armies.Units(nation)[k];
+  for (const cAIPackedArmy& a : AIArmiesOfOwner(nation)) {
+    cUnit* u = a.m_pUnit;
     if (AIIsLive(u) && u->m_nOwner == nation && IsLandMover(u) && !u->IsCarried()) own[n++] = u;
   }
   for (i32 i = 0; i < n; ++i) {
@@ -121,12 +120,11 @@ void AIPairIdleLandUnits(i32 slot, i32 nation) {
   static i32 listed[UNIT_POOL_COUNT];
   static u8 freeToMove[UNIT_POOL_COUNT], freePartner[UNIT_POOL_COUNT];
   i32 n = 0;
-  const cAIOwnerArmies& armies = AIOwnerArmies();
-  for (u32 k = 0; k < armies.Count(nation); ++k) {
-    const cUnit* u = armies.Units(nation)[k];
+  for (const cAIPackedArmy& a : AIArmiesOfOwner(nation)) {
+    const cUnit* u = a.m_pUnit;
     if (!AIIsLive(u) || u->m_nOwner != nation || !IsLandMover(u) || IsOrdered(u) || u->IsCarried()) continue;
     freeToMove[n] = freePartner[n] = 1;
-    listed[n++] = armies.Slots(nation)[k];
+    listed[n++] = a.m_iSlot;
   }
   for (i32 a = 0; a < n; ++a) {
     if (!freeToMove[a]) continue;

@@ -178,45 +178,21 @@ bool IsFrontierRegion(i32 r) {
 }
 
 namespace {
-cAIOwnerArmies g_PassOwnerArmies;     // made by the pass's AIClearPassMarks
-cAIOwnerArmies g_CallOwnerArmies;     // made for a call outside the nations' passes
-u32 g_nOwnerArmiesPass = 0;
-bool g_bOwnerArmiesMade = false;
+// The stamp of the nations' passes, new with every AIClearPassMarks; a call outside them draws a
+// new stamp of its own.
+u32 g_nPassStamp = 0;
+u32 g_nPassStampPass = 0;
+bool g_bPassStampMade = false;
 bool g_bInNationPasses = false;
 u32 g_nStamps = 0;
-
-void ListOwnerArmies(cAIOwnerArmies* out) {
-  i32 n = 0;
-  const cAIPackedArmy* armies = AIPackedArmies(&n);
-  u16 count[65] = {};
-  for (i32 i = 0; i < n; ++i) ++count[cAIOwnerArmies::OwnerRun(armies[i].m_nOwner)];
-  out->m_anFirst[0] = 0;
-  for (i32 o = 0; o < 65; ++o) out->m_anFirst[o + 1] = u16(out->m_anFirst[o] + count[o]);
-  u16 fill[65];
-  std::memcpy(fill, out->m_anFirst, sizeof(fill));
-  for (i32 i = 0; i < n; ++i) {
-    const u16 at = fill[cAIOwnerArmies::OwnerRun(armies[i].m_nOwner)]++;
-    out->m_apUnits[at] = armies[i].m_pUnit;
-    out->m_anSlots[at] = u16(armies[i].m_iSlot);
-    Copy3(out->m_afPos[at], armies[i].m_afPos);
-    out->m_anType[at] = armies[i].m_nType;
-  }
-  out->m_nStamp = ++g_nStamps;
-}
 }  // namespace
 
-u32 AINationPassStamp() { return g_bInNationPasses ? g_PassOwnerArmies.m_nStamp : ++g_nStamps; }
-
-const cAIOwnerArmies& AIOwnerArmies() {
-  if (g_bInNationPasses) return g_PassOwnerArmies;
-  ListOwnerArmies(&g_CallOwnerArmies);
-  return g_CallOwnerArmies;
-}
+u32 AINationPassStamp() { return g_bInNationPasses ? g_nPassStamp : ++g_nStamps; }
 
 void AIClearPassMarks(i32) {
-  ListOwnerArmies(&g_PassOwnerArmies);
-  g_nOwnerArmiesPass = GetAIPassCounter();
-  g_bOwnerArmiesMade = true;
+  g_nPassStamp = ++g_nStamps;
+  g_nPassStampPass = GetAIPassCounter();
+  g_bPassStampMade = true;
   for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
     cUnit* u = AIUnitByIndex(i);
     if (!u) continue;
@@ -230,9 +206,9 @@ void AIClearPassMarks(i32) {
 }
 
 void RunAINationPasses(i32 nation, i32 slot) {
-  // The owners' armies this pass's world passes listed (the pass runs on the snapshot they were
-  // listed from).
-  g_bInNationPasses = g_bOwnerArmiesMade && g_nOwnerArmiesPass == GetAIPassCounter();
+  // The tables made for this pass's nations are taken again while the pass runs on the snapshot its
+  // world passes cleared the marks of.
+  g_bInNationPasses = g_bPassStampMade && g_nPassStampPass == GetAIPassCounter();
   AIFindAllianceBlocs(nation);
   AIAssignCityDefenders(slot, nation);
   AIFindBattlesBeyondAirbaseRange(slot, nation);

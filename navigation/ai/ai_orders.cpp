@@ -4,7 +4,6 @@
 
 #include "core/byte_order.h"
 #include "core/vec3.h"
-#include "navigation/ai/ai_passes.h"
 #include "navigation/ai/ai_snapshot.h"
 #include "navigation/distance_tables.h"
 #include "navigation/map_graph.h"
@@ -422,9 +421,8 @@ f32 AIDaysToNearestOwnCity(u32 point, f32 kmh, i32 player, i32 slot) {
 f32 AIStrengthWithinDays(u32 point, i32 player, f32 days, i32 slot) {
   f32 sum = 0;
   if (point >= STRATEGIC_POINT_COUNT) return sum;
-  const cAIOwnerArmies& armies = AIOwnerArmies();
-  for (u32 k = 0; k < armies.Count(player); ++k) {
-    const cUnit* u = armies.Units(player)[k];
+  for (const cAIPackedArmy& a : AIArmiesOfOwner(player)) {
+    const cUnit* u = a.m_pUnit;
     if (!AIIsLive(u) || u->m_nOwner != player || (u->m_nType != UNIT_INFANTRY && u->m_nType != UNIT_CAVALRY)) continue;
     f32 d = 0;
     if (u->m_iRoutePoint >= 0 && GetUnitTravelDays(point, u32(u->m_iRoutePoint), u, &d, slot) && d < days)

@@ -2,7 +2,6 @@
 // The planning passes of a computer-player pass, in the order the pass runs them: the world passes
 // over the whole snapshot, then the passes of each computer nation.
 #include "core/types.h"
-#include "world/pools.h"
 
 class cUnit;
 
@@ -21,22 +20,6 @@ void AIBuildFleetGroups(i32 iThreadSlot);
 // The passes of one computer nation (kind 2), from AIFindAllianceBlocs to the nuclear strike.
 void RunAINationPasses(i32 nation, i32 iThreadSlot);
 
-// The live armies of the snapshot by owner (0-63, then every owner outside the table), each run in
-// slot order. Who an army belongs to and its strength do not change during a pass: the nations'
-// passes of a pass share the lists AIClearPassMarks made; any other call gets them listed afresh.
-struct cAIOwnerArmies {
-  u16 m_anFirst[66];  // owner o's run: [m_anFirst[o], m_anFirst[o + 1]); 64 stands for the rest
-  cUnit* m_apUnits[UNIT_POOL_COUNT];
-  u16 m_anSlots[UNIT_POOL_COUNT];
-  f32 m_afPos[UNIT_POOL_COUNT][3];  // the armies' positions and types, as the snapshot packed them
-  u8 m_anType[UNIT_POOL_COUNT];
-  u32 m_nStamp;  // new with every listing
-  u32 Count(i32 owner) const { return m_anFirst[OwnerRun(owner) + 1] - m_anFirst[OwnerRun(owner)]; }
-  cUnit* const* Units(i32 owner) const { return m_apUnits + m_anFirst[OwnerRun(owner)]; }
-  const u16* Slots(i32 owner) const { return m_anSlots + m_anFirst[OwnerRun(owner)]; }
-  static i32 OwnerRun(i32 owner) { return owner >= 0 && owner < 64 ? owner : 64; }
-};
-const cAIOwnerArmies& AIOwnerArmies();
 // What a table made from the snapshot for the nations' passes is keyed by: the same all through
 // them, new on every call outside them (so nothing made outside is ever taken again).
 u32 AINationPassStamp();

@@ -36,10 +36,10 @@ cAISnapshot g_AISnapshot;
 namespace {
 cAIPackedArmy g_aAIPackedArmies[UNIT_POOL_COUNT];
 i32 g_nAIPackedArmies = 0;
-// The packed places grouped by owner: owner o's run starts at g_anOwnerFirst[o] and ends where
-// owner o + 1's starts.
+// The packed places grouped by owner run: run r starts at g_anOwnerFirst[r] and ends where run
+// r + 1 starts.
 i32 g_aiPackedByOwner[UNIT_POOL_COUNT];
-i32 g_anOwnerFirst[65] = {};
+i32 g_anOwnerFirst[AI_OWNER_RUNS + 1] = {};
 
 // The grid over the packed positions: 8 cells a side over the cube [-1, 1]^3 the globe fills, a
 // run of packed places per army type 1-9 and cell (key type * cells + cell); armies of other types
@@ -97,7 +97,7 @@ void BuildPackedGrid() {
 
 void PackSnapshotArmies() {
   g_nAIPackedArmies = 0;
-  i32 perOwner[64] = {};
+  i32 perRun[AI_OWNER_RUNS] = {};
   for (i32 i = 0; i <= g_SnapshotUnitPool.m_iHighestIndex; ++i) {
     cUnit* u = g_SnapshotUnitPool.GetByIndex(i);
     if (!u || !(u->m_fStrength > 0.0f)) continue;
@@ -110,16 +110,13 @@ void PackSnapshotArmies() {
     p.m_nType = u->m_nType;
     p.m_nOwner = u->m_nOwner;
     p.m_bCarried = u->IsCarried() ? 1 : 0;
-    if (p.m_nOwner < 64) ++perOwner[p.m_nOwner];
+    ++perRun[AIOwnerRun(p.m_nOwner)];
   }
   g_anOwnerFirst[0] = 0;
-  for (i32 o = 0; o < 64; ++o) g_anOwnerFirst[o + 1] = g_anOwnerFirst[o] + perOwner[o];
-  i32 at[64];
-  for (i32 o = 0; o < 64; ++o) at[o] = g_anOwnerFirst[o];
-  for (i32 k = 0; k < g_nAIPackedArmies; ++k) {
-    const u8 o = g_aAIPackedArmies[k].m_nOwner;
-    if (o < 64) g_aiPackedByOwner[at[o]++] = k;
-  }
+  for (i32 r = 0; r < AI_OWNER_RUNS; ++r) g_anOwnerFirst[r + 1] = g_anOwnerFirst[r] + perRun[r];
+  i32 at[AI_OWNER_RUNS];
+  for (i32 r = 0; r < AI_OWNER_RUNS; ++r) at[r] = g_anOwnerFirst[r];
+  for (i32 k = 0; k < g_nAIPackedArmies; ++k) g_aiPackedByOwner[at[AIOwnerRun(g_aAIPackedArmies[k].m_nOwner)]++] = k;
   BuildPackedGrid();
 }
 }  // namespace
@@ -164,13 +161,9 @@ const cAIPackedArmy* AIPackedArmies(i32* count) {
   return g_aAIPackedArmies;
 }
 
-const i32* AIPackedArmiesOfOwner(i32 owner, i32* count) {
-  if (owner < 0 || owner >= 64) {
-    *count = 0;
-    return g_aiPackedByOwner;
-  }
-  *count = g_anOwnerFirst[owner + 1] - g_anOwnerFirst[owner];
-  return g_aiPackedByOwner + g_anOwnerFirst[owner];
+cAIArmiesOfOwner AIArmiesOfOwner(i32 owner) {
+  const i32 r = AIOwnerRun(owner);
+  return {g_aAIPackedArmies, g_aiPackedByOwner + g_anOwnerFirst[r], g_anOwnerFirst[r + 1] - g_anOwnerFirst[r]};
 }
 
 void TakeAISnapshot() {

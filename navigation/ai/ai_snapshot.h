@@ -68,9 +68,31 @@ struct cAIPackedArmy {
   u8 m_bCarried;
 };
 const cAIPackedArmy* AIPackedArmies(i32* count);
-// The places in the packed list (ascending, so in slot order) of the armies of an owner 0-63;
-// none for other owners.
-const i32* AIPackedArmiesOfOwner(i32 owner, i32* count);
+
+// The packed armies are also listed by owner, once with the snapshot: a run per owner 0-63 and one
+// run that every owner outside the table shares (so its users check the owner), each in slot order.
+inline i32 AIOwnerRun(i32 owner) { return owner >= 0 && owner < 64 ? owner : 64; }
+constexpr i32 AI_OWNER_RUNS = 65;
+struct cAIArmiesOfOwner {
+  const cAIPackedArmy* m_pArmies;
+  const i32* m_piPlaces;  // places in the packed list, ascending
+  i32 m_nCount;
+  const cAIPackedArmy& operator[](i32 k) const { return m_pArmies[m_piPlaces[k]]; }
+  struct cIterator {
+    const cAIPackedArmy* m_pArmies;
+    const i32* m_piPlace;
+    const cAIPackedArmy& operator*() const { return m_pArmies[*m_piPlace]; }
+    cIterator& operator++() {
+      ++m_piPlace;
+      return *this;
+    }
+    bool operator!=(const cIterator& o) const { return m_piPlace != o.m_piPlace; }
+  };
+  cIterator begin() const { return {m_pArmies, m_piPlaces}; }
+  cIterator end() const { return {m_pArmies, m_piPlaces + m_nCount}; }
+};
+// The live armies of the owner's run.
+cAIArmiesOfOwner AIArmiesOfOwner(i32 owner);
 
 // Sets the bit of every packed army (bit k of marks[k / 64], marks holding a word per 64 packed
 // armies) of a type in the mask that may stand closer to the target than the square root of

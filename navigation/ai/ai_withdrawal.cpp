@@ -2,11 +2,11 @@
 // city, every army left without an order holds where it is, and a beaten nation gives its forces and
 // money away before it surrenders.
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 
 #include "core/vec3.h"
 #include "navigation/ai/ai_candidates.h"
+#include "navigation/ai/ai_height_slabs.h"
 #include "navigation/ai/ai_minor.h"
 #include "navigation/ai/ai_orders.h"
 #include "navigation/ai/ai_passes.h"
@@ -40,78 +40,38 @@ f32 BlocSum(const f32 t[3]) { return t[AI_CLASS_STRIKE] + t[AI_CLASS_LINE] + 0.3
 // The land armies of the pass, sorted into slabs of the z coordinate as wide as the reach of 3.5
 // days (twice the straight line's: the tables' ways are never shorter than the great circle). An own
 // army with no foreign land army of another bloc in play within that reach needs no gathering at
-// all; the chord is never below the difference in z, so only the slabs beside its own can hold one.
-constexpr i32 kSlabs = 64;
+// all.
 struct cLandSlabs {
-  u32 m_nStamp = 0;
   f32 m_fReach = 0.0f;  // chord
-  f32 m_fSlabWidth = 1.0f;
-  u16 m_anFirst[kSlabs + 1];
-  u16 m_anLandOfOwner[65];
-  f32 m_afPos[UNIT_POOL_COUNT][3];
-  u8 m_anOwnerRun[UNIT_POOL_COUNT];
+  u16 m_anLandOfOwner[AI_OWNER_RUNS];
+  cAIHeightSlabs<UNIT_POOL_COUNT> m_Slabs;
 };
 cLandSlabs g_LandSlabs;
 
-i32 SlabOf(const cLandSlabs& f, f32 z) {
-  const f32 at = (z + 1.0f) / f.m_fSlabWidth;
-  if (!(at > 0.0f)) return 0;
-  return at >= f32(kSlabs - 1) ? kSlabs - 1 : i32(at);
-}
-
 const cLandSlabs& LandSlabs() {
   cLandSlabs& f = g_LandSlabs;
-  const u32 stamp = AINationPassStamp();
-  if (f.m_nStamp == stamp) return f;
-  f.m_nStamp = stamp;
+  if (f.m_Slabs.MadeFor(AINationPassStamp())) return f;
   f32 fastest = 0.0f;
   for (i32 t : {UNIT_INFANTRY, UNIT_CAVALRY}) fastest = std::max(fastest, g_aUnitTypes[t].m_fSpeed);
   f.m_fReach = 2.0f * fastest * 24.0f * kThreatDays / kGlobeKm;
-  f.m_fSlabWidth = std::max(f.m_fReach, 2.0f / f32(kSlabs));
-  static u16 index[UNIT_POOL_COUNT];
-  static u8 slab[UNIT_POOL_COUNT];
-  u16 count[kSlabs] = {};
-  u32 n = 0;
-  const cAIOwnerArmies& armies = AIOwnerArmies();
-  for (i32 run = 0; run <= 64; ++run) {
-    f.m_anLandOfOwner[run] = 0;
-    for (u32 k = armies.m_anFirst[run]; k < armies.m_anFirst[run + 1]; ++k) {
-      if (!AIIsLive(armies.m_apUnits[k]) || !IsLandArmy(armies.m_apUnits[k])) continue;
-      ++f.m_anLandOfOwner[run];
-      index[n] = u16(k);
-      slab[n] = u8(SlabOf(f, armies.m_afPos[k][2]));
-      ++count[slab[n++]];
-    }
-  }
-  f.m_anFirst[0] = 0;
-  for (i32 b = 0; b < kSlabs; ++b) f.m_anFirst[b + 1] = u16(f.m_anFirst[b] + count[b]);
-  u16 fill[kSlabs];
-  std::memcpy(fill, f.m_anFirst, sizeof(fill));
-  for (u32 k = 0; k < n; ++k) {
-    const u16 at = fill[slab[k]]++;
-    Copy3(f.m_afPos[at], armies.m_afPos[index[k]]);
-    f.m_anOwnerRun[at] = u8(cAIOwnerArmies::OwnerRun(armies.m_apUnits[index[k]]->m_nOwner));
-  }
+  f.m_Slabs.m_fWidth = std::max(f.m_fReach, 2.0f / f32(AI_HEIGHT_SLABS));
+  f.m_Slabs.AddLiveArmies(IsLandArmy);
+  f.m_Slabs.Sort();
+  for (u16& n : f.m_anLandOfOwner) n = 0;
+  for (u32 k = 0; k < f.m_Slabs.m_nAdded; ++k) ++f.m_anLandOfOwner[f.m_Slabs.m_anAddedRun[k]];
   return f;
 }
 
 // Which owners' land armies may threaten the nation: those of other blocs in play (owners past the
 // table share the hostile bloc after the last, as AIBlocOf gives it). False when nobody's may.
-bool ListForeignOwners(const cLandSlabs& f, u8 foreign[65]) {
+bool ListForeignOwners(const cLandSlabs& f, u8 foreign[AI_OWNER_RUNS]) {
   bool any = false;
-  for (i32 run = 0; run <= 64; ++run) {
+  for (i32 run = 0; run < AI_OWNER_RUNS; ++run) {
     const i32 bloc = AIBlocOf(run < 64 ? run : 127);
     foreign[run] = bloc != 0 && !AIIsBlocOutOfPlay(bloc) ? 1 : 0;
     any |= foreign[run] && f.m_anLandOfOwner[run] > 0;
   }
   return any;
-}
-
-bool AnyForeignWithin(const cLandSlabs& f, const u8 foreign[65], const f32 pos[3]) {
-  const i32 first = SlabOf(f, pos[2] - f.m_fReach * 1.01f), last = SlabOf(f, pos[2] + f.m_fReach * 1.01f);
-  for (u32 k = f.m_anFirst[first]; k < f.m_anFirst[last + 1]; ++k)
-    if (foreign[f.m_anOwnerRun[k]] && Dist3(f.m_afPos[k], pos) < f.m_fReach) return true;
-  return false;
 }
 }  // namespace
 
@@ -147,16 +107,16 @@ i32 NearestSafeOwnCity(const cUnit* army, i32 nation, i32 slot) {
 
 void AIWithdrawThreatenedUnits(i32 slot, i32 nation) {
   const cLandSlabs& land = LandSlabs();
-  u8 foreign[65];
+  u8 foreign[AI_OWNER_RUNS];
   if (!ListForeignOwners(land, foreign)) return;
   cAICandidateList list;
-  const cAIOwnerArmies& armies = AIOwnerArmies();
-  for (u32 k = 0; k < armies.Count(nation); ++k) {
+  for (const cAIPackedArmy& a : AIArmiesOfOwner(nation)) {
     if (IsAIPassAborted()) return;
-    cUnit* u = armies.Units(nation)[k];
+    cUnit* u = a.m_pUnit;
     if (!AIIsLive(u) || u->m_nOwner != nation || !IsLandArmy(u) || IsOrdered(u)) continue;
     // Armies on board a transport have no way to walk; armies without a point have no tables.
-    if (u->IsCarried() || u->m_iRoutePoint < 0 || !AnyForeignWithin(land, foreign, u->m_afPosition)) continue;
+    if (u->IsCarried() || u->m_iRoutePoint < 0 || !land.m_Slabs.AnyWithin(u->m_afPosition, land.m_fReach, foreign))
+      continue;
     GatherUnitsNear(&list, slot, u, u32(u->m_iRoutePoint), true, -1, -1, -1, -1, kThreatDays, g_UnitTypeMask_Land);
     list.AddBattleDelay();
     f32 blocs[64][3];
@@ -176,9 +136,8 @@ void AIWithdrawThreatenedUnits(i32 slot, i32 nation) {
 }
 
 void AIHoldUnorderedUnits(i32 slot, i32 nation) {
-  const cAIOwnerArmies& armies = AIOwnerArmies();
-  for (u32 k = 0; k < armies.Count(nation); ++k) {
-    cUnit* u = armies.Units(nation)[k];
+  for (const cAIPackedArmy& a : AIArmiesOfOwner(nation)) {
+    cUnit* u = a.m_pUnit;
     if (!AIIsLive(u) || u->m_nOwner != nation || IsOrdered(u)) continue;
     // An army that already waits outside a battle would get the same wait again from the replay: no
     // record, so the buffer keeps its room for the orders that change something.

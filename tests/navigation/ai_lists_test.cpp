@@ -1,8 +1,12 @@
-// City assignments on armies, the gathering of several owners, and the choice of attackers that
-// beat the defenders before they arrive.
+// City assignments on armies, the gathering of several owners, the choice of attackers that beat
+// the defenders before they arrive, and the height slabs the threat questions look among.
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "navigation/ai/ai_candidates.h"
+#include "navigation/ai/ai_height_slabs.h"
 #include "navigation/ai/ai_state.h"
 #include "tests/navigation/ai_fixture.h"
 
@@ -112,4 +116,62 @@ TEST(AIForceSuperiority, NeedsBothTheRatioAndTheMargin) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(IsForceSuperior(c.al, c.as, c.dl, c.ds), c.superior) << c.al << " " << c.as << " " << c.dl;
+}
+
+TEST(AIHeightSlabs, AnyWithinEqualsTheTestOfEveryPlace) {
+  // Places all over the globe (the poles, where the slabs end, included), a few owners marked, and
+  // slabs of the narrowest width and of a chord's: the slabs answer as the plain test of each place.
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<f32> angle(-3.14159f, 3.14159f), height(-1.0f, 1.0f);
+  auto onGlobe = [&](f32 out[3]) {
+    const f32 z = height(rng), r = std::sqrt(std::max(0.0f, 1.0f - z * z)), a = angle(rng);
+    out[0] = r * std::cos(a);
+    out[1] = r * std::sin(a);
+    out[2] = z;
+  };
+  constexpr u32 kPlaces = 600;
+  static f32 pos[kPlaces][3];
+  u8 run[kPlaces];
+  for (u32 k = 0; k < kPlaces; ++k) {
+    onGlobe(pos[k]);
+    run[k] = u8(k % AI_OWNER_RUNS);
+  }
+  const f32 poles[2][3] = {{0, 0, 1}, {0, 0, -1}};
+  Copy3(pos[0], poles[0]);
+  Copy3(pos[1], poles[1]);
+  u8 marked[AI_OWNER_RUNS];
+  for (i32 r = 0; r < AI_OWNER_RUNS; ++r) marked[r] = r % 3 == 0 || r == 64;
+  static cAIHeightSlabs<kPlaces> slabs;
+  for (f32 width : {2.0f / f32(AI_HEIGHT_SLABS), 0.1f}) {
+    slabs.m_fWidth = width;
+    slabs.MadeFor(slabs.m_nStamp + 1);
+    for (u32 k = 0; k < kPlaces; ++k) slabs.Add(pos[k], run[k]);
+    slabs.Sort();
+    EXPECT_EQ(slabs.m_anFirst[AI_HEIGHT_SLABS], kPlaces);
+    for (i32 q = 0; q < 400; ++q) {
+      f32 p[3];
+      onGlobe(p);
+      if (q < 2) Copy3(p, pos[q]);
+      for (f32 chord : {0.01f, 0.0314f, 0.1f}) {
+        bool plain = false;
+        for (u32 k = 0; k < kPlaces; ++k) plain |= marked[run[k]] && Dist3(pos[k], p) < chord;
+        ASSERT_EQ(slabs.AnyWithin(p, chord, marked), plain) << width << " " << chord << " " << q;
+      }
+    }
+    // A lone place straight north or south of the point, its z nearly a chord away: found just
+    // inside the chord, not just outside it, wherever the slabs' borders fall.
+    const f32 chord = 0.0314f;
+    for (i32 q = 0; q < 400; ++q) {
+      const f32 lat = 0.3f * height(rng), lon = angle(rng), side = q % 2 ? 1.0f : -1.0f;
+      const f32 p[3] = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
+      for (f32 share : {0.99f, 1.01f}) {
+        const f32 to = lat + side * 2.0f * std::asin(0.5f * share * chord);
+        const f32 place[3] = {std::cos(to) * std::cos(lon), std::cos(to) * std::sin(lon), std::sin(to)};
+        slabs.MadeFor(slabs.m_nStamp + 1);
+        slabs.Add(place, 0);
+        slabs.Sort();
+        EXPECT_EQ(slabs.AnyWithin(p, chord, marked), share < 1.0f) << width << " " << q;
+      }
+    }
+  }
 }

@@ -363,19 +363,18 @@ TEST_F(AIWorldTest, OwnerArmyListsHoldEachOwnersLiveArmiesInSlotOrder) {
   }
   beaten->m_fStrength = 0.0f;
   TakeAISnapshot();
-  const cAIOwnerArmies& lists = AIOwnerArmies();
   for (i32 owner : {0, 1, 2, 3, 127}) {
     std::vector<i32> want;
     for (i32 i = 0; i <= AIUnitHighestIndex(); ++i) {
       const cUnit* u = AIUnitByIndex(i);
       if (AIIsLive(u) && (u->m_nOwner == owner || (owner >= 64 && u->m_nOwner >= 64))) want.push_back(i);
     }
-    ASSERT_EQ(lists.Count(owner), want.size()) << owner;
+    const cAIArmiesOfOwner list = AIArmiesOfOwner(owner);
+    ASSERT_EQ(u32(list.m_nCount), want.size()) << owner;
     for (u32 k = 0; k < want.size(); ++k) {
-      EXPECT_EQ(lists.Slots(owner)[k], want[k]);
-      EXPECT_EQ(lists.Units(owner)[k], AIUnitByIndex(want[k]));
-      EXPECT_EQ(std::memcmp(lists.m_afPos[lists.m_anFirst[cAIOwnerArmies::OwnerRun(owner)] + k],
-                            AIUnitByIndex(want[k])->m_afPosition, 12), 0);
+      EXPECT_EQ(list[i32(k)].m_iSlot, want[k]);
+      EXPECT_EQ(list[i32(k)].m_pUnit, AIUnitByIndex(want[k]));
+      EXPECT_EQ(std::memcmp(list[i32(k)].m_afPos, AIUnitByIndex(want[k])->m_afPosition, 12), 0);
     }
   }
   // Outside the nations' passes nothing made from the snapshot is taken again.
