@@ -98,7 +98,9 @@ bool GlowStep(cEntity* e, u32* flashUntil, u8 tint, bool facility, bool flashes,
 void BindAndDraw(cGpuBuffer* instances, cGpuBuffer* params, const cMesh& mesh, u32 n, cGpuShaderResourceView* const* views,
                  u32 viewCount) {
   cGpuDevice* dev = cRenderStates::m_pDevice;
-  dev->VSSetConstantBuffers(0, 1, &instances);
+  // The parameters go to the vertex shader too, which passes each tile's on to its pixels.
+  cGpuBuffer* const vs[2] = {instances, params};
+  dev->VSSetConstantBuffers(0, 2, vs);
   dev->PSSetConstantBuffers(0, 1, &params);
   const u32 stride = sizeof(cMeshVertex), offset = 0;
   cGpuBuffer* vb = mesh.m_pVertexBuffer;

@@ -300,9 +300,10 @@ TEST_F(GlShaderPairTest, EveryBinderPairLinksAndItsLayoutFeedsItsInputs) {
       {"TileGlow", SetShader_TileGlow}, {"TilesShadowBatch", SetShader_TilesShadowBatch},
   };
   // The largest ring buffer of every slot a shader of the game reads.
-  cGpuBuffer* vsConstants = g_cbTilesFacilityInstances.GetNext();  // 2560 bytes
+  // 2560 bytes, and in slot 1 the tile batches' parameters (1040 bytes: the facility tiles').
+  cGpuBuffer* vsConstants[2] = {g_cbTilesFacilityInstances.GetNext(), g_cbTilesFacilityParams.GetNext()};
   cGpuBuffer* psConstants[2] = {g_cbQuadTileItems.GetNext(), g_cbFrame.GetNext()};  // 1536 bytes: the tags' tile items
-  m_pDevice->VSSetConstantBuffers(0, 1, &vsConstants);
+  m_pDevice->VSSetConstantBuffers(0, 2, vsConstants);
   m_pDevice->PSSetConstantBuffers(0, 2, psConstants);
   sGpuBufferDesc big;
   big.m_nByteWidth = 48 * 3;
