@@ -148,6 +148,50 @@ TEST_F(GlViewTest, AMeshShowsItsOutside) {
   EXPECT_LT(Red(32, 32), 5);
 }
 
+// The tile shadow's shader computes the soft square of the shadow texture it stands for: a shadow quad
+// over the whole screen (each pixel on a texel of a 64-texel texture) has the texture's alpha there.
+TEST_F(GlViewTest, TileShadowShaderIsTheShadowTexture) {
+  cGpuBuffer* cb = g_cbTilesShadowInstances.GetNext();
+  f32* c = static_cast<f32*>(MapRingBuffer(cb));
+  ASSERT_NE(c, nullptr);
+  std::fill(c, c + 2304 / 4, 0.0f);
+  c[0] = c[5] = 1.0f / 1.3f;  // the quad's corners at +-1.3 onto the screen's edges
+  c[10] = c[15] = 1.0f;
+  c[256] = c[261] = c[266] = c[271] = 1.0f;
+  c[512] = 1.0f;  // the shadow's own alpha
+  UnmapRingBuffer(cb);
+  const f32 zero[4] = {0, 0, 0, 0};
+  m_pDevice->ClearRenderTargetView(cRenderStates::m_pRTView_Main_Screen, zero);
+  SetShader_TilesShadowBatch();
+  m_pDevice->VSSetConstantBuffers(0, 1, &cb);
+  m_pDevice->RSSetState(cRenderStates::m_pRasterizerStateSolid_NoBackfaceCulling);
+  m_pDevice->OMSetDepthStencilState(cRenderStates::m_pDepthStencilState_NoZTest, 0);
+  m_pDevice->OMSetBlendState(cRenderStates::m_pBlendStateNoAlpha, zero, 0xFFFFFFFFu);
+  m_pDevice->IASetPrimitiveTopology(GPU_TOPOLOGY_TRIANGLE_LIST);
+  const cMesh& quads = g_aTileMeshes[TILE_MESH_SHADOW_QUAD_SET];
+  const u32 stride = sizeof(cMeshVertex), offset = 0;
+  cGpuBuffer* vb = quads.m_pVertexBuffer;
+  m_pDevice->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+  m_pDevice->IASetIndexBuffer(quads.m_pIndexBuffer, GPU_FORMAT_R32_UINT, 0);
+  m_pDevice->DrawIndexed(6, 0, 0);
+  std::vector<u8> px(64 * 64 * 4);
+  ASSERT_TRUE(m_pDevice->ReadPixels(cRenderStates::m_pRTView_Main_Screen, 0, 0, 64, 64, px.data()));
+  // The texture's formula (the texture tool's) at each texel's centre.
+  int worst = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const f64 u = (x + 0.5) / 32.0 - 1.0, v = (y + 0.5) / 32.0 - 1.0;
+      const f64 ax = std::fabs(u) * 1.3, ay = std::fabs(v) * 1.3;
+      const f64 d = std::max({ax - 1.0, ay - 1.0, (ax + ay - 1.9) / std::sqrt(2.0)});
+      const int texel = int(std::lround(0.75 / (1.0 + std::exp(d * 9.0)) * 255.0));
+      worst = std::max(worst, std::abs(int(px[(y * 64 + x) * 4 + 3]) - texel));
+      EXPECT_EQ(px[(y * 64 + x) * 4], 0) << x << ", " << y;  // black
+    }
+  EXPECT_LE(worst, 1);
+  EXPECT_GT(px[(32 * 64 + 32) * 4 + 3], 180);  // dark in the middle, 0.75 at most
+  EXPECT_LT(px[(0 * 64 + 0) * 4 + 3], 5);      // nearly nothing left in the corners
+}
+
 // The city lights' shader computes the glow texture it stands for: a light quad over the whole screen
 // (each pixel on its texel) comes out as the texture drawn there, within the texture's rounding.
 TEST_F(GlViewTest, CityLightGlowShaderIsTheGlowTexture) {
