@@ -23,6 +23,7 @@ u32 Bind(i32 vs, i32 ps, eLayout layout, u32 stride) {
 
 u32 SetShader_Sprites() { return Bind(VS_SPRITES, PS_SPRITES, LAYOUT_SPRITE, 40); }
 u32 SetShader_Sprites3d() { return Bind(VS_SPRITES3D, PS_SPRITES3D, LAYOUT_SPRITE, 40); }
+u32 SetShader_Sprites3dGlow() { return Bind(VS_SPRITES3D, PS_SPRITES3D_GLOW, LAYOUT_SPRITE, 40); }
 u32 SetShader_SpritesHUD() { return Bind(VS_SPRITESHUD, PS_SPRITESHUD, LAYOUT_SPRITE, 40); }
 u32 SetShader_SpritesBW() { return Bind(VS_SPRITESBW, PS_SPRITESBW, LAYOUT_SPRITE, 40); }
 u32 SetShader_Guide() { return Bind(VS_GUIDE, PS_GUIDE, LAYOUT_COLOUR, 36); }
@@ -59,6 +60,7 @@ u32 SetShader_Lines3d() { return Bind(VS_LINES3D, PS_LINES3D, LAYOUT_COLOUR, 40)
 u32 SetShader_Units() { return Bind(VS_UNITS, PS_UNITS, LAYOUT_MESH, 48); }
 u32 SetShader_ShadingDiffuse() { return Bind(VS_SHADINGDIFFUSE, PS_SHADINGDIFFUSE, LAYOUT_MESH, 48); }
 u32 SetShader_TilesBatch() { return Bind(VS_TILESBATCH, PS_TILESBATCH, LAYOUT_MESH, 48); }
+u32 SetShader_TilesBatchOneCell() { return Bind(VS_TILESBATCH, PS_TILESBATCH_ONECELL, LAYOUT_MESH, 48); }
 u32 SetShader_TilesFlagOnlyBatch() { return Bind(VS_TILESFLAGONLYBATCH, PS_TILESFLAGONLYBATCH, LAYOUT_MESH, 48); }
 u32 SetShader_TilesFacilityBatch() { return Bind(VS_TILESFACILITYBATCH, PS_TILESFACILITYBATCH, LAYOUT_MESH, 48); }
 u32 SetShader_TileGlow() { return Bind(VS_TILEGLOW, PS_TILEGLOW, LAYOUT_MESH, 48); }

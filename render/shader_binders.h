@@ -5,6 +5,8 @@
 
 u32 SetShader_Sprites();
 u32 SetShader_Sprites3d();
+// The city lights: the world billboards with their round glow computed in place of a texture.
+u32 SetShader_Sprites3dGlow();
 u32 SetShader_SpritesHUD();
 u32 SetShader_SpritesBW();
 u32 SetShader_Guide();
@@ -25,6 +27,8 @@ u32 SetShader_Lines3d();
 u32 SetShader_Units();
 u32 SetShader_ShadingDiffuse();
 u32 SetShader_TilesBatch();
+// The army tiles whose close-ups show one cell this frame (none cross-fading): one atlas lookup.
+u32 SetShader_TilesBatchOneCell();
 u32 SetShader_TilesFlagOnlyBatch();
 u32 SetShader_TilesFacilityBatch();
 u32 SetShader_TileGlow();

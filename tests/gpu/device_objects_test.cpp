@@ -35,6 +35,7 @@ struct sBinderCase {
 const sBinderCase kBinders[] = {
     {"Sprites", SetShader_Sprites, VS_SPRITES, PS_SPRITES, &cRenderStates::m_pInputLayoutSprite, 40},
     {"Sprites3d", SetShader_Sprites3d, VS_SPRITES3D, PS_SPRITES3D, &cRenderStates::m_pInputLayoutSprite, 40},
+    {"Sprites3d glow", SetShader_Sprites3dGlow, VS_SPRITES3D, PS_SPRITES3D_GLOW, &cRenderStates::m_pInputLayoutSprite, 40},
     {"SpritesHUD", SetShader_SpritesHUD, VS_SPRITESHUD, PS_SPRITESHUD, &cRenderStates::m_pInputLayoutSprite, 40},
     {"SpritesBW", SetShader_SpritesBW, VS_SPRITESBW, PS_SPRITESBW, &cRenderStates::m_pInputLayoutSprite, 40},
     {"Guide", SetShader_Guide, VS_GUIDE, PS_GUIDE, &cRenderStates::m_pInputLayoutColour, 36},
@@ -61,6 +62,7 @@ const sBinderCase kBinders[] = {
     {"Units", SetShader_Units, VS_UNITS, PS_UNITS, &cRenderStates::m_pInputLayoutMesh, 48},
     {"ShadingDiffuse", SetShader_ShadingDiffuse, VS_SHADINGDIFFUSE, PS_SHADINGDIFFUSE, &cRenderStates::m_pInputLayoutMesh, 48},
     {"TilesBatch", SetShader_TilesBatch, VS_TILESBATCH, PS_TILESBATCH, &cRenderStates::m_pInputLayoutMesh, 48},
+    {"TilesBatch one cell", SetShader_TilesBatchOneCell, VS_TILESBATCH, PS_TILESBATCH_ONECELL, &cRenderStates::m_pInputLayoutMesh, 48},
     {"TilesFlagOnlyBatch", SetShader_TilesFlagOnlyBatch, VS_TILESFLAGONLYBATCH, PS_TILESFLAGONLYBATCH, &cRenderStates::m_pInputLayoutMesh, 48},
     {"TilesFacilityBatch", SetShader_TilesFacilityBatch, VS_TILESFACILITYBATCH, PS_TILESFACILITYBATCH, &cRenderStates::m_pInputLayoutMesh, 48},
     {"TileGlow", SetShader_TileGlow, VS_TILEGLOW, PS_TILEGLOW, &cRenderStates::m_pInputLayoutMesh, 48},
