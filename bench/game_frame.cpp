@@ -4,10 +4,10 @@
 // then by night (the city lights), the median and 95th percentile frame times, the world view's share
 // (the same frames with the armies and facilities taken away) and the main thread's own time. With
 // "--passes" it also prints every step's time, fragments and vertices a frame (each step waited for).
-// With "--screenshots <folder>" it writes the scene of a few views as PNG: views of the world, Europe
-// by night at four zooms, air ranges, a nuclear fireball, a bridge, a battle with its badge, box and
-// rows, every army class through each close-up camera as info tags, and the first close-up atlas. Runs
-// from the run folder (it reads the game's data beside itself).
+// With "--screenshots <folder>" it writes the scene of a few views as PNG: views of the world and of the
+// polar caps, Europe by night at four zooms, air ranges, a nuclear fireball, a bridge, a battle with its
+// badge, box and rows, every army class through each close-up camera as info tags, and the first
+// close-up atlas. Runs from the run folder (it reads the game's data beside itself).
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -486,7 +486,8 @@ int main(int argc, char** argv) {
       f64 lat, lon;
       i32 zoom;
     } views[] = {{"start_view", 48.0, 10.0, 2}, {"europe_zoomed", 50.0, 8.0, 0}, {"close_armies", 51.5, 0.0, -2},
-                 {"asia", 30.0, 110.0, 1}, {"americas", 38.0, -90.0, 1}};
+                 {"asia", 30.0, 110.0, 1}, {"americas", 38.0, -90.0, 1}, {"arctic", 78.0, 20.0, 0},
+                 {"antarctic", -72.0, 60.0, 3}};
     for (const sView& v : views) {
       f32 p[3];
       PointOf(v.lat, v.lon, p);

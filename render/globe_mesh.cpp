@@ -1,6 +1,7 @@
 // The globe model files and the mesh tables built from them.
 #include "render/globe_mesh.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -19,8 +20,133 @@ struct cStaging {
   u32 indexCount = 0;
 };
 cStaging s_aStaging[GLOBE_MESH_KINDS];
+std::vector<cCloudShellSpan> s_aCloudShellSpans;  // the whole-globe shell's cells in its index buffer
 
 }  // namespace
+
+bool CloudVertexReachesPolarBand(const cGlobeMeshVertex& v) {
+  // Written so that a normal that is not a number counts as reaching the band.
+  return !(std::fabs(v.normal[2]) * kCloudLayerLargestScale < kCloudPolarBandStart - kCloudPolarBandMargin);
+}
+
+u32 SplitCloudShellByPolarBand(const cGlobeMeshVertex* vertices, u32 vertexCount, u32* indices, u32 indexCount,
+                               std::vector<cCloudShellSpan>* spans) {
+  auto below = [&](const u32* t) {
+    for (int k = 0; k < 3; ++k)
+      if (t[k] >= vertexCount || CloudVertexReachesPolarBand(vertices[t[k]])) return false;
+    return true;
+  };
+  const u32 whole = indexCount - indexCount % 3;  // a few indices past the last triangle stay at the end
+  // Spans that do not cover the triangles back to back cannot be split: they are dropped.
+  std::vector<cCloudShellSpan> in;
+  if (spans != nullptr) {
+    in.swap(*spans);
+    u32 next = 0;
+    for (const cCloudShellSpan& s : in) {
+      if (s.first != next || s.count % 3 != 0 || s.count > whole - next) {
+        next = ~0u;
+        break;
+      }
+      next += s.count;
+    }
+    if (next != whole) in.clear();
+  }
+  const bool keepSpans = !in.empty();
+  if (!keepSpans) in.push_back({0, whole, {0, 0, 0}, 0});
+  std::vector<u32> lower, upper;
+  lower.reserve(whole);
+  std::vector<cCloudShellSpan> lowerSpans, upperSpans;
+  for (const cCloudShellSpan& s : in) {
+    cCloudShellSpan l = s, u = s;
+    l.first = u32(lower.size());
+    u.first = u32(upper.size());
+    for (u32 i = s.first; i < s.first + s.count; i += 3) {
+      std::vector<u32>& part = below(indices + i) ? lower : upper;
+      part.insert(part.end(), indices + i, indices + i + 3);
+    }
+    l.count = u32(lower.size()) - l.first;
+    u.count = u32(upper.size()) - u.first;
+    if (l.count > 0) lowerSpans.push_back(l);
+    if (u.count > 0) upperSpans.push_back(u);
+  }
+  const u32 lowerCount = u32(lower.size());
+  if (!lower.empty()) std::memcpy(indices, lower.data(), lower.size() * sizeof(u32));
+  if (!upper.empty()) std::memcpy(indices + lowerCount, upper.data(), upper.size() * sizeof(u32));
+  if (keepSpans) {
+    for (cCloudShellSpan& u : upperSpans) u.first += lowerCount;
+    spans->assign(lowerSpans.begin(), lowerSpans.end());
+    spans->insert(spans->end(), upperSpans.begin(), upperSpans.end());
+  }
+  return lowerCount;
+}
+
+void SortCloudShellIntoCells(const cGlobeMeshVertex* vertices, u32 vertexCount, u32* indices, u32 indexCount,
+                             std::vector<cCloudShellSpan>* cells) {
+  constexpr f32 kCell = kCloudShellCellDegrees * 3.14159265f / 180.0f;
+  const i32 rows = i32(std::ceil(180.0f / kCloudShellCellDegrees)), columns = i32(std::ceil(360.0f / kCloudShellCellDegrees));
+  const i32 broken = rows * columns;  // a last cell for triangles with an index past the vertices
+  const u32 triangles = indexCount / 3;
+  std::vector<i32> key(triangles);
+  std::vector<u32> perKey(size_t(broken) + 2, 0);
+  for (u32 t = 0; t < triangles; ++t) {
+    const u32* ix = indices + 3 * t;
+    f32 c[3] = {0, 0, 0};
+    bool ok = true;
+    for (int k = 0; k < 3; ++k) {
+      if (ix[k] >= vertexCount) {
+        ok = false;
+        break;
+      }
+      for (int j = 0; j < 3; ++j) c[j] += vertices[ix[k]].position[j];
+    }
+    i32 cell = broken;
+    const f32 l = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    if (ok && l > 0.0f && std::isfinite(l)) {
+      const f32 pol = std::acos(std::fmin(1.0f, std::fmax(-1.0f, c[2] / l)));
+      const f32 az = std::atan2(c[1], -c[0]) + 3.14159265f;  // any origin of the azimuth does
+      const i32 row = std::min(rows - 1, std::max(0, i32(pol / kCell)));
+      const i32 column = std::min(columns - 1, std::max(0, i32(az / kCell)));
+      cell = row * columns + column;
+    }
+    key[t] = cell;
+    ++perKey[size_t(cell) + 1];
+  }
+  for (size_t k = 1; k < perKey.size(); ++k) perKey[k] += perKey[k - 1];
+  std::vector<u32> sorted(size_t(triangles) * 3);
+  std::vector<u32> next(perKey.begin(), perKey.end() - 1);
+  for (u32 t = 0; t < triangles; ++t) {
+    const u32 at = next[size_t(key[t])]++;
+    for (int k = 0; k < 3; ++k) sorted[3 * size_t(at) + k] = indices[3 * t + k];
+  }
+  if (!sorted.empty()) std::memcpy(indices, sorted.data(), sorted.size() * sizeof(u32));
+  cells->clear();
+  for (i32 cell = 0; cell <= broken; ++cell) {
+    const u32 first = perKey[size_t(cell)], end = perKey[size_t(cell) + 1];
+    if (first == end) continue;
+    cCloudShellSpan span = {3 * first, 3 * (end - first), {0, 0, 0}, 1e30f};
+    if (cell != broken) {
+      f32 lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+      for (u32 i = 3 * first; i < 3 * end; ++i)
+        for (int k = 0; k < 3; ++k) {
+          lo[k] = std::fmin(lo[k], vertices[indices[i]].position[k]);
+          hi[k] = std::fmax(hi[k], vertices[indices[i]].position[k]);
+        }
+      f32 radius2 = 0.0f;
+      for (int k = 0; k < 3; ++k) span.centre[k] = 0.5f * (lo[k] + hi[k]);
+      for (u32 i = 3 * first; i < 3 * end; ++i) {
+        const f32* p = vertices[indices[i]].position;
+        const f32 d[3] = {p[0] - span.centre[0], p[1] - span.centre[1], p[2] - span.centre[2]};
+        radius2 = std::fmax(radius2, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      }
+      // A hair over, for the rounding of the square root; a position that is not a number leaves the
+      // sphere endless (the passes then draw the cell whatever it holds).
+      if (std::isfinite(radius2)) span.radius = std::sqrt(radius2) * 1.0001f + 0.01f;
+    }
+    cells->push_back(span);
+  }
+}
+
+const std::vector<cCloudShellSpan>& GetCloudShellSpans() { return s_aCloudShellSpans; }
 
 void InitGlobeSurface() {
   BuildGlobePatchCentres();
@@ -37,6 +163,7 @@ void InitGlobeSurface() {
 }
 
 bool AllocGlobeModelStaging() {
+  s_aCloudShellSpans.clear();
   for (cStaging& s : s_aStaging) {
     s.vertices.reset(new (std::nothrow) cGlobeMeshVertex[GLOBE_STAGING_VERTICES]);
     s.indices.reset(new (std::nothrow) u32[GLOBE_STAGING_INDICES]);
@@ -89,6 +216,9 @@ static void StoreRecordBuffers(const cGlobeMeshRecord& r, i32 lod) {
     ib = &g_GlobeModels.m_apIndexBuffer_Clouds[x][y];
     count = &g_GlobeModels.m_anIndexCount_Clouds[x][y];
     name = "m_apVertexBuffer_Clouds[segmentX][segmentY]";
+    bool polar = false;
+    for (const cGlobeMeshVertex& v : r.vertices) polar = polar || CloudVertexReachesPolarBand(v);
+    g_GlobeModels.m_abCloudsPolarBand[x][y] = polar ? 1 : 0;
   }
   // A second record for a filled slot replaces it: release the old buffers first.
   GlobeMeshReleaseBuffer(vb);
@@ -149,6 +279,18 @@ void BuildFullGlobeBuffers() {
   for (int k = 0; k < 3; ++k) {
     GlobeMeshReleaseBuffer(vbs[k]);
     *vbs[k] = GlobeMeshCreateVertexBuffer(s_aStaging[k].vertices.get(), s_aStaging[k].vertexCount, kVbNames[k]);
+  }
+  // The shell's triangles in cells, those below the polar band first, so that the cloud layers draw
+  // them without its blend and the atmosphere draws only the cells where its glow can show.
+  cStaging& shell = s_aStaging[GLOBE_MESH_CLOUDS];
+  g_GlobeModels.m_nIndexCount_FullGlobe_CloudsBelowBand = 0;
+  if (shell.indices && shell.vertices) {
+    SortCloudShellIntoCells(shell.vertices.get(), shell.vertexCount, shell.indices.get(), shell.indexCount,
+                            &s_aCloudShellSpans);
+    g_GlobeModels.m_nIndexCount_FullGlobe_CloudsBelowBand = i32(SplitCloudShellByPolarBand(
+        shell.vertices.get(), shell.vertexCount, shell.indices.get(), shell.indexCount, &s_aCloudShellSpans));
+  } else {
+    s_aCloudShellSpans.clear();
   }
   for (int k = 0; k < 3; ++k) {
     GlobeMeshReleaseBuffer(ibs[k]);
@@ -222,4 +364,6 @@ void GlobeModels_OnD3D10DestroyDevice() {
   GlobeMeshReleaseBuffer(&g_GlobeModels.m_pIndexBuffer_FullGlobe);
   GlobeMeshReleaseBuffer(&g_GlobeModels.m_pIndexBuffer_FullGlobe_Water);
   GlobeMeshReleaseBuffer(&g_GlobeModels.m_pIndexBuffer_FullGlobe_Clouds);
+  g_GlobeModels.m_nIndexCount_FullGlobe_CloudsBelowBand = 0;
+  s_aCloudShellSpans.clear();
 }

@@ -65,8 +65,41 @@ struct cGlobeModels {
   cGpuBuffer* m_pVertexBuffer_FullGlobe_Clouds;
   cGpuBuffer* m_pIndexBuffer_FullGlobe_Clouds;
   i32 m_nIndexCount_FullGlobe_Clouds;
+  // The cloud shell by the polar caps' cross-fade: the patches that reach its band, and the whole-globe
+  // shell's leading indices, whose triangles all lie below it (the rest follow).
+  u8 m_abCloudsPolarBand[GLOBE_PATCHES_X][GLOBE_PATCHES_Y];
+  i32 m_nIndexCount_FullGlobe_CloudsBelowBand;
 };
 extern cGlobeModels g_GlobeModels;
+
+// The cloud layers blend a flat picture over the polar caps where |z| of the layer's normal (the
+// shell's, times the layer's scale: 1 or 1.005) passes 0.94 (the shaders' PolarCloudWeight). The
+// interpolated normal's z lies between its triangle's vertices', so a triangle whose vertices all
+// stay below the band never needs the blend. The margin covers the float rounding on the way.
+constexpr f32 kCloudPolarBandStart = 0.94f;
+constexpr f32 kCloudLayerLargestScale = 1.005f;
+constexpr f32 kCloudPolarBandMargin = 0.002f;
+bool CloudVertexReachesPolarBand(const cGlobeMeshVertex& v);
+// A run of the whole-globe shell's index buffer and a sphere holding its vertices (the shell's own size).
+struct cCloudShellSpan {
+  u32 first, count;
+  f32 centre[3], radius;
+};
+// Orders the whole-globe shell's triangles (indices into vertices) by cells of 2 x 2 degrees, row by row
+// from the north pole, and makes a span of each cell (the triangles go by their centres; a triangle
+// with an index past the vertices goes last, in a cell with an endless sphere).
+constexpr f32 kCloudShellCellDegrees = 2.0f;
+void SortCloudShellIntoCells(const cGlobeMeshVertex* vertices, u32 vertexCount, u32* indices, u32 indexCount,
+                             std::vector<cCloudShellSpan>* cells);
+// Orders the shell's triangles so that those whose vertices all stay below the band come first, each
+// part keeping the triangles' order; returns the first part's index count. The spans (in order and
+// back to back) are split the same way: afterwards each names one part of one span, and spans left
+// empty are dropped; spans that do not tile the triangles are dropped whole.
+u32 SplitCloudShellByPolarBand(const cGlobeMeshVertex* vertices, u32 vertexCount, u32* indices, u32 indexCount,
+                               std::vector<cCloudShellSpan>* spans);
+// The whole-globe shell's cells as spans of its index buffer, for the passes that draw only a part of
+// it (empty until the level-0 file is read).
+const std::vector<cCloudShellSpan>& GetCloudShellSpans();
 
 void InitGlobeSurface();
 // Reads both globe model files and builds the buffers; false when a file is missing or damaged.

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "render/shader_library.h"
 #include "render/buffer_rings.h"
@@ -24,6 +25,7 @@ using namespace render_math;
 
 namespace {
 constexpr f32 kDetailDistance = 560.0f;
+constexpr f32 kAtmosphereScale = 1.06f;  // the atmosphere is the cloud shell, larger
 constexpr i32 kFullGlobePatchCount = 4;
 constexpr i32 kTextureWorld = 1, kTextureGeo = 2, kTextureUrban = 3, kTextureMountains = 27;
 constexpr i32 kTextureCloudsDetail = 30, kTextureLand = 38;
@@ -46,6 +48,19 @@ void DrawMesh(cGpuBuffer* vb, cGpuBuffer* ib, i32 indexCount) {
   dev->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
   dev->IASetIndexBuffer(ib, GPU_FORMAT_R32_UINT, 0);
   dev->DrawIndexed(u32(indexCount), 0, 0);
+}
+
+// Part of a mesh whose buffers DrawMesh or BindMesh has bound.
+void DrawBoundMeshPart(i32 firstIndex, i32 indexCount) {
+  if (indexCount > 0) render_draw::Device()->DrawIndexed(u32(indexCount), u32(firstIndex), 0);
+}
+bool BindMesh(cGpuBuffer* vb, cGpuBuffer* ib) {
+  if (vb == nullptr || ib == nullptr) return false;
+  cGpuDevice* dev = render_draw::Device();
+  const u32 stride = 48, offset = 0;
+  dev->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+  dev->IASetIndexBuffer(ib, GPU_FORMAT_R32_UINT, 0);
+  return true;
 }
 
 f32 EyeDistance(const cBaseCam* camera) { return Length3(camera->eye); }
@@ -273,23 +288,44 @@ void RenderGlobeCloudLayer(i32, const cBaseCam* camera, const f32 originPoint[3]
   const bool fullGlobe = EyeDistance(camera) >= kDetailDistance && g_nGlobePatchVisibleCount >= kFullGlobePatchCount;
   if (opacity > 0.0001f) {
     const bool zoomedOut = nearFactor <= 0.0001f;
-    if (high)
-      SetShader_CloudsHigh(zoomedOut);
-    else
-      SetShader_Clouds(zoomedOut);
+    // The shader with the polar caps' blend only where the shell reaches its band. The shell's front
+    // faces never overlap on the screen, so the two parts may be drawn in either order.
+    auto setShader = [&](bool polarBand) {
+      if (high)
+        SetShader_CloudsHigh(zoomedOut, polarBand);
+      else
+        SetShader_Clouds(zoomedOut, polarBand);
+    };
     render_draw::SetBlend(render_draw::BLEND_ALPHA);
     const cGlobeModels& m = g_GlobeModels;
     if (fullGlobe) {
-      DrawMesh(m.m_pVertexBuffer_FullGlobe_Clouds, m.m_pIndexBuffer_FullGlobe_Clouds, m.m_nIndexCount_FullGlobe_Clouds);
-    } else {
-      for (i32 y = 0; y < GLOBE_PATCHES_Y; ++y)
-        for (i32 x = 0; x < GLOBE_PATCHES_X; ++x) {
-          if (!g_abGlobePatchVisible[x][y] || m.m_apVertexBuffer_Clouds[x][y] == nullptr) continue;
-          f32 centre[3];
-          Scale3(g_aGlobePatchCentres[x][y], s, centre);
-          SetCloudLayerConstants(centre, origin, camera->viewProjection, camera, s, opacity);
-          DrawMesh(m.m_apVertexBuffer_Clouds[x][y], m.m_apIndexBuffer_Clouds[x][y], m.m_anIndexCount_Clouds[x][y]);
+      const i32 total = m.m_nIndexCount_FullGlobe_Clouds;
+      const i32 below = std::min(std::max(m.m_nIndexCount_FullGlobe_CloudsBelowBand, 0), std::max(total, 0));
+      if (total > 0 && BindMesh(m.m_pVertexBuffer_FullGlobe_Clouds, m.m_pIndexBuffer_FullGlobe_Clouds)) {
+        if (below > 0) {
+          setShader(false);
+          DrawBoundMeshPart(0, below);
         }
+        if (total > below) {
+          setShader(true);
+          DrawBoundMeshPart(below, total - below);
+        }
+      }
+    } else {
+      for (const bool polarBand : {false, true}) {
+        bool bound = false;
+        for (i32 y = 0; y < GLOBE_PATCHES_Y; ++y)
+          for (i32 x = 0; x < GLOBE_PATCHES_X; ++x) {
+            if (!g_abGlobePatchVisible[x][y] || m.m_apVertexBuffer_Clouds[x][y] == nullptr) continue;
+            if ((m.m_abCloudsPolarBand[x][y] != 0) != polarBand) continue;
+            if (!bound) setShader(polarBand);
+            bound = true;
+            f32 centre[3];
+            Scale3(g_aGlobePatchCentres[x][y], s, centre);
+            SetCloudLayerConstants(centre, origin, camera->viewProjection, camera, s, opacity);
+            DrawMesh(m.m_apVertexBuffer_Clouds[x][y], m.m_apIndexBuffer_Clouds[x][y], m.m_anIndexCount_Clouds[x][y]);
+          }
+      }
     }
   }
   render_draw::SetBlend(render_draw::BLEND_NO_ALPHA);
@@ -303,16 +339,63 @@ void RenderGlobeAtmosphere(i32, const cBaseCam* camera, const f32 originPoint[3]
   render_draw::SetDefaultSampler();
   render_draw::SetDepth(render_draw::DEPTH_TEST_NO_WRITE);
   const f32 strength = GetAtmosphereStrength(g_fCameraZoom);
-  SetAtmosphereConstants(kZero, origin, camera->viewProjection, camera, 1.06f, strength);
+  SetAtmosphereConstants(kZero, origin, camera->viewProjection, camera, kAtmosphereScale, strength);
   render_draw::ClearPixelResources();
   dev->IASetPrimitiveTopology(GPU_TOPOLOGY_TRIANGLE_LIST);
   if (strength > 0.00001f) {
     SetShader_Atmosphere();
     render_draw::SetBlend(render_draw::BLEND_ADDITIVE);
     const cGlobeModels& m = g_GlobeModels;
-    DrawMesh(m.m_pVertexBuffer_FullGlobe_Clouds, m.m_pIndexBuffer_FullGlobe_Clouds, m.m_nIndexCount_FullGlobe_Clouds);
+    const std::vector<cCloudShellSpan>& spans = GetCloudShellSpans();
+    const i32 total = m.m_nIndexCount_FullGlobe_Clouds;
+    if (spans.empty() || total <= 0) {
+      DrawMesh(m.m_pVertexBuffer_FullGlobe_Clouds, m.m_pIndexBuffer_FullGlobe_Clouds, total);
+    } else if (BindMesh(m.m_pVertexBuffer_FullGlobe_Clouds, m.m_pIndexBuffer_FullGlobe_Clouds)) {
+      // Only the shell's cells whose glow an 8-bit target can show; runs of them in one draw.
+      const f32 leastMiss = GetAtmosphereLeastShownMiss(strength);
+      i32 runFirst = 0, runEnd = 0;
+      for (const cCloudShellSpan& span : spans) {
+        f32 centre[3];
+        for (int k = 0; k < 3; ++k) centre[k] = span.centre[k] * kAtmosphereScale - 400.0f * origin[k];
+        if (!AtmosphereSphereMayShow(camera->eye, centre, span.radius * kAtmosphereScale, leastMiss)) continue;
+        const i32 first = i32(span.first), end = std::min(i32(span.first + span.count), total);
+        if (first >= end) continue;
+        if (first != runEnd) {
+          DrawBoundMeshPart(runFirst, runEnd - runFirst);
+          runFirst = first;
+        }
+        runEnd = end;
+      }
+      DrawBoundMeshPart(runFirst, runEnd - runFirst);
+    }
   }
   render_draw::SetBlend(render_draw::BLEND_NO_ALPHA);
+}
+
+f32 GetAtmosphereLeastShownMiss(f32 strength) {
+  // Below 0.45 of an 8-bit step a channel added to the target leaves it as it was: at most
+  // 1.15 (blue lit, with the warm forward light) × 0.7 × miss^10 × strength.
+  constexpr f32 kUnseen = 0.45f / 255.0f;
+  if (!(strength > 0.0f)) return 1.0f;
+  const f32 m = std::pow(kUnseen / (1.15f * 0.7f * strength), 0.1f);
+  return m < 1.0f ? m : 1.0f;
+}
+
+bool AtmosphereSphereMayShow(const f32 eye[3], const f32 centre[3], f32 radius, f32 leastMiss) {
+  // A line of sight through the eye passes the centre at |eye| sin(w), w its angle to the direction
+  // from the eye to the centre; over the sphere w is at most a + b, a the angle to the sphere's centre
+  // and b the sphere's half width as seen from the eye. Kept a little on the safe side of the rounding.
+  const f32 toCentre[3] = {centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]};
+  const f32 distance = Length3(toCentre), eyeDistance = Length3(eye);
+  if (!(distance > radius) || !(eyeDistance > 0.0f)) return true;
+  f32 across[3];
+  Cross3(toCentre, eye, across);
+  const f32 ca = std::min(1.0f, std::max(-1.0f, -Dot3(toCentre, eye) / (distance * eyeDistance)));
+  const f32 sa = std::min(1.0f, Length3(across) / (distance * eyeDistance));
+  const f32 sb = radius / distance, cb = std::sqrt(std::max(0.0f, 1.0f - sb * sb));
+  const f32 cosWidest = ca * cb - sa * sb, sinWidest = sa * cb + ca * sb;
+  if (!(cosWidest > 1e-3f)) return true;  // a right angle or more: the sphere reaches past the limb
+  return !(eyeDistance * sinWidest < leastMiss * 400.0f * 0.995f);
 }
 
 void GlobeAux_OnD3D10DestroyDevice() {}

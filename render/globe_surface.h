@@ -24,6 +24,15 @@ f32 GetHighCloudOpacity(f32 zoom);
 f32 GetAtmosphereStrength(f32 zoom);
 f32 GetCloudNearFactor(f32 zoom);
 
+// The atmosphere adds at most 1.15 × 0.7 × miss^10 × strength to a channel where the line of sight
+// meets the globe (miss: its least distance from the centre, in globe radii), which an 8-bit target
+// cannot show below some miss: the least miss (at most 1) whose glow may still show at a strength.
+f32 GetAtmosphereLeastShownMiss(f32 strength);
+// Whether a line of sight from the eye through some point of the sphere (world space, as the shader
+// sees the shell: globe centre at the origin) may pass the centre at leastMiss globe radii or more,
+// conservatively: false only when every such line passes closer.
+bool AtmosphereSphereMayShow(const f32 eye[3], const f32 centre[3], f32 radius, f32 leastMiss);
+
 // The constant blocks as the draws fill them (floats), for writers and tests.
 void BuildGlobeCommonConstants(f32 out[40], const f32 position[3], const f32 originPoint[3],
                                const f32 viewProjection[16], const cBaseCam* camera, f32 scale);

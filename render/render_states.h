@@ -8,7 +8,7 @@
 constexpr i32 TEXTURE_TABLE_COUNT = 42;
 
 // The vertex and pixel shaders, in the order of the shader table (vertex shader, pixel shader, then
-// the extra pixel shader where a stem has one), then the pixel shaders of the variant table.
+// the extra pixel shader where a stem has one).
 enum eVertexShader : i32 {
   VS_LINES2D, VS_LINES3D, VS_WATER, VS_LAND, VS_CLOUDS, VS_CLOUDSHIGH, VS_ATMOSPHERE, VS_UNITS,
   VS_TILESBATCH, VS_TILESFACILITYBATCH, VS_TILESFLAGONLYBATCH, VS_TILESSHADOWBATCH, VS_TILEGLOW,
@@ -23,11 +23,13 @@ enum ePixelShader : i32 {
   PS_TILESFACILITYBATCH, PS_TILESFLAGONLYBATCH, PS_TILESSHADOWBATCH, PS_TILEGLOW, PS_SHADINGDIFFUSE,
   PS_SPRITESBW, PS_SPRITES, PS_SPRITESHUD, PS_SPRITES3D, PS_GUIDE, PS_GAMMACORRECTION,
   PS_BLENDTOCOLOUR, PS_COPY, PS_CLEAR, PS_SET, PS_PASSFULLWHITE, PS_MOON, PS_LAND_CHEAP,
-  PS_WATER_CHEAP, PS_CLOUDS_CHEAP,
-  PS_LAND_DAY, PS_LAND_NIGHT, PS_WATER_NIGHT,  // the variants of the shader table's stems
-  PS_COUNT  // 35
+  PS_WATER_CHEAP, PS_CLOUDS_CHEAP, PS_TILESBATCH_ONECELL, PS_SPRITES3D_GLOW,
+  // Variants built from the files above (the shader library's variant table).
+  PS_CLOUDS_NOPOLAR, PS_CLOUDS_ZOOMEDOUT_NOPOLAR, PS_CLOUDSHIGH_NOPOLAR, PS_CLOUDSHIGH_ZOOMEDOUT_NOPOLAR,
+  PS_GAMMACORRECTION_ONE, PS_LAND_DAY, PS_LAND_NIGHT, PS_WATER_NIGHT,
+  PS_COUNT  // 42
 };
-static_assert(VS_COUNT == 29 && PS_COUNT == 35, "the shader set is 29 vertex and 35 pixel shaders");
+static_assert(VS_COUNT == 29 && PS_COUNT == 42, "the shader set is 29 vertex and 42 pixel shaders");
 
 class cRenderStates {
  public:

@@ -162,12 +162,13 @@ void RenderGammaCorrection() {
   SetViewportToBackBuffer();
   cGpuRenderTargetView* back = dev->BackBufferRenderTargetView();
   dev->OMSetRenderTargets(1, &back, dev->BackBufferDepthStencilView());
-  const u32 gammaStride = SetShader_GammaCorrection();
+  const f32 gamma = GetGammaValue(render_inputs::Brightness());
+  const u32 gammaStride = SetShader_GammaCorrection(gamma == 1.0f);
   dev->IASetPrimitiveTopology(GPU_TOPOLOGY_TRIANGLE_LIST);
   render_draw::SetDepth(render_draw::DEPTH_NONE);
   render_draw::SetBlend(render_draw::BLEND_NO_ALPHA);
   render_draw::SetDefaultSampler();
-  const f32 consts[4] = {GetGammaValue(render_inputs::Brightness()), 0.0f, 0.0f, 0.0f};
+  const f32 consts[4] = {gamma, 0.0f, 0.0f, 0.0f};
   render_draw::BindConstants(g_cbGammaCorrection.GetNext(), consts, sizeof(consts), GPU_STAGE_PIXEL, 0);
   render_draw::BindView(0, cRenderStates::m_pSRView_Main_Screen);
   static const f32 kWhite[4] = {1, 1, 1, 1};

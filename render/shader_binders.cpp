@@ -23,21 +23,34 @@ u32 Bind(i32 vs, i32 ps, eLayout layout, u32 stride) {
 
 u32 SetShader_Sprites() { return Bind(VS_SPRITES, PS_SPRITES, LAYOUT_SPRITE, 40); }
 u32 SetShader_Sprites3d() { return Bind(VS_SPRITES3D, PS_SPRITES3D, LAYOUT_SPRITE, 40); }
+u32 SetShader_Sprites3dGlow() { return Bind(VS_SPRITES3D, PS_SPRITES3D_GLOW, LAYOUT_SPRITE, 40); }
 u32 SetShader_SpritesHUD() { return Bind(VS_SPRITESHUD, PS_SPRITESHUD, LAYOUT_SPRITE, 40); }
 u32 SetShader_SpritesBW() { return Bind(VS_SPRITESBW, PS_SPRITESBW, LAYOUT_SPRITE, 40); }
 u32 SetShader_Guide() { return Bind(VS_GUIDE, PS_GUIDE, LAYOUT_COLOUR, 36); }
 u32 SetShader_Copy() { return Bind(VS_COPY, PS_COPY, LAYOUT_COLOUR, 36); }
 u32 SetShader_Clear() { return Bind(VS_CLEAR, PS_CLEAR, LAYOUT_COLOUR, 36); }
-u32 SetShader_GammaCorrection() { return Bind(VS_GAMMACORRECTION, PS_GAMMACORRECTION, LAYOUT_COLOUR, 36); }
+u32 SetShader_GammaCorrection(bool gammaOne) {
+  const i32 ps = gammaOne && cRenderStates::m_apPixelShaders[PS_GAMMACORRECTION_ONE] != nullptr ? PS_GAMMACORRECTION_ONE
+                                                                                             : PS_GAMMACORRECTION;
+  return Bind(VS_GAMMACORRECTION, ps, LAYOUT_COLOUR, 36);
+}
 u32 SetShader_BlendToColour() { return Bind(VS_BLENDTOCOLOUR, PS_BLENDTOCOLOUR, LAYOUT_COLOUR, 36); }
 u32 SetShader_Moon() { return Bind(VS_MOON, PS_MOON, LAYOUT_MESH, 48); }
 u32 SetShader_Land() { return Bind(VS_LAND, PS_LAND, LAYOUT_MESH, 48); }
 u32 SetShader_Water() { return Bind(VS_WATER, PS_WATER, LAYOUT_MESH, 48); }
-u32 SetShader_Clouds(bool zoomedOut) {
-  return Bind(VS_CLOUDS, zoomedOut ? PS_CLOUDS_ZOOMEDOUT : PS_CLOUDS, LAYOUT_MESH, 48);
+// A variant that did not compile leaves its draws to the whole shader, which draws them alike.
+i32 CloudVariant(i32 whole, i32 variant, bool useVariant) {
+  return useVariant && cRenderStates::m_apPixelShaders[variant] != nullptr ? variant : whole;
 }
-u32 SetShader_CloudsHigh(bool zoomedOut) {
-  return Bind(VS_CLOUDSHIGH, zoomedOut ? PS_CLOUDSHIGH_ZOOMEDOUT : PS_CLOUDSHIGH, LAYOUT_MESH, 48);
+u32 SetShader_Clouds(bool zoomedOut, bool polarBand) {
+  const i32 ps = zoomedOut ? CloudVariant(PS_CLOUDS_ZOOMEDOUT, PS_CLOUDS_ZOOMEDOUT_NOPOLAR, !polarBand)
+                           : CloudVariant(PS_CLOUDS, PS_CLOUDS_NOPOLAR, !polarBand);
+  return Bind(VS_CLOUDS, ps, LAYOUT_MESH, 48);
+}
+u32 SetShader_CloudsHigh(bool zoomedOut, bool polarBand) {
+  const i32 ps = zoomedOut ? CloudVariant(PS_CLOUDSHIGH_ZOOMEDOUT, PS_CLOUDSHIGH_ZOOMEDOUT_NOPOLAR, !polarBand)
+                           : CloudVariant(PS_CLOUDSHIGH, PS_CLOUDSHIGH_NOPOLAR, !polarBand);
+  return Bind(VS_CLOUDSHIGH, ps, LAYOUT_MESH, 48);
 }
 u32 SetShader_Atmosphere() { return Bind(VS_ATMOSPHERE, PS_ATMOSPHERE, LAYOUT_MESH, 48); }
 // Thin lines are 40-byte sprite-laid vertices: the colour layout reads position, colour and texture
@@ -47,6 +60,7 @@ u32 SetShader_Lines3d() { return Bind(VS_LINES3D, PS_LINES3D, LAYOUT_COLOUR, 40)
 u32 SetShader_Units() { return Bind(VS_UNITS, PS_UNITS, LAYOUT_MESH, 48); }
 u32 SetShader_ShadingDiffuse() { return Bind(VS_SHADINGDIFFUSE, PS_SHADINGDIFFUSE, LAYOUT_MESH, 48); }
 u32 SetShader_TilesBatch() { return Bind(VS_TILESBATCH, PS_TILESBATCH, LAYOUT_MESH, 48); }
+u32 SetShader_TilesBatchOneCell() { return Bind(VS_TILESBATCH, PS_TILESBATCH_ONECELL, LAYOUT_MESH, 48); }
 u32 SetShader_TilesFlagOnlyBatch() { return Bind(VS_TILESFLAGONLYBATCH, PS_TILESFLAGONLYBATCH, LAYOUT_MESH, 48); }
 u32 SetShader_TilesFacilityBatch() { return Bind(VS_TILESFACILITYBATCH, PS_TILESFACILITYBATCH, LAYOUT_MESH, 48); }
 u32 SetShader_TileGlow() { return Bind(VS_TILEGLOW, PS_TILEGLOW, LAYOUT_MESH, 48); }

@@ -5,24 +5,30 @@
 
 u32 SetShader_Sprites();
 u32 SetShader_Sprites3d();
+// The city lights: the world billboards with their round glow computed in place of a texture.
+u32 SetShader_Sprites3dGlow();
 u32 SetShader_SpritesHUD();
 u32 SetShader_SpritesBW();
 u32 SetShader_Guide();
 u32 SetShader_Copy();
 u32 SetShader_Clear();
-u32 SetShader_GammaCorrection();
+// gammaOne: the pass at a gamma of exactly 1, a plain copy.
+u32 SetShader_GammaCorrection(bool gammaOne = false);
 u32 SetShader_BlendToColour();
 u32 SetShader_Moon();
 u32 SetShader_Land();
 u32 SetShader_Water();
-u32 SetShader_Clouds(bool zoomedOut);
-u32 SetShader_CloudsHigh(bool zoomedOut);
+// polarBand false: the variant without the polar caps' cross-fade, for draws wholly below its band.
+u32 SetShader_Clouds(bool zoomedOut, bool polarBand = true);
+u32 SetShader_CloudsHigh(bool zoomedOut, bool polarBand = true);
 u32 SetShader_Atmosphere();
 u32 SetShader_Lines2d();
 u32 SetShader_Lines3d();
 u32 SetShader_Units();
 u32 SetShader_ShadingDiffuse();
 u32 SetShader_TilesBatch();
+// The army tiles whose close-ups show one cell this frame (none cross-fading): one atlas lookup.
+u32 SetShader_TilesBatchOneCell();
 u32 SetShader_TilesFlagOnlyBatch();
 u32 SetShader_TilesFacilityBatch();
 u32 SetShader_TileGlow();

@@ -40,7 +40,7 @@ const sShaderStem g_aShaderStems[SHADER_STEM_COUNT] = {
     {"CloudsHigh", VS_CLOUDSHIGH, PS_CLOUDSHIGH, PS_CLOUDSHIGH_ZOOMEDOUT, "CloudsHigh_ZoomedOut"},
     {"Atmosphere", VS_ATMOSPHERE, PS_ATMOSPHERE, -1, nullptr},
     {"Units", VS_UNITS, PS_UNITS, -1, nullptr},
-    {"TilesBatch", VS_TILESBATCH, PS_TILESBATCH, -1, nullptr},
+    {"TilesBatch", VS_TILESBATCH, PS_TILESBATCH, PS_TILESBATCH_ONECELL, "TilesBatch_OneCell"},
     {"TilesFacilityBatch", VS_TILESFACILITYBATCH, PS_TILESFACILITYBATCH, -1, nullptr},
     {"TilesFlagOnlyBatch", VS_TILESFLAGONLYBATCH, PS_TILESFLAGONLYBATCH, -1, nullptr},
     {"TilesShadowBatch", VS_TILESSHADOWBATCH, PS_TILESSHADOWBATCH, -1, nullptr},
@@ -49,7 +49,7 @@ const sShaderStem g_aShaderStems[SHADER_STEM_COUNT] = {
     {"SpritesBW", VS_SPRITESBW, PS_SPRITESBW, -1, nullptr},
     {"Sprites", VS_SPRITES, PS_SPRITES, -1, nullptr},
     {"SpritesHUD", VS_SPRITESHUD, PS_SPRITESHUD, -1, nullptr},
-    {"Sprites3d", VS_SPRITES3D, PS_SPRITES3D, -1, nullptr},
+    {"Sprites3d", VS_SPRITES3D, PS_SPRITES3D, PS_SPRITES3D_GLOW, "Sprites3d_Glow"},
     {"Guide", VS_GUIDE, PS_GUIDE, -1, nullptr},
     {"GammaCorrection", VS_GAMMACORRECTION, PS_GAMMACORRECTION, -1, nullptr},
     {"BlendToColour", VS_BLENDTOCOLOUR, PS_BLENDTOCOLOUR, -1, nullptr},
@@ -63,10 +63,18 @@ const sShaderStem g_aShaderStems[SHADER_STEM_COUNT] = {
     {"Clouds_Cheap", VS_CLOUDS_CHEAP, PS_CLOUDS_CHEAP, -1, nullptr},
 };
 
+// The cloud layers' draws that lie wholly below the polar caps' cross-fade, the gamma pass at a
+// gamma of exactly 1, and the globe surface's patches by the sun.
 const sShaderVariant g_aShaderVariants[SHADER_VARIANT_COUNT] = {
-    {"Land", "#define SURFACE_WHOLLY_DAY\n", PS_LAND_DAY},
-    {"Land", "#define SURFACE_WHOLLY_NIGHT\n", PS_LAND_NIGHT},
-    {"Water", "#define SURFACE_WHOLLY_NIGHT\n", PS_WATER_NIGHT},
+    {"Clouds", "BELOW_POLAR_BAND", PS_CLOUDS_NOPOLAR},
+    {"Clouds_ZoomedOut", "BELOW_POLAR_BAND", PS_CLOUDS_ZOOMEDOUT_NOPOLAR},
+    {"CloudsHigh", "BELOW_POLAR_BAND", PS_CLOUDSHIGH_NOPOLAR},
+    {"CloudsHigh_ZoomedOut", "BELOW_POLAR_BAND", PS_CLOUDSHIGH_ZOOMEDOUT_NOPOLAR},
+    {"GammaCorrection", "GAMMA_ONE", PS_GAMMACORRECTION_ONE},
+    // The globe surface's draws wholly by day (no night lights) and wholly by night (no sunlit terms).
+    {"Land", "SURFACE_WHOLLY_DAY", PS_LAND_DAY},
+    {"Land", "SURFACE_WHOLLY_NIGHT", PS_LAND_NIGHT},
+    {"Water", "SURFACE_WHOLLY_NIGHT", PS_WATER_NIGHT},
 };
 
 namespace {
@@ -113,29 +121,27 @@ bool ReadShaderFile(const std::string& full, std::string* out) {
 }  // namespace
 
 namespace {
-// Puts the defines after the source's #version line (or before its first line if it has none); the
-// lines after them keep their numbers.
-void InsertDefines(std::string* source, const char* defines) {
-  if (defines == nullptr || *defines == '\0') return;
-  size_t at = 0;
-  std::string line = "#line 1\n";
-  if (source->compare(0, 8, "#version") == 0) {
-    at = source->find('\n');
-    at = at == std::string::npos ? source->size() : at + 1;
-    line = "#line 2\n";
+// The define's line after the source's first line; the lines after it keep their numbers.
+void InsertDefine(std::string* source, const char* define) {
+  if (define == nullptr || define[0] == 0) return;
+  const size_t end = source->find('\n');
+  const std::string line = std::string("#define ") + define + "\n#line 2\n";
+  if (end == std::string::npos) {
+    source->append("\n" + line);
+  } else {
+    source->insert(end + 1, line);
   }
-  source->insert(at, std::string(defines) + line);
 }
 }  // namespace
 
-bool LoadShaderSource(const char* path, std::string* source, const char* defines) {
+bool LoadShaderSource(const char* path, std::string* source, const char* define) {
   char full[1024];
   MakeDeviceDataPath(path, full, sizeof(full));
   std::string stem;
   if (!ReadShaderFile(full, &stem)) return false;
   if (stem.compare(0, 8, "#include") != 0) {
     *source = std::move(stem);
-    InsertDefines(source, defines);
+    InsertDefine(source, define);
     return true;
   }
   const size_t end = stem.find('\n');
@@ -153,17 +159,17 @@ bool LoadShaderSource(const char* path, std::string* source, const char* defines
   if (!prelude.empty() && prelude.back() != '\n') prelude.push_back('\n');
   // The stem's own lines keep their numbers in the compiler's messages.
   *source = prelude + "#line 2\n" + (end == std::string::npos ? std::string() : stem.substr(end + 1));
-  InsertDefines(source, defines);
+  InsertDefine(source, define);
   return true;
 }
 
 GpuResult CompileShaderFromFile(cGpuDevice* device, const char* path, eGpuShaderStage stage, cGpuShaderCode** outCode,
-                                const char* defines) {
+                                const char* define) {
   *outCode = nullptr;
   char full[1024];
   MakeDeviceDataPath(path, full, sizeof(full));
   std::string source;
-  if (!LoadShaderSource(path, &source, defines)) return GPU_E_FAIL;
+  if (!LoadShaderSource(path, &source, define)) return GPU_E_FAIL;
   std::vector<char> errors;
   const char* slash = std::strrchr(path, '/');
   const GpuResult r = device->CompileShader(stage, source.data(), source.size(), slash ? slash + 1 : path, outCode, &errors);
@@ -196,10 +202,10 @@ GpuResult CreateVertexShaderFromFile(cGpuDevice* device, const char* path, cGpuV
 }
 
 GpuResult CreatePixelShaderFromFile(cGpuDevice* device, const char* path, cGpuPixelShader** outShader,
-                                    const char* defines) {
+                                    const char* define) {
   *outShader = nullptr;
   cGpuShaderCode* code = nullptr;
-  GpuResult r = CompileShaderFromFile(device, path, GPU_STAGE_PIXEL, &code, defines);
+  GpuResult r = CompileShaderFromFile(device, path, GPU_STAGE_PIXEL, &code, define);
   if (GpuFailed(r)) return r;
   r = device->CreatePixelShader(code, outShader);
   code->Release();
@@ -258,7 +264,7 @@ GpuResult CreateShadersAndLayouts(cGpuDevice* device) {
   }
   for (const sShaderVariant& v : g_aShaderVariants) {
     std::snprintf(path, sizeof(path), "shaders//%s_PS.glsl", v.m_pszFile);
-    CreatePixelShaderFromFile(device, path, &cRenderStates::m_apPixelShaders[v.m_nPixelShader], v.m_pszDefines);
+    CreatePixelShaderFromFile(device, path, &cRenderStates::m_apPixelShaders[v.m_nPixelShader], v.m_pszDefine);
   }
 
   // The three input layouts: mesh, colour, sprite.

@@ -43,15 +43,14 @@ struct sShaderStem {
 constexpr i32 SHADER_STEM_COUNT = 29;
 extern const sShaderStem g_aShaderStems[SHADER_STEM_COUNT];
 
-// The pixel shaders built from a stem's own file with a few #define lines put after its #version line:
-// the variants a draw chooses between (the globe surface wholly by day, wholly by night), one source
-// for all of them.
+// Pixel shaders built from a stem's file with a #define put after its first line: a variant that leaves
+// out what its draws never need, from the same source, so the two cannot drift apart.
 struct sShaderVariant {
-  const char* m_pszFile;     // file stem of the pixel shader
-  const char* m_pszDefines;  // the #define lines, each ending in a newline
-  i32 m_nPixelShader;        // ePixelShader
+  const char* m_pszFile;    // file stem of the pixel shader ("Clouds" reads Clouds_PS.glsl)
+  const char* m_pszDefine;  // the name defined
+  i32 m_nPixelShader;       // ePixelShader
 };
-constexpr i32 SHADER_VARIANT_COUNT = 3;
+constexpr i32 SHADER_VARIANT_COUNT = 8;
 extern const sShaderVariant g_aShaderVariants[SHADER_VARIANT_COUNT];
 
 // The folder the data paths ("shaders//...", "textures//...") are taken from: the program's folder
@@ -63,15 +62,15 @@ void MakeDeviceDataPath(const char* gamePath, char* out, size_t outSize);
 // shares the prelude of its family (the tile batches, the object transform, the globe surface's
 // lighting): the loader puts that file of the same folder in the line's place, so the stem holds only
 // what is its own. A prelude's own #include lines are not read. False (and the file is named on
-// standard error) when the stem or its prelude is missing or unreadable. Defines (whole lines, or
-// null) go right after the #version line, the following lines keeping their numbers.
-bool LoadShaderSource(const char* path, std::string* source, const char* defines = nullptr);
+// standard error) when the stem or its prelude is missing or unreadable. With a define, the line
+// "#define <define>" follows the source's first line (its #version).
+bool LoadShaderSource(const char* path, std::string* source, const char* define = nullptr);
 GpuResult CompileShaderFromFile(cGpuDevice* device, const char* path, eGpuShaderStage stage,
-                                cGpuShaderCode** outCode, const char* defines = nullptr);
+                                cGpuShaderCode** outCode, const char* define = nullptr);
 GpuResult CreateVertexShaderFromFile(cGpuDevice* device, const char* path, cGpuVertexShader** outShader,
                                      cGpuShaderCode** outCode);
 GpuResult CreatePixelShaderFromFile(cGpuDevice* device, const char* path, cGpuPixelShader** outShader,
-                                    const char* defines = nullptr);
+                                    const char* define = nullptr);
 
 // Every shader of the table and every variant (a missing one stays null), then the
 // mesh, colour and sprite layouts; fails when a layout's vertex shader is missing.

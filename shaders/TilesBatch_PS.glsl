@@ -5,6 +5,9 @@ in vec2 vTexCoord;
 in vec3 vNormal;
 flat in int vTile;
 in vec3 vCell;
+flat in vec4 vStrength;    // each tile's values of the arrays below, from the vertex shader
+flat in vec4 vTileParams;
+flat in float vFlicker;
 // Per tile: strength colour; (cross-fade, alpha, weight a, weight b); (flicker phase, random, flicker,
 // -); then the sun direction.
 layout(std140) uniform cbTilesBatchParams_PS0 {
@@ -18,17 +21,16 @@ uniform sampler2D g_tOutline_PS1;
 layout(location = 0) out vec4 outColour;
 
 void main() {
-  vec4 tile = g_avTileParams[vTile];
+  vec4 tile = vTileParams;
   vec2 uv = vCell.xy + vTexCoord * vCell.z;
   vec3 first = texture(g_tAtlas_PS0, uv).rgb;
   vec3 second = texture(g_tAtlas_PS0, uv + vec2(0.1, 0.0)).rgb;
   vec3 picture = mix(first, second, tile.x);
   float light = max(dot(normalize(vNormal), g_vSun.xyz), 0.0);
   vec3 colour = picture * (tile.z + tile.w * (0.6 + 0.4 * light)) * 1.2;
-  vec4 f = g_avFlicker[vTile];
-  colour = mix(colour, vec3(1.0, 0.35, 0.2), f.z * step(0.5, f.y));
+  colour = mix(colour, vec3(1.0, 0.35, 0.2), vFlicker);
   float rim = texture(g_tOutline_PS1, vTexCoord).a;
-  vec4 strength = g_avStrength[vTile];
+  vec4 strength = vStrength;
   colour = mix(colour, strength.rgb, strength.a * rim);
   colour += vec3(rim * 0.2 * (1.0 - strength.a));
   outColour = vec4(colour, tile.y);

@@ -5,7 +5,7 @@ layout(std140) uniform cbTilesShadowInstances_VS0 {
   mat4 g_amNormal[16];
   vec4 g_avTile[16];
 };
-out float vAlpha;
+flat out float vAlpha;  // one value a shadow: nothing to interpolate
 
 void main() {
   int i = TileOfVertex();

@@ -17,7 +17,8 @@ layout(location = 0) out vec4 outColour;
 void main() {
   vec3 n = normalize(vNormal);
   float sun = max(dot(n, normalize(vSun)), 0.0);
-  float rim = pow(1.0 - abs(dot(n, normalize(vView))), 2.0);
+  float edge = 1.0 - abs(dot(n, normalize(vView)));
+  float rim = edge * edge;
   vec3 paint = vec3(0.56, 0.6, 0.52);
   vec3 colour = paint * (0.22 + g_vWeights.y * 4.0 * sun) + vec3(0.7, 0.8, 1.0) * rim * g_vWeights.x * 3.0;
   outColour = vec4(colour, 1.0);

@@ -171,7 +171,9 @@ void RenderCityGlow(i32) {
   dev->OMSetDepthStencilState(cRenderStates::m_pDepthStencilState_ZTestButNoZWrite, 0);
   cGpuSamplerState* sampler = cRenderStates::m_pSamplerState_Default;
   dev->PSSetSamplers(0, 1, &sampler);
-  const u32 stride = SetShader_Sprites3d(), offset = 0;
+  // The lights' round glow is the glow texture's formula, computed by the shader; the texture stays
+  // bound for the passes after this one that take the lights' states.
+  const u32 stride = SetShader_Sprites3dGlow(), offset = 0;
   cGpuShaderResourceView* glow = cRenderStates::m_apSRViews[kTextureFontGlow2];
   dev->PSSetShaderResources(0, 1, &glow);
   dev->OMSetBlendState(cRenderStates::m_pBlendStateAdditive, kNoBlendFactor, 0xFFFFFFFFu);
@@ -322,7 +324,7 @@ void RenderCityGlow(i32) {
       dev->Draw(6, 0);
     }
     // The pass leaves the states it set for the lights.
-    SetShader_Sprites3d();
+    SetShader_Sprites3dGlow();
     dev->RSSetState(cRenderStates::m_pRasterizerStateSolid);
     dev->PSSetSamplers(0, 1, &sampler);
     dev->PSSetShaderResources(0, 1, &glow);

@@ -52,14 +52,15 @@ void ClearSeenMarker(i32 slot, const f32 P[3]) {
   if (until != 0 && IsWorldPointOnScreen(P, 0.1f)) until = 0;
 }
 
-// The atlas of a rendered close-up, or -1.
-i32 RenderedAtlas(const void* view) {
+// The atlas of a rendered close-up, or -1; whether it is cross-fading this frame.
+i32 RenderedAtlas(const void* view, bool* crossFading = nullptr) {
   const cMiniRender* m = static_cast<const cMiniRender*>(view);
   cGpuShaderResourceView* atlas = nullptr;
   i32 index = -1;
   f32 u, v, w, fade;
   if (m == nullptr || !m->GetSheetCells(&atlas, &index, &u, &v, &w, &fade) || index < 0 || index >= i32(kAtlasBuckets))
     return -1;
+  if (crossFading != nullptr) *crossFading = IsTileCellCrossFading(fade);
   return index;
 }
 
@@ -194,8 +195,10 @@ void UpdateBattlesOnScreenState(i32, const cBaseCam* camera) {
 void DrawUnits(i32 slot) {
   if (cRenderStates::m_pDevice == nullptr || g_pGlobeCam == nullptr) return;
   SetTileState();
-  // Ten buckets: the nine close-up atlases, then the armies without a rendered close-up.
-  static sBucket<cUnit, kArmyBucketCapacity> buckets[kAtlasBuckets + 1];
+  // Nineteen buckets: for each of the nine close-up atlases the armies whose close-up shows one cell
+  // this frame, then those cross-fading (their batches need the two-lookup shader); last the armies
+  // without a rendered close-up.
+  static sBucket<cUnit, kArmyBucketCapacity> buckets[2 * kAtlasBuckets + 1];
   for (auto& b : buckets) b.count = 0;
   FOR_EACH_LIVE_UNIT(u) {
     if (u->m_nFlagsA & ENTITY_A_HIGHLIGHT)
@@ -205,16 +208,17 @@ void DrawUnits(i32 slot) {
     f32 alpha = u->m_nOwner != 0 ? 1.0f : MapRangeClamped(g_fCameraZoom, 2.1f, 1.0f, 3.9f, 0.0f);
     if (view_links::IsBlinkingUntil(u->m_nNewUntil)) alpha *= 0.3f;
     if (!(alpha > 0.0f)) continue;
-    const i32 atlas = RenderedAtlas(u->m_pMiniRender);
-    buckets[atlas >= 0 ? atlas : kAtlasBuckets].Add(u, alpha);
+    bool crossFading = false;
+    const i32 atlas = RenderedAtlas(u->m_pMiniRender, &crossFading);
+    buckets[atlas >= 0 ? 2 * atlas + (crossFading ? 1 : 0) : 2 * kAtlasBuckets].Add(u, alpha);
     if (u->m_nObjectiveKind != 0)
       DrawGlobeMarker(u->m_afPosition[0], u->m_afPosition[1], u->m_afPosition[2], u->m_nObjectiveKind, 0, nullptr,
                       u->m_nOwner, -1.0f, slot);
   }
-  for (u32 b = 0; b <= kAtlasBuckets; ++b)
+  for (u32 b = 0; b <= 2 * kAtlasBuckets; ++b)
     for (u32 first = 0; first < buckets[b].count; first += 16) {
       const i32 n = i32(buckets[b].count - first < 16 ? buckets[b].count - first : 16);
-      if (b < kAtlasBuckets)
+      if (b < 2 * kAtlasBuckets)
         RenderTilesBatch(slot, n, buckets[b].items + first, buckets[b].alphas + first);
       else
         RenderTilesFlagOnlyBatch(slot, n, buckets[b].items + first, buckets[b].alphas + first);

@@ -98,7 +98,9 @@ bool GlowStep(cEntity* e, u32* flashUntil, u8 tint, bool facility, bool flashes,
 void BindAndDraw(cGpuBuffer* instances, cGpuBuffer* params, const cMesh& mesh, u32 n, cGpuShaderResourceView* const* views,
                  u32 viewCount) {
   cGpuDevice* dev = cRenderStates::m_pDevice;
-  dev->VSSetConstantBuffers(0, 1, &instances);
+  // The parameters go to the vertex shader too, which passes each tile's on to its pixels.
+  cGpuBuffer* const vs[2] = {instances, params};
+  dev->VSSetConstantBuffers(0, 2, vs);
   dev->PSSetConstantBuffers(0, 1, &params);
   const u32 stride = sizeof(cMeshVertex), offset = 0;
   cGpuBuffer* vb = mesh.m_pVertexBuffer;
@@ -177,11 +179,14 @@ void RenderTilesFlagOnlyBatch(i32 slot, i32 count, cUnit* const* units, const f3
   BindAndDraw(ib, pb, mesh, n, views, 2);
 }
 
+bool IsTileCellCrossFading(f32 fade) { return fade > 0.0f && fade < 1.0f; }
+
+f32 ShownTileCellU(f32 u, f32 fade) { return fade >= 1.0f ? u + 0.1f : u; }
+
 void RenderTilesBatch(i32 slot, i32 count, cUnit* const* units, const f32* alphas) {
   const cMesh& mesh = g_aTileMeshes[TILE_MESH_PLATE_SET];
   if (count <= 0 || !Ready(mesh)) return;
   if (count > i32(kTiles)) count = kTiles;
-  SetShader_TilesBatch();
   cGpuBuffer* ib = g_cbTilesBatchInstances.GetNext();
   cGpuBuffer* pb = g_cbTilesBatchParams.GetNext();
   f32* inst = nullptr;
@@ -190,6 +195,11 @@ void RenderTilesBatch(i32 slot, i32 count, cUnit* const* units, const f32* alpha
   Copy3(par + 192, g_vSunDirection);
   u32 n = 0;
   cGpuShaderResourceView* atlas = nullptr;
+  // The cells of the batch's close-ups are read after the loop: with none cross-fading, each tile's
+  // cell origin becomes the one cell it shows and the batch takes the one-lookup shader.
+  f32* cellU[kTiles];
+  f32 fades[kTiles];
+  bool crossFading = false;
   for (i32 i = 0; i < count; ++i) {
     cUnit* u = units[i];
     sTileFrame f = TileFrame(slot, u, nullptr);
@@ -207,6 +217,9 @@ void RenderTilesBatch(i32 slot, i32 count, cUnit* const* units, const f32* alpha
     cell[0] = cu;
     cell[1] = cv;
     cell[2] = cw;
+    cellU[n] = &cell[0];
+    fades[n] = fade;
+    crossFading = crossFading || IsTileCellCrossFading(fade);
     GetTileStrengthColour(u->m_fCombatFactor, g_GameClock.timeMs, par + 4 * n);
     f32* t = par + 64 + 4 * n;
     t[0] = fade;
@@ -217,9 +230,15 @@ void RenderTilesBatch(i32 slot, i32 count, cUnit* const* units, const f32* alpha
                          par + 130 + 4 * n);
     ++n;
   }
+  if (!crossFading)
+    for (u32 k = 0; k < n; ++k) *cellU[k] = ShownTileCellU(*cellU[k], fades[k]);
   UnmapRingBuffer(ib);
   UnmapRingBuffer(pb);
   if (n == 0) return;
+  if (crossFading)
+    SetShader_TilesBatch();
+  else
+    SetShader_TilesBatchOneCell();
   cGpuShaderResourceView* views[2] = {atlas, cRenderStates::m_apSRViews[kTextureOutline2]};
   BindAndDraw(ib, pb, mesh, n, views, 2);
 }

@@ -24,7 +24,7 @@ u32 g_nTileQueueDrops = 0;
 
 namespace {
 
-constexpr i32 kTextureOutlineShiny = 13, kTextureOutlineShinyFacility = 14, kTextureShadow = 26;
+constexpr i32 kTextureOutlineShiny = 13, kTextureOutlineShinyFacility = 14;
 const f32 kNoBlendFactor[4] = {0, 0, 0, 0};
 
 void Transpose(const f32 m[16], f32* out) {
@@ -148,9 +148,7 @@ void RenderTilesShadowBatch(i32) {
   cGpuDevice* dev = cRenderStates::m_pDevice;
   SetDecorationState(cRenderStates::m_pBlendStateWithAlpha);
   SetShader_TilesShadowBatch();
-  BindMesh(quads);
-  cGpuShaderResourceView* tex = cRenderStates::m_apSRViews[kTextureShadow];
-  dev->PSSetShaderResources(0, 1, &tex);
+  BindMesh(quads);  // the shader computes the shadow texture's soft square: no texture is read
   const f32 zoom = g_fCameraZoom;
   u32 next = 0;
   while (next < g_nTileShadowQueueCount) {

@@ -55,7 +55,14 @@ i32 GetPlayerFlagPicture(u8 owner);
 f32 GetMaxAirRangeFade();
 
 // ---- batches (1 to 16 entities each) ----
+// An army batch whose close-ups all show one cell (none cross-fading) draws with the one-lookup shader,
+// each tile's cell origin moved to the cell it shows; a batch with a tile mid cross-fade draws every
+// tile with the two-lookup shader.
 void RenderTilesBatch(i32 slot, i32 count, cUnit* const* units, const f32* alphas);
+// Whether a close-up's cross-fade (0: the first cell, 1: the second, 0.1 to its right) reads both cells.
+bool IsTileCellCrossFading(f32 fade);
+// The u of the one cell a close-up shows at a fade of 0 or 1, from its first cell's u.
+f32 ShownTileCellU(f32 u, f32 fade);
 void RenderTilesFlagOnlyBatch(i32 slot, i32 count, cUnit* const* units, const f32* alphas);
 void RenderTilesFacilityBatch(i32 slot, i32 count, cFacility* const* facilities, const f32* alphas);
 // The strength colour of an army tile for a battle strength factor at a game time.

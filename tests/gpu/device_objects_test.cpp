@@ -35,12 +35,14 @@ struct sBinderCase {
 const sBinderCase kBinders[] = {
     {"Sprites", SetShader_Sprites, VS_SPRITES, PS_SPRITES, &cRenderStates::m_pInputLayoutSprite, 40},
     {"Sprites3d", SetShader_Sprites3d, VS_SPRITES3D, PS_SPRITES3D, &cRenderStates::m_pInputLayoutSprite, 40},
+    {"Sprites3d glow", SetShader_Sprites3dGlow, VS_SPRITES3D, PS_SPRITES3D_GLOW, &cRenderStates::m_pInputLayoutSprite, 40},
     {"SpritesHUD", SetShader_SpritesHUD, VS_SPRITESHUD, PS_SPRITESHUD, &cRenderStates::m_pInputLayoutSprite, 40},
     {"SpritesBW", SetShader_SpritesBW, VS_SPRITESBW, PS_SPRITESBW, &cRenderStates::m_pInputLayoutSprite, 40},
     {"Guide", SetShader_Guide, VS_GUIDE, PS_GUIDE, &cRenderStates::m_pInputLayoutColour, 36},
     {"Copy", SetShader_Copy, VS_COPY, PS_COPY, &cRenderStates::m_pInputLayoutColour, 36},
     {"Clear", SetShader_Clear, VS_CLEAR, PS_CLEAR, &cRenderStates::m_pInputLayoutColour, 36},
-    {"GammaCorrection", SetShader_GammaCorrection, VS_GAMMACORRECTION, PS_GAMMACORRECTION, &cRenderStates::m_pInputLayoutColour, 36},
+    {"GammaCorrection", [] { return SetShader_GammaCorrection(); }, VS_GAMMACORRECTION, PS_GAMMACORRECTION, &cRenderStates::m_pInputLayoutColour, 36},
+    {"GammaCorrection at 1", [] { return SetShader_GammaCorrection(true); }, VS_GAMMACORRECTION, PS_GAMMACORRECTION_ONE, &cRenderStates::m_pInputLayoutColour, 36},
     {"BlendToColour", SetShader_BlendToColour, VS_BLENDTOCOLOUR, PS_BLENDTOCOLOUR, &cRenderStates::m_pInputLayoutColour, 36},
     {"Moon", SetShader_Moon, VS_MOON, PS_MOON, &cRenderStates::m_pInputLayoutMesh, 48},
     {"Land", SetShader_Land, VS_LAND, PS_LAND, &cRenderStates::m_pInputLayoutMesh, 48},
@@ -49,6 +51,10 @@ const sBinderCase kBinders[] = {
     {"Clouds zoomed out", [] { return SetShader_Clouds(true); }, VS_CLOUDS, PS_CLOUDS_ZOOMEDOUT, &cRenderStates::m_pInputLayoutMesh, 48},
     {"CloudsHigh", [] { return SetShader_CloudsHigh(false); }, VS_CLOUDSHIGH, PS_CLOUDSHIGH, &cRenderStates::m_pInputLayoutMesh, 48},
     {"CloudsHigh zoomed out", [] { return SetShader_CloudsHigh(true); }, VS_CLOUDSHIGH, PS_CLOUDSHIGH_ZOOMEDOUT, &cRenderStates::m_pInputLayoutMesh, 48},
+    {"Clouds below the polar band", [] { return SetShader_Clouds(false, false); }, VS_CLOUDS, PS_CLOUDS_NOPOLAR, &cRenderStates::m_pInputLayoutMesh, 48},
+    {"Clouds zoomed out below the polar band", [] { return SetShader_Clouds(true, false); }, VS_CLOUDS, PS_CLOUDS_ZOOMEDOUT_NOPOLAR, &cRenderStates::m_pInputLayoutMesh, 48},
+    {"CloudsHigh below the polar band", [] { return SetShader_CloudsHigh(false, false); }, VS_CLOUDSHIGH, PS_CLOUDSHIGH_NOPOLAR, &cRenderStates::m_pInputLayoutMesh, 48},
+    {"CloudsHigh zoomed out below the polar band", [] { return SetShader_CloudsHigh(true, false); }, VS_CLOUDSHIGH, PS_CLOUDSHIGH_ZOOMEDOUT_NOPOLAR, &cRenderStates::m_pInputLayoutMesh, 48},
     {"Atmosphere", SetShader_Atmosphere, VS_ATMOSPHERE, PS_ATMOSPHERE, &cRenderStates::m_pInputLayoutMesh, 48},
     // Thin lines are 40-byte vertices read through the colour layout.
     {"Lines2d", SetShader_Lines2d, VS_LINES2D, PS_LINES2D, &cRenderStates::m_pInputLayoutColour, 40},
@@ -56,6 +62,7 @@ const sBinderCase kBinders[] = {
     {"Units", SetShader_Units, VS_UNITS, PS_UNITS, &cRenderStates::m_pInputLayoutMesh, 48},
     {"ShadingDiffuse", SetShader_ShadingDiffuse, VS_SHADINGDIFFUSE, PS_SHADINGDIFFUSE, &cRenderStates::m_pInputLayoutMesh, 48},
     {"TilesBatch", SetShader_TilesBatch, VS_TILESBATCH, PS_TILESBATCH, &cRenderStates::m_pInputLayoutMesh, 48},
+    {"TilesBatch one cell", SetShader_TilesBatchOneCell, VS_TILESBATCH, PS_TILESBATCH_ONECELL, &cRenderStates::m_pInputLayoutMesh, 48},
     {"TilesFlagOnlyBatch", SetShader_TilesFlagOnlyBatch, VS_TILESFLAGONLYBATCH, PS_TILESFLAGONLYBATCH, &cRenderStates::m_pInputLayoutMesh, 48},
     {"TilesFacilityBatch", SetShader_TilesFacilityBatch, VS_TILESFACILITYBATCH, PS_TILESFACILITYBATCH, &cRenderStates::m_pInputLayoutMesh, 48},
     {"TileGlow", SetShader_TileGlow, VS_TILEGLOW, PS_TILEGLOW, &cRenderStates::m_pInputLayoutMesh, 48},
@@ -99,6 +106,12 @@ TEST_F(RecordingDeviceTest, BinderOfAMissingShaderBindsNullAndKeepsItsStride) {
   m_pDevice->Draw(6, 0);  // produces nothing
   EXPECT_EQ(m_pDevice->ErrorCount(GPU_ERROR_DRAW_NULL_SHADER), 1u);
   cRenderStates::m_apPixelShaders[PS_COPY] = kept;
+  // A variant that is missing leaves its draws to the whole shader it was built from.
+  kept = cRenderStates::m_apPixelShaders[PS_CLOUDS_NOPOLAR];
+  cRenderStates::m_apPixelShaders[PS_CLOUDS_NOPOLAR] = nullptr;
+  SetShader_Clouds(false, false);
+  EXPECT_EQ(m_pDevice->State().m_pPS, cRenderStates::m_apPixelShaders[PS_CLOUDS]);
+  cRenderStates::m_apPixelShaders[PS_CLOUDS_NOPOLAR] = kept;
 }
 
 // A shader folder holding the game's shaders less the named files.

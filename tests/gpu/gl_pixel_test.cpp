@@ -284,23 +284,31 @@ TEST_F(GlShaderPairTest, EveryBinderPairLinksAndItsLayoutFeedsItsInputs) {
     const char* name;
     u32 (*bind)();
   } binders[] = {
-      {"Sprites", SetShader_Sprites}, {"Sprites3d", SetShader_Sprites3d}, {"SpritesHUD", SetShader_SpritesHUD},
+      {"Sprites", SetShader_Sprites}, {"Sprites3d", SetShader_Sprites3d}, {"Sprites3d glow", SetShader_Sprites3dGlow},
+      {"SpritesHUD", SetShader_SpritesHUD},
       {"SpritesBW", SetShader_SpritesBW}, {"Guide", SetShader_Guide}, {"Copy", SetShader_Copy},
-      {"Clear", SetShader_Clear}, {"GammaCorrection", SetShader_GammaCorrection},
+      {"Clear", SetShader_Clear}, {"GammaCorrection", [] { return SetShader_GammaCorrection(); }},
+      {"GammaCorrection at 1", [] { return SetShader_GammaCorrection(true); }},
       {"BlendToColour", SetShader_BlendToColour}, {"Moon", SetShader_Moon}, {"Land", SetShader_Land},
       {"Water", SetShader_Water}, {"Clouds", [] { return SetShader_Clouds(false); }},
       {"Clouds zoomed out", [] { return SetShader_Clouds(true); }},
       {"CloudsHigh", [] { return SetShader_CloudsHigh(false); }},
       {"CloudsHigh zoomed out", [] { return SetShader_CloudsHigh(true); }},
+      {"Clouds below the polar band", [] { return SetShader_Clouds(false, false); }},
+      {"Clouds zoomed out below the polar band", [] { return SetShader_Clouds(true, false); }},
+      {"CloudsHigh below the polar band", [] { return SetShader_CloudsHigh(false, false); }},
+      {"CloudsHigh zoomed out below the polar band", [] { return SetShader_CloudsHigh(true, false); }},
       {"Atmosphere", SetShader_Atmosphere}, {"Lines2d", SetShader_Lines2d}, {"Lines3d", SetShader_Lines3d},
       {"Units", SetShader_Units}, {"ShadingDiffuse", SetShader_ShadingDiffuse}, {"TilesBatch", SetShader_TilesBatch},
+      {"TilesBatch one cell", SetShader_TilesBatchOneCell},
       {"TilesFlagOnlyBatch", SetShader_TilesFlagOnlyBatch}, {"TilesFacilityBatch", SetShader_TilesFacilityBatch},
       {"TileGlow", SetShader_TileGlow}, {"TilesShadowBatch", SetShader_TilesShadowBatch},
   };
   // The largest ring buffer of every slot a shader of the game reads.
-  cGpuBuffer* vsConstants = g_cbTilesFacilityInstances.GetNext();  // 2560 bytes
+  // 2560 bytes, and in slot 1 the tile batches' parameters (1040 bytes: the facility tiles').
+  cGpuBuffer* vsConstants[2] = {g_cbTilesFacilityInstances.GetNext(), g_cbTilesFacilityParams.GetNext()};
   cGpuBuffer* psConstants[2] = {g_cbQuadTileItems.GetNext(), g_cbFrame.GetNext()};  // 1536 bytes: the tags' tile items
-  m_pDevice->VSSetConstantBuffers(0, 1, &vsConstants);
+  m_pDevice->VSSetConstantBuffers(0, 2, vsConstants);
   m_pDevice->PSSetConstantBuffers(0, 2, psConstants);
   sGpuBufferDesc big;
   big.m_nByteWidth = 48 * 3;

@@ -2,12 +2,12 @@
 // reference GLSL compiler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <utility>
 #include <string>
 #include <vector>
 
@@ -33,7 +33,7 @@ std::vector<std::string> ShaderFiles() {
 
 TEST(ShaderFiles, TableNamesEveryShaderOnceAndEveryFileExists) {
   const std::vector<std::string> files = ShaderFiles();
-  EXPECT_EQ(files.size() + SHADER_VARIANT_COUNT, (size_t)VS_COUNT + (size_t)PS_COUNT);
+  EXPECT_EQ(files.size() + size_t(SHADER_VARIANT_COUNT), (size_t)VS_COUNT + (size_t)PS_COUNT);
   std::vector<bool> vsSeen(VS_COUNT), psSeen(PS_COUNT);
   for (const sShaderStem& s : g_aShaderStems) {
     EXPECT_FALSE(vsSeen[s.m_nVertexShader]) << s.m_pszStem;
@@ -45,9 +45,19 @@ TEST(ShaderFiles, TableNamesEveryShaderOnceAndEveryFileExists) {
     }
   }
   for (const sShaderVariant& v : g_aShaderVariants) {
-    EXPECT_FALSE(psSeen[v.m_nPixelShader]) << v.m_pszFile << " " << v.m_pszDefines;
+    EXPECT_FALSE(psSeen[v.m_nPixelShader]) << v.m_pszFile;
     psSeen[v.m_nPixelShader] = true;
-    EXPECT_TRUE(std::filesystem::exists(std::string(TELVARO_SOURCE_DIR) + "/shaders/" + v.m_pszFile + "_PS.glsl")) << v.m_pszFile;
+    EXPECT_NE(std::find(files.begin(), files.end(), std::string(v.m_pszFile) + "_PS.glsl"), files.end()) << v.m_pszFile;
+    // The define follows the #version line, the file's own lines keep their numbers, and the file
+    // asks for it.
+    SetDeviceDataFolder(TELVARO_SOURCE_DIR);
+    std::string source;
+    ASSERT_TRUE(LoadShaderSource((std::string("shaders//") + v.m_pszFile + "_PS.glsl").c_str(), &source, v.m_pszDefine));
+    SetDeviceDataFolder(nullptr);
+    EXPECT_EQ(source.rfind(std::string("#version 330 core\n#define ") + v.m_pszDefine + "\n#line 2\n", 0), 0u) << v.m_pszFile;
+    EXPECT_TRUE(source.find(std::string("#ifndef ") + v.m_pszDefine) != std::string::npos ||
+                source.find(std::string("#ifdef ") + v.m_pszDefine) != std::string::npos)
+        << v.m_pszFile;
   }
   for (const std::string& f : files) {
     EXPECT_TRUE(std::filesystem::exists(std::string(TELVARO_SOURCE_DIR) + "/shaders/" + f)) << f;
@@ -57,16 +67,12 @@ TEST(ShaderFiles, TableNamesEveryShaderOnceAndEveryFileExists) {
 TEST(ShaderFiles, EveryShaderCompilesWithGlslangValidator) {
   if (std::system("glslangValidator --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "glslangValidator is not installed";
   SetDeviceDataFolder(TELVARO_SOURCE_DIR);
-  std::vector<std::pair<std::string, const char*>> builds;
-  for (const std::string& f : ShaderFiles()) builds.emplace_back(f, nullptr);
-  for (const sShaderVariant& v : g_aShaderVariants) builds.emplace_back(std::string(v.m_pszFile) + "_PS.glsl", v.m_pszDefines);
-  for (const auto& [f, defines] : builds) {
+  std::vector<std::pair<std::string, const char*>> shaders;
+  for (const std::string& f : ShaderFiles()) shaders.push_back({f, nullptr});
+  for (const sShaderVariant& v : g_aShaderVariants) shaders.push_back({std::string(v.m_pszFile) + "_PS.glsl", v.m_pszDefine});
+  for (const auto& [f, define] : shaders) {
     std::string source;
-    ASSERT_TRUE(LoadShaderSource(("shaders//" + f).c_str(), &source, defines)) << f;
-    if (defines != nullptr) {
-      // The defines follow the #version line, and the lines after them keep their numbers.
-      EXPECT_EQ(source.rfind(std::string("#version 330 core\n") + defines + "#line 2\n", 0), 0u) << f << " " << defines;
-    }
+    ASSERT_TRUE(LoadShaderSource(("shaders//" + f).c_str(), &source, define)) << f;
     const bool vertex = f.find("_VS.glsl") != std::string::npos;
     const std::string cmd = std::string("glslangValidator --stdin -S ") + (vertex ? "vert" : "frag") + " > /dev/null 2>&1";
     FILE* compiler = popen(cmd.c_str(), "w");
@@ -100,6 +106,9 @@ TEST(ShaderFiles, PreludesServeTheirFamiliesInPlaceOfTheFirstLine) {
     EXPECT_EQ(source.rfind("#version 330 core\n", 0), 0u) << f;
     EXPECT_NE(source.find("\n#line 2\n" + second + "\n"), std::string::npos) << f;
     EXPECT_EQ(source.find("\n#include"), std::string::npos) << f;
+    // A define goes after the prelude's #version line.
+    ASSERT_TRUE(LoadShaderSource(("shaders//" + f).c_str(), &source, "A_VARIANT"));
+    EXPECT_EQ(source.rfind("#version 330 core\n#define A_VARIANT\n#line 2\n", 0), 0u) << f;
   }
   EXPECT_GE(users.size(), 3u);
   for (const auto& [prelude, count] : users) EXPECT_GE(count, 2) << prelude << " serves no family";

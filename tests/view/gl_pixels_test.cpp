@@ -17,6 +17,7 @@
 #include "render/cameras.h"
 #include "render/colours.h"
 #include "render/render_states.h"
+#include "render/shader_binders.h"
 #include "render/shader_library.h"
 #include "render/quad_queue.h"
 #include "render/screen_passes.h"
@@ -145,6 +146,97 @@ TEST_F(GlViewTest, AMeshShowsItsOutside) {
   m_pDevice->RSSetState(cRenderStates::m_pRasterizerStateSolid);
   DrawMesh(world, &cam, &quad, 1.0f);
   EXPECT_LT(Red(32, 32), 5);
+}
+
+// The tile shadow's shader computes the soft square of the shadow texture it stands for: a shadow quad
+// over the whole screen (each pixel on a texel of a 64-texel texture) has the texture's alpha there.
+TEST_F(GlViewTest, TileShadowShaderIsTheShadowTexture) {
+  cGpuBuffer* cb = g_cbTilesShadowInstances.GetNext();
+  f32* c = static_cast<f32*>(MapRingBuffer(cb));
+  ASSERT_NE(c, nullptr);
+  std::fill(c, c + 2304 / 4, 0.0f);
+  c[0] = c[5] = 1.0f / 1.3f;  // the quad's corners at +-1.3 onto the screen's edges
+  c[10] = c[15] = 1.0f;
+  c[256] = c[261] = c[266] = c[271] = 1.0f;
+  c[512] = 1.0f;  // the shadow's own alpha
+  UnmapRingBuffer(cb);
+  const f32 zero[4] = {0, 0, 0, 0};
+  m_pDevice->ClearRenderTargetView(cRenderStates::m_pRTView_Main_Screen, zero);
+  SetShader_TilesShadowBatch();
+  m_pDevice->VSSetConstantBuffers(0, 1, &cb);
+  m_pDevice->RSSetState(cRenderStates::m_pRasterizerStateSolid_NoBackfaceCulling);
+  m_pDevice->OMSetDepthStencilState(cRenderStates::m_pDepthStencilState_NoZTest, 0);
+  m_pDevice->OMSetBlendState(cRenderStates::m_pBlendStateNoAlpha, zero, 0xFFFFFFFFu);
+  m_pDevice->IASetPrimitiveTopology(GPU_TOPOLOGY_TRIANGLE_LIST);
+  const cMesh& quads = g_aTileMeshes[TILE_MESH_SHADOW_QUAD_SET];
+  const u32 stride = sizeof(cMeshVertex), offset = 0;
+  cGpuBuffer* vb = quads.m_pVertexBuffer;
+  m_pDevice->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+  m_pDevice->IASetIndexBuffer(quads.m_pIndexBuffer, GPU_FORMAT_R32_UINT, 0);
+  m_pDevice->DrawIndexed(6, 0, 0);
+  std::vector<u8> px(64 * 64 * 4);
+  ASSERT_TRUE(m_pDevice->ReadPixels(cRenderStates::m_pRTView_Main_Screen, 0, 0, 64, 64, px.data()));
+  // The texture's formula (the texture tool's) at each texel's centre.
+  int worst = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const f64 u = (x + 0.5) / 32.0 - 1.0, v = (y + 0.5) / 32.0 - 1.0;
+      const f64 ax = std::fabs(u) * 1.3, ay = std::fabs(v) * 1.3;
+      const f64 d = std::max({ax - 1.0, ay - 1.0, (ax + ay - 1.9) / std::sqrt(2.0)});
+      const int texel = int(std::lround(0.75 / (1.0 + std::exp(d * 9.0)) * 255.0));
+      worst = std::max(worst, std::abs(int(px[(y * 64 + x) * 4 + 3]) - texel));
+      EXPECT_EQ(px[(y * 64 + x) * 4], 0) << x << ", " << y;  // black
+    }
+  EXPECT_LE(worst, 1);
+  EXPECT_GT(px[(32 * 64 + 32) * 4 + 3], 180);  // dark in the middle, 0.75 at most
+  EXPECT_LT(px[(0 * 64 + 0) * 4 + 3], 5);      // nearly nothing left in the corners
+}
+
+// The city lights' shader computes the glow texture it stands for: a light quad over the whole screen
+// (each pixel on its texel) comes out as the texture drawn there, within the texture's rounding.
+TEST_F(GlViewTest, CityLightGlowShaderIsTheGlowTexture) {
+  auto draw = [&](bool computed) {
+    const f32 black[4] = {0, 0, 0, 1};
+    m_pDevice->ClearRenderTargetView(cRenderStates::m_pRTView_Main_Screen, black);
+    cGpuBuffer* vp = g_cbViewProjection.GetNext();
+    f32* m = static_cast<f32*>(MapRingBuffer(vp));
+    EXPECT_NE(m, nullptr);
+    if (m == nullptr) return std::vector<u8>();
+    for (int i = 0; i < 16; ++i) m[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    UnmapRingBuffer(vp);
+    m_pDevice->VSSetConstantBuffers(0, 1, &vp);
+    const u32 stride = computed ? SetShader_Sprites3dGlow() : SetShader_Sprites3d(), offset = 0;
+    cGpuShaderResourceView* glow = cRenderStates::m_apSRViews[23];
+    m_pDevice->PSSetShaderResources(0, 1, &glow);
+    cGpuSamplerState* sampler = cRenderStates::m_pSamplerState_Default;
+    m_pDevice->PSSetSamplers(0, 1, &sampler);
+    m_pDevice->RSSetState(cRenderStates::m_pRasterizerStateSolid_NoBackfaceCulling);
+    m_pDevice->OMSetDepthStencilState(cRenderStates::m_pDepthStencilState_NoZTest, 0);
+    m_pDevice->OMSetBlendState(cRenderStates::m_pBlendStateAdditive, nullptr, 0xFFFFFFFFu);
+    m_pDevice->IASetPrimitiveTopology(GPU_TOPOLOGY_TRIANGLE_LIST);
+    cGpuBuffer* vb = g_vbMidRing.GetNext();
+    auto* v = static_cast<cSpriteVertex*>(MapRingBuffer(vb));
+    EXPECT_NE(v, nullptr);
+    if (v == nullptr) return std::vector<u8>();
+    const f32 corner[6][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}, {1, -1}, {-1, 1}};
+    for (int k = 0; k < 6; ++k)
+      v[k] = {{corner[k][0], corner[k][1], 0.5f}, {1.0f, 0.8f, 0.5f, 1.0f}, {(corner[k][0] + 1) * 0.5f, (1 - corner[k][1]) * 0.5f}, 0.0f};
+    UnmapRingBuffer(vb);
+    m_pDevice->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+    m_pDevice->Draw(6, 0);
+    std::vector<u8> px(64 * 64 * 4);
+    EXPECT_TRUE(m_pDevice->ReadPixels(cRenderStates::m_pRTView_Main_Screen, 0, 0, 64, 64, px.data()));
+    return px;
+  };
+  const std::vector<u8> texture = draw(false), computed = draw(true);
+  ASSERT_EQ(texture.size(), computed.size());
+  int worst = 0;
+  for (size_t i = 0; i < texture.size(); ++i)
+    if (i % 4 != 3) worst = std::max(worst, std::abs(int(texture[i]) - int(computed[i])));
+  EXPECT_LE(worst, 2);
+  EXPECT_GT(computed[(32 * 64 + 32) * 4], 230);                  // bright in the middle
+  EXPECT_EQ(computed[(1 * 64 + 1) * 4], 0);                      // nothing in the corners
+  EXPECT_NEAR(computed[(32 * 64 + 32) * 4 + 2], 0.5 * computed[(32 * 64 + 32) * 4], 2);  // the vertex colour
 }
 
 // The city lights drawn into a picture of a half, a quarter or an eighth of the screen's size and added

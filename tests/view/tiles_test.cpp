@@ -2,9 +2,11 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "render/shader_library.h"
 #include "render/sky.h"
+#include "view/entity_drawing.h"
 #include "view/flag_sheet.h"
 #include "view_fixture.h"
 
@@ -179,6 +181,115 @@ TEST_F(ViewTest, FlagGlobesDrawTheGlobeAndItsShell) {
   }
   EXPECT_TRUE(found);
   EXPECT_EQ(g_nFlagGlobeQueueCount, 0u);
+}
+
+// Army tiles over close-ups whose cells were rendered at set times: a tile shows its first cell, its
+// second (0.1 to the right) or both cross-faded at the clock's time of 2500 ms.
+class CloseupTileTest : public ViewTest {
+ protected:
+  enum eCells { FIRST_ONLY, SECOND_ONLY, SECOND_SHOWN, MID_FADE };
+  void SetUp() override {
+    ViewTest::SetUp();
+    ComputeMiniRenderViewSizes();
+    ASSERT_TRUE(cMiniRenderSheets::OnD3D10CreateDevice(m_pDevice));
+    m_nSavedTime = g_GameClock.timeMs;
+    g_GameClock.timeMs = 2500;
+  }
+  void TearDown() override {
+    g_GameClock.timeMs = m_nSavedTime;
+    FOR_EACH_LIVE_UNIT(u) { u->m_pMiniRender = nullptr; }
+    ResetMiniRenderPool();
+    cMiniRenderSheets::OnD3D10DestroyDevice();
+    ViewTest::TearDown();
+  }
+  cUnit* ArmyWithCells(f32 lonDeg, eCells cells) {
+    cUnit* u = m_World.Army(UNIT_CAVALRY, 1, lonDeg, 0);
+    EXPECT_NE(u, nullptr);
+    if (u == nullptr) return nullptr;
+    cMiniRender* m = AllocMiniRender();
+    EXPECT_NE(m, nullptr);
+    m->Clear();
+    const u32 t0[4] = {1000, 0, 1000, 1000}, t1[4] = {0, 2000, 2000, 2000}, prev[4] = {0, 0, 1000, 0};
+    m->m_anCellTime[0] = t0[cells];
+    m->m_anCellTime[1] = t1[cells];
+    m->m_nPrevCellTime = prev[cells];
+    u->m_pMiniRender = m;
+    u->m_nFlagsA |= ENTITY_A_ON_SCREEN;
+    return u;
+  }
+  static f32 FirstCellU(const cUnit* u) { return static_cast<const cMiniRender*>(u->m_pMiniRender)->m_afCellU[0]; }
+  u32 m_nSavedTime = 0;
+};
+
+// A batch whose close-ups all show one cell takes the one-lookup shader with each tile's cell origin
+// on the cell it shows; one tile mid cross-fade gives the whole batch the two-lookup shader and the
+// first cells. Either way every tile keeps its place and the draw covers them all.
+TEST_F(CloseupTileTest, BatchTakesTheOneCellShaderOnlyWithoutACrossFade) {
+  EXPECT_FALSE(IsTileCellCrossFading(0.0f));
+  EXPECT_FALSE(IsTileCellCrossFading(1.0f));
+  EXPECT_TRUE(IsTileCellCrossFading(0.5f));
+  EXPECT_TRUE(IsTileCellCrossFading(1e-4f));
+  ASSERT_NE(cRenderStates::m_apPixelShaders[PS_TILESBATCH_ONECELL], nullptr);
+  ASSERT_NE(cRenderStates::m_apPixelShaders[PS_TILESBATCH_ONECELL], cRenderStates::m_apPixelShaders[PS_TILESBATCH]);
+  struct sCase {
+    const char* name;
+    eCells cells[3];
+    bool oneCell;
+    f32 shift[3];  // the cell origin's u against the first cell's
+  } cases[] = {
+      {"all steady", {FIRST_ONLY, SECOND_SHOWN, SECOND_ONLY}, true, {0.0f, 0.1f, 0.1f}},
+      {"one mid fade", {FIRST_ONLY, MID_FADE, SECOND_SHOWN}, false, {0.0f, 0.0f, 0.0f}},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    cUnit* armies[3];
+    const f32 alphas[3] = {1.0f, 0.5f, 0.25f};
+    for (int i = 0; i < 3; ++i) {
+      armies[i] = ArmyWithCells(f32(i) * 40.0f, c.cells[i]);
+      ASSERT_NE(armies[i], nullptr);
+    }
+    m_pDevice->ClearRecordedCalls();
+    RenderTilesBatch(0, 3, armies, alphas);
+    const auto draws = Draws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0]->m_nCount, 66u * 3);
+    EXPECT_EQ(draws[0]->m_State.m_pPS, cRenderStates::m_apPixelShaders[c.oneCell ? PS_TILESBATCH_ONECELL : PS_TILESBATCH]);
+    const f32* inst = reinterpret_cast<const f32*>(m_pDevice->State().m_apVSConstantBuffers[0]->m_aBytes.data());
+    const f32* par = reinterpret_cast<const f32*>(m_pDevice->State().m_apPSConstantBuffers[0]->m_aBytes.data());
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(inst[512 + 4 * i], FirstCellU(armies[i]) + c.shift[i], 1e-6f) << i;
+      EXPECT_FLOAT_EQ(par[64 + 4 * i + 1], alphas[i]) << i;
+    }
+    EXPECT_NEAR(par[64 + 4], c.cells[1] == MID_FADE ? 0.5f : 1.0f, 1e-6f);
+    FOR_EACH_LIVE_UNIT(u) {
+      ReleaseMiniRender(reinterpret_cast<cMiniRender**>(&u->m_pMiniRender));
+      u->m_nFlagsA &= u8(~ENTITY_A_ON_SCREEN);
+    }
+  }
+  EXPECT_EQ(m_pDevice->TotalErrorCount(), 0u);
+}
+
+// The armies of one atlas go to two groups of batches: those showing one cell first (one lookup), then
+// those cross-fading (two lookups), each in the order of the pool; armies without a picture show flags.
+TEST_F(CloseupTileTest, DrawUnitsKeepsCrossFadingArmiesApart) {
+  const eCells cells[6] = {MID_FADE, FIRST_ONLY, SECOND_SHOWN, MID_FADE, SECOND_ONLY, FIRST_ONLY};
+  for (int i = 0; i < 6; ++i) ASSERT_NE(ArmyWithCells(f32(i) * 20.0f, cells[i]), nullptr);
+  cUnit* flagOnly = m_World.Army(UNIT_CAVALRY, 1, 130.0f, 0);
+  ASSERT_NE(flagOnly, nullptr);
+  flagOnly->m_nFlagsA |= ENTITY_A_ON_SCREEN;
+  m_pDevice->ClearRecordedCalls();
+  DrawUnits(0);
+  std::vector<const sGpuRecordedCall*> tiles;
+  for (const auto* d : Draws())
+    if (d->m_nCount % 66u == 0) tiles.push_back(d);
+  ASSERT_EQ(tiles.size(), 3u);
+  EXPECT_EQ(tiles[0]->m_State.m_pPS, cRenderStates::m_apPixelShaders[PS_TILESBATCH_ONECELL]);
+  EXPECT_EQ(tiles[0]->m_nCount, 66u * 4);
+  EXPECT_EQ(tiles[1]->m_State.m_pPS, cRenderStates::m_apPixelShaders[PS_TILESBATCH]);
+  EXPECT_EQ(tiles[1]->m_nCount, 66u * 2);
+  EXPECT_EQ(tiles[2]->m_State.m_pPS, cRenderStates::m_apPixelShaders[PS_TILESFLAGONLYBATCH]);
+  EXPECT_EQ(tiles[2]->m_nCount, 66u);
+  EXPECT_EQ(m_pDevice->TotalErrorCount(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+// Pixel tests of the sky's passes on the GL backend, with the generated globe data: the cloud layers'
+// variants without the polar caps' blend and the atmosphere's cells left out change no pixel, and the
+// gamma pass.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/gpu.h"
+#include "render/camera_control.h"
+#include "render/cameras.h"
+#include "render/globe_harness_local.h"
+#include "render/globe_mesh.h"
+#include "render/globe_surface.h"
+#include "render/render_states.h"
+#include "render/render_draw_local.h"
+#include "render/render_inputs_local.h"
+#include "render/screen_passes.h"
+#include "render/buffer_rings.h"
+#include "tests/render/gl_test_device.h"
+
+namespace {
+
+struct sSkyView {
+  const char* name;
+  f32 lat, lon, zoom;
+};
+// Over each pole close up (the patches) and from afar (the whole-globe shell), and the start view.
+const sSkyView kViews[] = {{"north close", 72.0f, 20.0f, 0.0f},
+                           {"north far", 72.0f, -40.0f, 3.0f},
+                           {"south", -75.0f, 60.0f, 1.0f},
+                           {"start view", 48.0f, 10.0f, 2.0f}};
+
+void PointOf(f32 latDeg, f32 lonDeg, f32 out[3]) {
+  const f32 lat = latDeg * 3.14159265f / 180.0f, lon = lonDeg * 3.14159265f / 180.0f;
+  out[0] = std::cos(lat) * std::cos(lon);
+  out[1] = -std::cos(lat) * std::sin(lon);
+  out[2] = std::sin(lat);
+}
+
+// The scene target after one pass drawn alone onto black.
+std::vector<u8> PassAlone(cGlobeHarness& harness, void (*pass)()) {
+  cGpuDevice* dev = harness.Device();
+  cGpuRenderTargetView* main = cRenderStates::m_pRTView_Main_Screen;
+  dev->OMSetRenderTargets(1, &main, cRenderStates::m_pDSV_Main_Screen);
+  SetViewportToBackBuffer();
+  static const f32 kBlack[4] = {0, 0, 0, 0};
+  dev->ClearRenderTargetView(main, kBlack);
+  dev->ClearDepthStencilView(cRenderStates::m_pDSV_Main_Screen, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 0);
+  pass();
+  std::vector<u8> rgba(size_t(harness.Width()) * harness.Height() * 4);
+  EXPECT_TRUE(dev->ReadPixels(main, 0, 0, u32(harness.Width()), u32(harness.Height()), rgba.data()));
+  return rgba;
+}
+
+i32 DifferentPixels(const std::vector<u8>& a, const std::vector<u8>& b) {
+  i32 n = 0;
+  for (size_t i = 0; i + 3 < a.size(); i += 4) n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+  return n;
+}
+i32 LitPixels(const std::vector<u8>& a) {
+  i32 n = 0;
+  for (size_t i = 0; i + 3 < a.size(); i += 4) n += a[i] != 0 || a[i + 1] != 0 || a[i + 2] != 0;
+  return n;
+}
+
+const f32 kCentre[3] = {0, 0, 0};
+
+TEST(GlSky, CloudVariantsAndTheAtmosphereCutChangeNoPixel) {
+  std::string why;
+  if (!HaveGlContext(&why)) GTEST_SKIP() << "no GL 3.3 core context here: " << why;
+  const std::string run = TELVARO_RUN_DIR;
+  if (!std::filesystem::exists(run + "/data/globemodels_lores") || !std::filesystem::exists(run + "/textures/land.dds"))
+    GTEST_SKIP() << "the generated globe data is not in " << run;
+  cGlobeHarness harness;
+  std::string err;
+  ASSERT_TRUE(harness.Create(256, 192, TELVARO_SOURCE_DIR, run, &err)) << err;
+  const std::pair<i32, i32> variants[] = {{PS_CLOUDS_NOPOLAR, PS_CLOUDS},
+                                          {PS_CLOUDS_ZOOMEDOUT_NOPOLAR, PS_CLOUDS_ZOOMEDOUT},
+                                          {PS_CLOUDSHIGH_NOPOLAR, PS_CLOUDSHIGH},
+                                          {PS_CLOUDSHIGH_ZOOMEDOUT_NOPOLAR, PS_CLOUDSHIGH_ZOOMEDOUT}};
+  for (const sSkyView& v : kViews) {
+    SCOPED_TRACE(v.name);
+    f32 p[3];
+    PointOf(v.lat, v.lon, p);
+    harness.SetView(p, v.zoom, std::atan2(p[0], p[1]));
+    for (int i = 0; i < 4; ++i) harness.RenderFrame();
+    for (const bool high : {false, true}) {
+      if (high && v.zoom >= 1.999f) continue;  // the high layer is drawn only near the globe
+      SCOPED_TRACE(high ? "high layer" : "low layer");
+      static bool s_high;
+      s_high = high;
+      auto layer = [] { RenderGlobeCloudLayer(0, g_pGlobeCam, kCentre, s_high); };
+      const std::vector<u8> chosen = PassAlone(harness, layer);
+      // Every draw through the whole shaders.
+      cGpuPixelShader* kept[4];
+      for (int k = 0; k < 4; ++k) {
+        kept[k] = cRenderStates::m_apPixelShaders[variants[k].first];
+        cRenderStates::m_apPixelShaders[variants[k].first] = cRenderStates::m_apPixelShaders[variants[k].second];
+      }
+      const std::vector<u8> whole = PassAlone(harness, layer);
+      for (int k = 0; k < 4; ++k) cRenderStates::m_apPixelShaders[variants[k].first] = kept[k];
+      EXPECT_GT(LitPixels(whole), 1000);
+      EXPECT_EQ(DifferentPixels(chosen, whole), 0);
+    }
+    // The atmosphere as drawn, and its whole shell drawn with the same shader and constants.
+    const std::vector<u8> cut = PassAlone(harness, [] { RenderGlobeAtmosphere(0, g_pGlobeCam, kCentre); });
+    const std::vector<u8> all = PassAlone(harness, [] {
+      RenderGlobeAtmosphere(0, g_pGlobeCam, kCentre);
+      cGpuDevice* dev = render_draw::Device();
+      static const f32 kBlack[4] = {0, 0, 0, 0};
+      dev->ClearRenderTargetView(cRenderStates::m_pRTView_Main_Screen, kBlack);
+      render_draw::SetBlend(render_draw::BLEND_ADDITIVE);
+      cGpuBuffer* vb = g_GlobeModels.m_pVertexBuffer_FullGlobe_Clouds;
+      const u32 stride = 48, offset = 0;
+      dev->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+      dev->IASetIndexBuffer(g_GlobeModels.m_pIndexBuffer_FullGlobe_Clouds, GPU_FORMAT_R32_UINT, 0);
+      dev->DrawIndexed(u32(g_GlobeModels.m_nIndexCount_FullGlobe_Clouds), 0, 0);
+      render_draw::SetBlend(render_draw::BLEND_NO_ALPHA);
+    });
+    EXPECT_GT(LitPixels(all), 1000);
+    EXPECT_EQ(DifferentPixels(cut, all), 0);
+  }
+}
+
+// The gamma pass takes each pixel's own texel and raises it to 1 / gamma; at a gamma of exactly 1 the
+// scene goes to the back buffer as it is.
+TEST(GlSky, GammaPassRaisesEachPixelAndCopiesAtOne) {
+  std::string why;
+  if (!HaveGlContext(&why)) GTEST_SKIP() << "no GL 3.3 core context here: " << why;
+  const std::string run = TELVARO_RUN_DIR;
+  if (!std::filesystem::exists(run + "/data/globemodels_lores") || !std::filesystem::exists(run + "/textures/land.dds"))
+    GTEST_SKIP() << "the generated globe data is not in " << run;
+  cGlobeHarness harness;
+  std::string err;
+  ASSERT_TRUE(harness.Create(64, 48, TELVARO_SOURCE_DIR, run, &err)) << err;
+  cGpuDevice* dev = harness.Device();
+  for (const f32 brightness : {0.7f, 1.0f, 0.0f}) {
+    render_inputs::FixedInputs().brightness = brightness;
+    const f32 gamma = GetGammaValue(brightness);
+    for (const u8 level : {0, 1, 7, 40, 128, 200, 254, 255}) {
+      SCOPED_TRACE(testing::Message() << "brightness " << brightness << " level " << int(level));
+      const f32 value = f32(level) / 255.0f;
+      const f32 colour[4] = {value, value * 0.5f, 1.0f - value, 1.0f};
+      dev->ClearRenderTargetView(cRenderStates::m_pRTView_Main_Screen, colour);
+      u8 scene[4];
+      ASSERT_TRUE(dev->ReadPixels(cRenderStates::m_pRTView_Main_Screen, 20, 30, 1, 1, scene));
+      ResetConstantBufferRingsForFrame();
+      ResetVertexBufferRings();
+      RenderGammaCorrection();
+      std::vector<u8> rgba;
+      ASSERT_TRUE(harness.ReadBackBuffer(&rgba));
+      for (const i32 at : {0, 20 + 30 * 64, 64 * 48 - 1})
+        for (int k = 0; k < 3; ++k) {
+          const f32 want = std::pow(f32(scene[k]) / 255.0f, 1.0f / gamma) * 255.0f;
+          if (gamma == 1.0f) {
+            EXPECT_EQ(rgba[size_t(at) * 4 + k], scene[k]) << k;
+          } else {
+            EXPECT_NEAR(f32(rgba[size_t(at) * 4 + k]), want, 0.51f) << k;
+          }
+        }
+    }
+  }
+}
+
+}  // namespace
