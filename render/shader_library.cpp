@@ -40,7 +40,7 @@ const sShaderStem g_aShaderStems[SHADER_STEM_COUNT] = {
     {"CloudsHigh", VS_CLOUDSHIGH, PS_CLOUDSHIGH, PS_CLOUDSHIGH_ZOOMEDOUT, "CloudsHigh_ZoomedOut"},
     {"Atmosphere", VS_ATMOSPHERE, PS_ATMOSPHERE, -1, nullptr},
     {"Units", VS_UNITS, PS_UNITS, -1, nullptr},
-    {"TilesBatch", VS_TILESBATCH, PS_TILESBATCH, PS_TILESBATCH_ONECELL, "TilesBatch_OneCell"},
+    {"TilesBatch", VS_TILESBATCH, PS_TILESBATCH, -1, nullptr},
     {"TilesFacilityBatch", VS_TILESFACILITYBATCH, PS_TILESFACILITYBATCH, -1, nullptr},
     {"TilesFlagOnlyBatch", VS_TILESFLAGONLYBATCH, PS_TILESFLAGONLYBATCH, -1, nullptr},
     {"TilesShadowBatch", VS_TILESSHADOWBATCH, PS_TILESSHADOWBATCH, -1, nullptr},
@@ -64,7 +64,7 @@ const sShaderStem g_aShaderStems[SHADER_STEM_COUNT] = {
 };
 
 // The cloud layers' draws that lie wholly below the polar caps' cross-fade, the gamma pass at a
-// gamma of exactly 1, and the globe surface's patches by the sun.
+// gamma of exactly 1, the globe surface's patches by the sun and the army tiles that show one cell.
 const sShaderVariant g_aShaderVariants[SHADER_VARIANT_COUNT] = {
     {"Clouds", "BELOW_POLAR_BAND", PS_CLOUDS_NOPOLAR},
     {"Clouds_ZoomedOut", "BELOW_POLAR_BAND", PS_CLOUDS_ZOOMEDOUT_NOPOLAR},
@@ -75,6 +75,8 @@ const sShaderVariant g_aShaderVariants[SHADER_VARIANT_COUNT] = {
     {"Land", "SURFACE_WHOLLY_DAY", PS_LAND_DAY},
     {"Land", "SURFACE_WHOLLY_NIGHT", PS_LAND_NIGHT},
     {"Water", "SURFACE_WHOLLY_NIGHT", PS_WATER_NIGHT},
+    // The army tiles' batches whose close-ups are not cross-fading: one atlas lookup.
+    {"TilesBatch", "ONE_CELL", PS_TILESBATCH_ONECELL},
 };
 
 namespace {

@@ -50,7 +50,7 @@ struct sShaderVariant {
   const char* m_pszDefine;  // the name defined
   i32 m_nPixelShader;       // ePixelShader
 };
-constexpr i32 SHADER_VARIANT_COUNT = 8;
+constexpr i32 SHADER_VARIANT_COUNT = 9;
 extern const sShaderVariant g_aShaderVariants[SHADER_VARIANT_COUNT];
 
 // The folder the data paths ("shaders//...", "textures//...") are taken from: the program's folder

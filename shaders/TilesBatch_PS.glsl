@@ -1,6 +1,8 @@
 #version 330 core
 // Army tiles with a close-up: the two most recent cells of the close-up cross-faded, lit from the
-// front, the rim in the strength colour and a flicker when the army is hit hard.
+// front, the rim in the strength colour and a flicker when the army is hit hard. With ONE_CELL, for a
+// batch whose close-ups are not cross-fading this frame: the one cell that shows (the batch puts its
+// place in the cell origin), one lookup a pixel.
 in vec2 vTexCoord;
 in vec3 vNormal;
 flat in int vTile;
@@ -23,9 +25,13 @@ layout(location = 0) out vec4 outColour;
 void main() {
   vec4 tile = vTileParams;
   vec2 uv = vCell.xy + vTexCoord * vCell.z;
+#ifdef ONE_CELL
+  vec3 picture = texture(g_tAtlas_PS0, uv).rgb;
+#else
   vec3 first = texture(g_tAtlas_PS0, uv).rgb;
   vec3 second = texture(g_tAtlas_PS0, uv + vec2(0.1, 0.0)).rgb;
   vec3 picture = mix(first, second, tile.x);
+#endif
   float light = max(dot(normalize(vNormal), g_vSun.xyz), 0.0);
   vec3 colour = picture * (tile.z + tile.w * (0.6 + 0.4 * light)) * 1.2;
   colour = mix(colour, vec3(1.0, 0.35, 0.2), vFlicker);

@@ -119,11 +119,8 @@ TEST_F(GlRenderTest, ScorchMarkLandsInTheRowOfItsLatitudeWithNorthAtTheTop) {
 }
 
 TEST(GlGlobe, CentreOfTheGlobeIsLitAndACornerIsBlack) {
-  std::string why;
-  if (!HaveGlContext(&why)) GTEST_SKIP() << "no GL 3.3 core context here: " << why;
+  SKIP_WITHOUT_GL_AND_GLOBE_DATA();
   const std::string run = TELVARO_RUN_DIR;
-  if (!std::filesystem::exists(run + "/data/globemodels_lores") || !std::filesystem::exists(run + "/textures/land.dds"))
-    GTEST_SKIP() << "the generated globe data is not in " << run;
   cGlobeHarness harness;
   std::string err;
   ASSERT_TRUE(harness.Create(160, 120, TELVARO_SOURCE_DIR, run, &err)) << err;
@@ -145,11 +142,8 @@ TEST(GlGlobe, CentreOfTheGlobeIsLitAndACornerIsBlack) {
 }
 
 TEST(GlGlobe, ThePoleSeenFromAboveHasNoRays) {
-  std::string why;
-  if (!HaveGlContext(&why)) GTEST_SKIP() << "no GL 3.3 core context here: " << why;
+  SKIP_WITHOUT_GL_AND_GLOBE_DATA();
   const std::string run = TELVARO_RUN_DIR;
-  if (!std::filesystem::exists(run + "/data/globemodels_lores") || !std::filesystem::exists(run + "/textures/land.dds"))
-    GTEST_SKIP() << "the generated globe data is not in " << run;
   cGlobeHarness harness;
   std::string err;
   const i32 w = 256, h = 192;
@@ -184,11 +178,8 @@ TEST(GlGlobe, ThePoleSeenFromAboveHasNoRays) {
 // patches), each with patches wholly by day, wholly by night and on the terminator. The two draws
 // follow one another on the same frame (the clouds move from frame to frame).
 TEST(GlGlobe, TheSurfaceVariantsGiveTheFullShadersPixels) {
-  std::string why;
-  if (!HaveGlContext(&why)) GTEST_SKIP() << "no GL 3.3 core context here: " << why;
+  SKIP_WITHOUT_GL_AND_GLOBE_DATA();
   const std::string run = TELVARO_RUN_DIR;
-  if (!std::filesystem::exists(run + "/data/globemodels_lores") || !std::filesystem::exists(run + "/textures/land.dds"))
-    GTEST_SKIP() << "the generated globe data is not in " << run;
   const i32 w = 256, h = 192;
   cGlobeHarness harness;
   std::string err;

@@ -70,11 +70,8 @@ i32 LitPixels(const std::vector<u8>& a) {
 const f32 kCentre[3] = {0, 0, 0};
 
 TEST(GlSky, CloudVariantsAndTheAtmosphereCutChangeNoPixel) {
-  std::string why;
-  if (!HaveGlContext(&why)) GTEST_SKIP() << "no GL 3.3 core context here: " << why;
+  SKIP_WITHOUT_GL_AND_GLOBE_DATA();
   const std::string run = TELVARO_RUN_DIR;
-  if (!std::filesystem::exists(run + "/data/globemodels_lores") || !std::filesystem::exists(run + "/textures/land.dds"))
-    GTEST_SKIP() << "the generated globe data is not in " << run;
   cGlobeHarness harness;
   std::string err;
   ASSERT_TRUE(harness.Create(256, 192, TELVARO_SOURCE_DIR, run, &err)) << err;
@@ -129,11 +126,8 @@ TEST(GlSky, CloudVariantsAndTheAtmosphereCutChangeNoPixel) {
 // The gamma pass takes each pixel's own texel and raises it to 1 / gamma; at a gamma of exactly 1 the
 // scene goes to the back buffer as it is.
 TEST(GlSky, GammaPassRaisesEachPixelAndCopiesAtOne) {
-  std::string why;
-  if (!HaveGlContext(&why)) GTEST_SKIP() << "no GL 3.3 core context here: " << why;
+  SKIP_WITHOUT_GL_AND_GLOBE_DATA();
   const std::string run = TELVARO_RUN_DIR;
-  if (!std::filesystem::exists(run + "/data/globemodels_lores") || !std::filesystem::exists(run + "/textures/land.dds"))
-    GTEST_SKIP() << "the generated globe data is not in " << run;
   cGlobeHarness harness;
   std::string err;
   ASSERT_TRUE(harness.Create(64, 48, TELVARO_SOURCE_DIR, run, &err)) << err;

@@ -3,6 +3,7 @@
 // renderer's device objects (buffer rings, shaders, render states) made and released around a test.
 #include <SDL.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/gpu/gpu.h"
@@ -30,6 +31,18 @@ inline bool HaveGlContext(std::string* why) {
   if (why) *why = reason;
   return ok;
 }
+
+// Skips the test unless a GL 3.3 core context can be had and the generated globe data (meshes and the
+// land texture) is in the build's run folder.
+#define SKIP_WITHOUT_GL_AND_GLOBE_DATA()                                                                      \
+  do {                                                                                                         \
+    std::string whyNoGl_;                                                                                      \
+    if (!HaveGlContext(&whyNoGl_)) GTEST_SKIP() << "no GL 3.3 core context here: " << whyNoGl_;                \
+    const std::string run_ = TELVARO_RUN_DIR;                                                                  \
+    if (!std::filesystem::exists(run_ + "/data/globemodels_lores") ||                                          \
+        !std::filesystem::exists(run_ + "/textures/land.dds"))                                                 \
+      GTEST_SKIP() << "the generated globe data is not in " << run_;                                           \
+  } while (0)
 
 // The shaders from the source tree, the texture table from the test's folder. The step that failed is
 // named in *failed.
