@@ -488,26 +488,21 @@ int main(int argc, char** argv) {
     } views[] = {{"start_view", 48.0, 10.0, 2}, {"europe_zoomed", 50.0, 8.0, 0}, {"close_armies", 51.5, 0.0, -2},
                  {"asia", 30.0, 110.0, 1}, {"americas", 38.0, -90.0, 1}, {"arctic", 78.0, 20.0, 0},
                  {"antarctic", -72.0, 60.0, 3}};
-    for (const sView& v : views) {
+    auto shoot = [&](const sView& v) {
       f32 p[3];
       PointOf(v.lat, v.lon, p);
       JumpCameraTo(p[0], p[1], p[2], v.zoom);
       RenderFrames(8);
       Shot(shots, v.name);
-    }
+    };
+    for (const sView& v : views) shoot(v);
     // Europe by night (the city lights), the sun held as the night line holds it: the measured view,
     // closer, and farther out to the whole globe.
     {
       const sView nights[] = {{"night_start_view", 48.0, 10.0, 1}, {"night_close", 50.0, 8.0, -1},
                               {"night_wide", 45.0, 15.0, 3}, {"night_globe", 40.0, 20.0, 5}};
       g_fSunAngleOverride = SunOver(-170.0);
-      for (const sView& v : nights) {
-        f32 p[3];
-        PointOf(v.lat, v.lon, p);
-        JumpCameraTo(p[0], p[1], p[2], v.zoom);
-        RenderFrames(8);
-        Shot(shots, v.name);
-      }
+      for (const sView& v : nights) shoot(v);
       g_fSunAngleOverride = -1.0f;
     }
     // Air ranges: the fighter outline of the player owning the most airstrips, held shown.

@@ -138,24 +138,7 @@ void SortFloatsAscending(f32* values, u32 n) {
   }
 }
 
-void SortFloatsWithPayload(f32* keys, u32* payload, u32 n) {
-  if (n < 2) return;
-  bool swapped = true;
-  while (swapped) {
-    swapped = false;
-    for (u32 i = 0; i + 1 < n; ++i) {
-      if (keys[i] > keys[i + 1]) {
-        const f32 t = keys[i];
-        keys[i] = keys[i + 1];
-        keys[i + 1] = t;
-        const u32 p = payload[i];
-        payload[i] = payload[i + 1];
-        payload[i + 1] = p;
-        swapped = true;
-      }
-    }
-  }
-}
+void SortFloatsWithPayload(f32* keys, u32* payload, u32 n) { BubbleSortFloatsWithItems(keys, payload, n); }
 
 u32 HashStringOneAtATime(const char* s) {
   u32 h = 0;

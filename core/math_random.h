@@ -36,5 +36,23 @@ void CopyMatrix16(const f32* src, f32* dst);
 bool SelectSubsetByMask(i32 mask, const u32* items, i32 count, u32* out, u32* outCount);
 void SortFloatsAscending(f32* values, u32 n);
 void SortFloatsWithPayload(f32* keys, u32* payload, u32 n);
+// Sweeps of neighbour swaps until none swaps, each item moved with its key: ties keep their order,
+// and with a NaN among the keys the sweeps decide where it and its neighbours end.
+template <class T>
+void BubbleSortFloatsWithItems(f32* keys, T* items, u32 n) {
+  for (bool swapped = n >= 2; swapped;) {
+    swapped = false;
+    for (u32 i = 0; i + 1 < n; ++i) {
+      if (!(keys[i] > keys[i + 1])) continue;
+      const f32 k = keys[i];
+      keys[i] = keys[i + 1];
+      keys[i + 1] = k;
+      const T t = items[i];
+      items[i] = items[i + 1];
+      items[i + 1] = t;
+      swapped = true;
+    }
+  }
+}
 // The one-at-a-time hash, bytes taken as signed: cities are found by the hash of their name.
 u32 HashStringOneAtATime(const char* s);

@@ -41,19 +41,7 @@ static_assert(sizeof(cSurfaceConstants) == 176 && sizeof(cAtmosphereConstants) =
 
 const f32* OriginOrZero(const f32* origin) { return origin != nullptr ? origin : kZero; }
 
-void DrawMesh(cGpuBuffer* vb, cGpuBuffer* ib, i32 indexCount) {
-  if (vb == nullptr || ib == nullptr || indexCount <= 0) return;
-  cGpuDevice* dev = render_draw::Device();
-  const u32 stride = 48, offset = 0;
-  dev->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
-  dev->IASetIndexBuffer(ib, GPU_FORMAT_R32_UINT, 0);
-  dev->DrawIndexed(u32(indexCount), 0, 0);
-}
-
-// Part of a mesh whose buffers DrawMesh or BindMesh has bound.
-void DrawBoundMeshPart(i32 firstIndex, i32 indexCount) {
-  if (indexCount > 0) render_draw::Device()->DrawIndexed(u32(indexCount), u32(firstIndex), 0);
-}
+// Binds a mesh's vertex and index buffers; false if either is missing.
 bool BindMesh(cGpuBuffer* vb, cGpuBuffer* ib) {
   if (vb == nullptr || ib == nullptr) return false;
   cGpuDevice* dev = render_draw::Device();
@@ -61,6 +49,15 @@ bool BindMesh(cGpuBuffer* vb, cGpuBuffer* ib) {
   dev->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
   dev->IASetIndexBuffer(ib, GPU_FORMAT_R32_UINT, 0);
   return true;
+}
+
+// Part of a mesh whose buffers BindMesh has bound.
+void DrawBoundMeshPart(i32 firstIndex, i32 indexCount) {
+  if (indexCount > 0) render_draw::Device()->DrawIndexed(u32(indexCount), u32(firstIndex), 0);
+}
+
+void DrawMesh(cGpuBuffer* vb, cGpuBuffer* ib, i32 indexCount) {
+  if (indexCount > 0 && BindMesh(vb, ib)) DrawBoundMeshPart(0, indexCount);
 }
 
 f32 EyeDistance(const cBaseCam* camera) { return Length3(camera->eye); }

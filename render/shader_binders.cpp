@@ -2,16 +2,26 @@
 #include "render/shader_binders.h"
 
 #include "render/render_states.h"
+#include "render/shader_library.h"
 
 namespace {
 
 enum eLayout : i32 { LAYOUT_SPRITE, LAYOUT_COLOUR, LAYOUT_MESH };
 
+// A variant that did not compile leaves its draws to the whole shader, which draws them alike.
+cGpuPixelShader* PixelShaderOrWhole(i32 ps) {
+  cGpuPixelShader* shader = cRenderStates::m_apPixelShaders[ps];
+  if (shader != nullptr) return shader;
+  for (const sShaderVariant& v : g_aShaderVariants)
+    if (v.m_nPixelShader == ps) return cRenderStates::m_apPixelShaders[v.m_nWholePixelShader];
+  return nullptr;
+}
+
 u32 Bind(i32 vs, i32 ps, eLayout layout, u32 stride) {
   cGpuDevice* d = cRenderStates::m_pDevice;
   if (d == nullptr) return stride;
   d->VSSetShader(cRenderStates::m_apVertexShaders[vs]);
-  d->PSSetShader(cRenderStates::m_apPixelShaders[ps]);
+  d->PSSetShader(PixelShaderOrWhole(ps));
   cGpuInputLayout* l = layout == LAYOUT_SPRITE   ? cRenderStates::m_pInputLayoutSprite
                        : layout == LAYOUT_COLOUR ? cRenderStates::m_pInputLayoutColour
                                                  : cRenderStates::m_pInputLayoutMesh;
@@ -30,26 +40,20 @@ u32 SetShader_Guide() { return Bind(VS_GUIDE, PS_GUIDE, LAYOUT_COLOUR, 36); }
 u32 SetShader_Copy() { return Bind(VS_COPY, PS_COPY, LAYOUT_COLOUR, 36); }
 u32 SetShader_Clear() { return Bind(VS_CLEAR, PS_CLEAR, LAYOUT_COLOUR, 36); }
 u32 SetShader_GammaCorrection(bool gammaOne) {
-  const i32 ps = gammaOne && cRenderStates::m_apPixelShaders[PS_GAMMACORRECTION_ONE] != nullptr ? PS_GAMMACORRECTION_ONE
-                                                                                             : PS_GAMMACORRECTION;
-  return Bind(VS_GAMMACORRECTION, ps, LAYOUT_COLOUR, 36);
+  return Bind(VS_GAMMACORRECTION, gammaOne ? PS_GAMMACORRECTION_ONE : PS_GAMMACORRECTION, LAYOUT_COLOUR, 36);
 }
 u32 SetShader_BlendToColour() { return Bind(VS_BLENDTOCOLOUR, PS_BLENDTOCOLOUR, LAYOUT_COLOUR, 36); }
 u32 SetShader_Moon() { return Bind(VS_MOON, PS_MOON, LAYOUT_MESH, 48); }
 u32 SetShader_Land() { return Bind(VS_LAND, PS_LAND, LAYOUT_MESH, 48); }
 u32 SetShader_Water() { return Bind(VS_WATER, PS_WATER, LAYOUT_MESH, 48); }
-// A variant that did not compile leaves its draws to the whole shader, which draws them alike.
-i32 CloudVariant(i32 whole, i32 variant, bool useVariant) {
-  return useVariant && cRenderStates::m_apPixelShaders[variant] != nullptr ? variant : whole;
-}
 u32 SetShader_Clouds(bool zoomedOut, bool polarBand) {
-  const i32 ps = zoomedOut ? CloudVariant(PS_CLOUDS_ZOOMEDOUT, PS_CLOUDS_ZOOMEDOUT_NOPOLAR, !polarBand)
-                           : CloudVariant(PS_CLOUDS, PS_CLOUDS_NOPOLAR, !polarBand);
+  const i32 ps = zoomedOut ? (polarBand ? PS_CLOUDS_ZOOMEDOUT : PS_CLOUDS_ZOOMEDOUT_NOPOLAR)
+                           : (polarBand ? PS_CLOUDS : PS_CLOUDS_NOPOLAR);
   return Bind(VS_CLOUDS, ps, LAYOUT_MESH, 48);
 }
 u32 SetShader_CloudsHigh(bool zoomedOut, bool polarBand) {
-  const i32 ps = zoomedOut ? CloudVariant(PS_CLOUDSHIGH_ZOOMEDOUT, PS_CLOUDSHIGH_ZOOMEDOUT_NOPOLAR, !polarBand)
-                           : CloudVariant(PS_CLOUDSHIGH, PS_CLOUDSHIGH_NOPOLAR, !polarBand);
+  const i32 ps = zoomedOut ? (polarBand ? PS_CLOUDSHIGH_ZOOMEDOUT : PS_CLOUDSHIGH_ZOOMEDOUT_NOPOLAR)
+                           : (polarBand ? PS_CLOUDSHIGH : PS_CLOUDSHIGH_NOPOLAR);
   return Bind(VS_CLOUDSHIGH, ps, LAYOUT_MESH, 48);
 }
 u32 SetShader_Atmosphere() { return Bind(VS_ATMOSPHERE, PS_ATMOSPHERE, LAYOUT_MESH, 48); }

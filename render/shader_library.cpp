@@ -66,17 +66,17 @@ const sShaderStem g_aShaderStems[SHADER_STEM_COUNT] = {
 // The cloud layers' draws that lie wholly below the polar caps' cross-fade, the gamma pass at a
 // gamma of exactly 1, the globe surface's patches by the sun and the army tiles that show one cell.
 const sShaderVariant g_aShaderVariants[SHADER_VARIANT_COUNT] = {
-    {"Clouds", "BELOW_POLAR_BAND", PS_CLOUDS_NOPOLAR},
-    {"Clouds_ZoomedOut", "BELOW_POLAR_BAND", PS_CLOUDS_ZOOMEDOUT_NOPOLAR},
-    {"CloudsHigh", "BELOW_POLAR_BAND", PS_CLOUDSHIGH_NOPOLAR},
-    {"CloudsHigh_ZoomedOut", "BELOW_POLAR_BAND", PS_CLOUDSHIGH_ZOOMEDOUT_NOPOLAR},
-    {"GammaCorrection", "GAMMA_ONE", PS_GAMMACORRECTION_ONE},
+    {"Clouds", "BELOW_POLAR_BAND", PS_CLOUDS_NOPOLAR, PS_CLOUDS},
+    {"Clouds_ZoomedOut", "BELOW_POLAR_BAND", PS_CLOUDS_ZOOMEDOUT_NOPOLAR, PS_CLOUDS_ZOOMEDOUT},
+    {"CloudsHigh", "BELOW_POLAR_BAND", PS_CLOUDSHIGH_NOPOLAR, PS_CLOUDSHIGH},
+    {"CloudsHigh_ZoomedOut", "BELOW_POLAR_BAND", PS_CLOUDSHIGH_ZOOMEDOUT_NOPOLAR, PS_CLOUDSHIGH_ZOOMEDOUT},
+    {"GammaCorrection", "GAMMA_ONE", PS_GAMMACORRECTION_ONE, PS_GAMMACORRECTION},
     // The globe surface's draws wholly by day (no night lights) and wholly by night (no sunlit terms).
-    {"Land", "SURFACE_WHOLLY_DAY", PS_LAND_DAY},
-    {"Land", "SURFACE_WHOLLY_NIGHT", PS_LAND_NIGHT},
-    {"Water", "SURFACE_WHOLLY_NIGHT", PS_WATER_NIGHT},
+    {"Land", "SURFACE_WHOLLY_DAY", PS_LAND_DAY, PS_LAND},
+    {"Land", "SURFACE_WHOLLY_NIGHT", PS_LAND_NIGHT, PS_LAND},
+    {"Water", "SURFACE_WHOLLY_NIGHT", PS_WATER_NIGHT, PS_WATER},
     // The army tiles' batches whose close-ups are not cross-fading: one atlas lookup.
-    {"TilesBatch", "ONE_CELL", PS_TILESBATCH_ONECELL},
+    {"TilesBatch", "ONE_CELL", PS_TILESBATCH_ONECELL, PS_TILESBATCH},
 };
 
 namespace {

@@ -49,6 +49,8 @@ struct sShaderVariant {
   const char* m_pszFile;    // file stem of the pixel shader ("Clouds" reads Clouds_PS.glsl)
   const char* m_pszDefine;  // the name defined
   i32 m_nPixelShader;       // ePixelShader
+  i32 m_nWholePixelShader;  // the shader built from the same file without the define: it draws a
+                            // variant's draws alike, and binds in its place if the variant is missing
 };
 constexpr i32 SHADER_VARIANT_COUNT = 9;
 extern const sShaderVariant g_aShaderVariants[SHADER_VARIANT_COUNT];

@@ -2,6 +2,7 @@
 // Scored lists of armies (lower scores are better, arrival days almost everywhere), the gathering
 // of the armies that can reach a strategic point, and the strength tallies built on lists. All of
 // it runs on the computer-player thread over the snapshot armies.
+#include "core/math_random.h"
 #include "core/types.h"
 
 class cUnit;
@@ -15,19 +16,7 @@ void SortByKey(T* items, f32* keys, i32 n) {
   bool nan = false;
   for (i32 i = 0; i < n; ++i) nan |= keys[i] != keys[i];
   if (nan) {
-    for (bool swapped = true; swapped;) {
-      swapped = false;
-      for (i32 i = 0; i + 1 < n; ++i) {
-        if (!(keys[i] > keys[i + 1])) continue;
-        const T t = items[i];
-        items[i] = items[i + 1];
-        items[i + 1] = t;
-        const f32 k = keys[i];
-        keys[i] = keys[i + 1];
-        keys[i + 1] = k;
-        swapped = true;
-      }
-    }
+    BubbleSortFloatsWithItems(keys, items, n > 0 ? u32(n) : 0u);
     return;
   }
   for (i32 i = 1; i < n; ++i) {

@@ -106,12 +106,32 @@ TEST_F(RecordingDeviceTest, BinderOfAMissingShaderBindsNullAndKeepsItsStride) {
   m_pDevice->Draw(6, 0);  // produces nothing
   EXPECT_EQ(m_pDevice->ErrorCount(GPU_ERROR_DRAW_NULL_SHADER), 1u);
   cRenderStates::m_apPixelShaders[PS_COPY] = kept;
-  // A variant that is missing leaves its draws to the whole shader it was built from.
-  kept = cRenderStates::m_apPixelShaders[PS_CLOUDS_NOPOLAR];
-  cRenderStates::m_apPixelShaders[PS_CLOUDS_NOPOLAR] = nullptr;
-  SetShader_Clouds(false, false);
-  EXPECT_EQ(m_pDevice->State().m_pPS, cRenderStates::m_apPixelShaders[PS_CLOUDS]);
-  cRenderStates::m_apPixelShaders[PS_CLOUDS_NOPOLAR] = kept;
+  // A variant that is missing leaves its draws to the whole shader it was built from: every variant,
+  // through its binder.
+  const struct {
+    i32 variant, whole;
+    u32 (*bind)();
+  } variants[] = {
+      {PS_CLOUDS_NOPOLAR, PS_CLOUDS, [] { return SetShader_Clouds(false, false); }},
+      {PS_CLOUDSHIGH_ZOOMEDOUT_NOPOLAR, PS_CLOUDSHIGH_ZOOMEDOUT, [] { return SetShader_CloudsHigh(true, false); }},
+      {PS_GAMMACORRECTION_ONE, PS_GAMMACORRECTION, [] { return SetShader_GammaCorrection(true); }},
+      {PS_LAND_DAY, PS_LAND, SetShader_LandWhollyDay},
+      {PS_LAND_NIGHT, PS_LAND, SetShader_LandWhollyNight},
+      {PS_WATER_NIGHT, PS_WATER, SetShader_WaterWhollyNight},
+      {PS_TILESBATCH_ONECELL, PS_TILESBATCH, SetShader_TilesBatchOneCell},
+  };
+  for (const auto& v : variants) {
+    SCOPED_TRACE(v.variant);
+    kept = cRenderStates::m_apPixelShaders[v.variant];
+    ASSERT_NE(kept, nullptr);
+    v.bind();
+    EXPECT_EQ(m_pDevice->State().m_pPS, kept);
+    cRenderStates::m_apPixelShaders[v.variant] = nullptr;
+    v.bind();
+    EXPECT_NE(m_pDevice->State().m_pPS, nullptr);
+    EXPECT_EQ(m_pDevice->State().m_pPS, cRenderStates::m_apPixelShaders[v.whole]);
+    cRenderStates::m_apPixelShaders[v.variant] = kept;
+  }
 }
 
 // A shader folder holding the game's shaders less the named files.
