@@ -3,7 +3,8 @@
 // frames ticked and rendered as the main loop does. Prints, with the sun held over Europe by day and
 // then by night (the city lights), the median and 95th percentile frame times, the world view's share
 // (the same frames with the armies and facilities taken away) and the main thread's own time. With
-// "--passes" it also prints every step's time, fragments and vertices a frame (each step waited for).
+// "--passes" it also prints every step's time, fragments and vertices a frame (each step waited for);
+// with "--walls" every step's time on the main thread with nothing waited for (where it is held up).
 // With "--screenshots <folder>" it writes the scene of a few views as PNG: views of the world and of the
 // polar caps, Europe by night at four zooms, air ranges, a nuclear fireball, a bridge, a battle with its
 // badge, box and rows, every army class through each close-up camera as info tags, and the first
@@ -118,8 +119,12 @@ bool CountsFragments() {
   return has;
 }
 
+// With "--walls" the steps are not waited for: each step's time is then the main thread's wall time in
+// it, its own work and whatever the driver makes it wait for (a full scene queue, a buffer still in use).
+bool g_bStepWalls = false;
+
 void CloseStep() {
-  glFinish();
+  if (!g_bStepWalls) glFinish();
   const auto now = std::chrono::steady_clock::now();
   GLuint64 fragments = 0, vertices = 0;
   if (CountsFragments() && g_StepTimes.query != 0) {
@@ -142,7 +147,7 @@ void CloseStep() {
 }
 
 void OpenQuery() {
-  if (!CountsFragments()) return;
+  if (!CountsFragments() || g_bStepWalls) return;
   if (g_StepTimes.query == 0) glGenQueries(1, &g_StepTimes.query);
   if (g_StepTimes.vertexQuery == 0) glGenQueries(1, &g_StepTimes.vertexQuery);
   glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, g_StepTimes.query);
@@ -440,6 +445,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (i + 1 < argc && std::strcmp(argv[i], "--screenshots") == 0) shots = argv[i + 1];
     if (std::strcmp(argv[i], "--passes") == 0) passes = true;
+    if (std::strcmp(argv[i], "--walls") == 0) passes = g_bStepWalls = true;
   }
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);
