@@ -19,6 +19,7 @@
 #include "render/shader_binders.h"
 #include "render/shader_library.h"
 #include "render/sky.h"
+#include "view/city_glow_cells.h"
 #include "view/city_lights_file.h"
 #include "view/globe_effects.h"
 
@@ -93,6 +94,9 @@ sGlowTarget* GlowTarget(cGpuDevice* dev, i32 scale) {
   t->height = h;
   return t;
 }
+
+// Drops this frame's culled lights and picture (the lights or the device changed).
+void ForgetGlowFrame();
 }  // namespace
 
 i32 ChooseCityGlowScale(f64 fragments, f32 medianHalfSize) {
@@ -114,6 +118,7 @@ void SetCityGlowScaleOverride(i32 scale) {
 }
 
 void CityGlow_OnD3D10DestroyDevice() {
+  ForgetGlowFrame();
   for (sGlowTarget& t : g_aGlowTargets) ReleaseGlowTarget(&t);
   ReleaseAndNull(g_pGlowSampler);
 }
@@ -121,6 +126,7 @@ void CityGlow_OnD3D10DestroyDevice() {
 u32 GetCityLightCount() { return g_nLights; }
 
 void LoadCityGlow(const char* path) {
+  ForgetGlowFrame();
   g_nLights = 0;
   std::FILE* f = OpenFileRead(path);
   if (f == nullptr) return;  // no file, no lights
@@ -147,21 +153,63 @@ void RenderBridges(i32) {
   }
 }
 
-// The lights that face the camera, stand in the night and touch the view are collected first; their
-// number and size on the screen decide whether they are drawn straight into the scene or, when they
-// would shade millions of fragments, into a picture of a half, a quarter or an eighth of the screen's
-// size that one pass then adds onto the scene. A light is a soft glow dozens of pixels wide: drawn smaller and
-// spread back out by the linear filter it looks the same. Nothing in the depth buffer at this point
-// can hide one: the globe lies inside the tangent plane of every light facing the camera.
-void RenderCityGlow(i32) {
-  g_iLastGlowScale = 0;
-  cGpuDevice* dev = cRenderStates::m_pDevice;
-  if (dev == nullptr || g_pGlobeCam == nullptr || g_nLights == 0) return;
-  const cBaseCam* cam = g_pGlobeCam;
+namespace {
+// The add pass covers the cells of this grid (pixels) that the lights touch; 0: one rectangle over all.
+u32 g_nGlowCellSize = 32;
+// The add pass's quads a draw: as many as one vertex block of the ring holds.
+constexpr u32 kCellQuadsPerDraw = decltype(g_vbMidRing)::kBytes / (6 * sizeof(cColourVertex));
+
+// What this frame's lights were culled and sized from; made again when any of it differs.
+struct sGlowKey {
+  const void* device = nullptr;
+  const void* camera = nullptr;
+  f32 values[20] = {};  // the view-projection, the sun's direction, the flicker
+  i32 counts[5] = {};   // the lights, the screen's width and height, the scale override, the cell size
+  bool operator==(const sGlowKey&) const = default;
+};
+
+sGlowKey CurrentGlowKey(const cGpuDevice* dev, const cBaseCam* cam) {
+  sGlowKey k;
+  k.device = dev;
+  k.camera = cam;
+  std::copy(cam->viewProjection, cam->viewProjection + 16, k.values);
+  std::copy(g_vSunDirection, g_vSunDirection + 3, k.values + 16);
+  k.values[19] = g_fFlicker;
+  k.counts[0] = i32(g_nLights);
+  k.counts[1] = g_nBackBufferWidth;
+  k.counts[2] = g_nBackBufferHeight;
+  k.counts[3] = g_iGlowScaleOverride;
+  k.counts[4] = i32(g_nGlowCellSize);
+  return k;
+}
+
+// This frame's lights, culled and sized once for both halves: the picture drawn early in the frame
+// and the pass that adds it where the lights stand in the frame's order (or, at a scale of 1, the
+// lights drawn straight into the scene there).
+struct sGlowFrame {
+  bool made = false;
+  sGlowKey key;
+  u32 shown = 0;                   // the lights in g_afShownLights
+  i32 scale = 0;                   // 0: none shows; 1: straight into the scene; 2, 4, 8: the picture's divisor
+  sGlowTarget* picture = nullptr;  // holding the lights when the scale is above 1
+  std::vector<f32> corners;        // the lights' quads' corners in clip space (x, y, w)
+  std::vector<sScreenRect> rects;  // where the picture is added onto the scene
+} g_GlowFrame;
+
+void ForgetGlowFrame() {
+  g_GlowFrame.made = false;
+  g_GlowFrame.picture = nullptr;
+}
+
+// The states the lights are drawn with, which the step leaves behind for the passes after it: their
+// camera's view-projection, additive blending, the depth test without writes and the glow texture
+// (their round glow is the glow texture's formula, computed by the shader; the texture stays bound for
+// the passes that take these states). False when the view-projection cannot be mapped.
+bool SetLightStates(cGpuDevice* dev, const cBaseCam* cam, u32* stride) {
   ResetRenderStates();
   cGpuBuffer* vp = g_cbViewProjection.GetNext();
   f32* m = static_cast<f32*>(MapRingBuffer(vp));
-  if (m == nullptr) return;
+  if (m == nullptr) return false;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) m[j * 4 + i] = cam->viewProjection[i * 4 + j];
   UnmapRingBuffer(vp);
@@ -171,21 +219,23 @@ void RenderCityGlow(i32) {
   dev->OMSetDepthStencilState(cRenderStates::m_pDepthStencilState_ZTestButNoZWrite, 0);
   cGpuSamplerState* sampler = cRenderStates::m_pSamplerState_Default;
   dev->PSSetSamplers(0, 1, &sampler);
-  // The lights' round glow is the glow texture's formula, computed by the shader; the texture stays
-  // bound for the passes after this one that take the lights' states.
-  const u32 stride = SetShader_Sprites3dGlow(), offset = 0;
+  *stride = SetShader_Sprites3dGlow();
   cGpuShaderResourceView* glow = cRenderStates::m_apSRViews[kTextureFontGlow2];
   dev->PSSetShaderResources(0, 1, &glow);
   dev->OMSetBlendState(cRenderStates::m_pBlendStateAdditive, kNoBlendFactor, 0xFFFFFFFFu);
+  return true;
+}
 
-  // Culling by facing, night and view. A light's half-size on the screen: its world half-size over
-  // its distance along the view (the clip w), times the projection's vertical scale and half the
-  // screen's height.
+// Culling by facing, night and view into g_afShownLights; returns how many show and the fragments
+// they would shade at full size. A light's half-size on the screen: its world half-size over its
+// distance along the view (the clip w), times the projection's vertical scale and half the screen's
+// height.
+u32 CullCityLights(const cBaseCam* cam, f64* fragments) {
   const f32 pixelsPerUnit = cam->projection[5] * 0.5f * f32(std::max(1, g_nBackBufferHeight));
   const f32* vpm = cam->viewProjection;
   const f32 minW = cam->nearZ > 0.0f ? cam->nearZ : 1e-3f;
   u32 shown = 0;
-  f64 fragments = 0;
+  *fragments = 0;
   for (u32 i = 0; i < g_nLights; ++i) {
     const f32* p = g_afLightPositions + 3 * i;
     f32 P[3], d[3];
@@ -205,28 +255,17 @@ void RenderCityGlow(i32) {
     const f32 w = std::max(minW, P[0] * vpm[3] + P[1] * vpm[7] + P[2] * vpm[11] + vpm[15]);
     const f32 halfSize = kLightHalfSize * pixelsPerUnit / w;
     g_afShownHalfSizes[shown++] = halfSize;
-    fragments += 4.0 * f64(halfSize) * f64(halfSize);
+    *fragments += 4.0 * f64(halfSize) * f64(halfSize);
   }
-  if (shown == 0) return;
-  i32 scale = g_iGlowScaleOverride;
-  if (scale == 0) {
-    std::nth_element(g_afShownHalfSizes, g_afShownHalfSizes + shown / 2, g_afShownHalfSizes + shown);
-    scale = ChooseCityGlowScale(fragments, g_afShownHalfSizes[shown / 2]);
-  }
-  sGlowTarget* target = scale > 1 ? GlowTarget(dev, scale) : nullptr;
-  if (target == nullptr) scale = 1;
-  g_iLastGlowScale = scale;
-  if (target != nullptr) {
-    const f32 clear[4] = {0, 0, 0, 0};
-    dev->OMSetRenderTargets(1, &target->target, nullptr);
-    dev->ClearRenderTargetView(target->target, clear);
-    sGpuViewport v;
-    v.m_fWidth = f32(target->width);
-    v.m_fHeight = f32(target->height);
-    dev->RSSetViewports(1, &v);
-    dev->OMSetDepthStencilState(cRenderStates::m_pDepthStencilState_NoZTest, 0);
-  }
+  return shown;
+}
 
+// The shown lights' quads into the bound target, 48 a draw; with `corners`, each drawn quad's corners
+// in clip space are kept there (twelve values a light). Returns the lights drawn (fewer when a vertex
+// block cannot be mapped).
+u32 DrawShownLights(cGpuDevice* dev, const cBaseCam* cam, u32 shown, u32 stride, std::vector<f32>* corners) {
+  const f32* vpm = cam->viewProjection;
+  const u32 offset = 0;
   cGpuBuffer* vb = nullptr;
   cSpriteVertex* v = nullptr;
   u32 quads = 0;
@@ -241,14 +280,11 @@ void RenderCityGlow(i32) {
     v = nullptr;
     quads = 0;
   };
+  if (corners != nullptr) corners->clear();
   const f32 pole[3] = {0, 0, 1}, fallback[3] = {1, 0, 0};
-  bool mapped = true;
-  // The part of the screen the lights' quads cover, in clip x and y (over w), for the pass that adds
-  // their picture onto the scene; all of it once a corner comes near the camera's plane.
-  f32 reach[4] = {1, 1, -1, -1};
-  bool wholeScreen = false;
-  for (u32 i = 0; i < shown; ++i) {
-    const f32* P = g_afShownLights + 4 * i;
+  u32 drawn = 0;
+  for (; drawn < shown; ++drawn) {
+    const f32* P = g_afShownLights + 4 * drawn;
     const f32 c = P[3];
     f32 side[3], north[3];
     Cross3(P, pole, side);
@@ -258,10 +294,7 @@ void RenderCityGlow(i32) {
     if (v == nullptr) {
       vb = g_vbMidRing.GetNext();
       v = static_cast<cSpriteVertex*>(MapRingBuffer(vb));
-      if (v == nullptr) {
-        mapped = false;
-        break;
-      }
+      if (v == nullptr) return drawn;
     }
     const f32 corner[6][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}, {1, -1}, {-1, 1}};
     for (int k = 0; k < 6; ++k) {
@@ -276,58 +309,137 @@ void RenderCityGlow(i32) {
       s.m_vTexCoord[1] = (1 - corner[k][1]) * 0.5f;
       s.m_fMountainMult = 0.0f;
     }
-    if (target != nullptr && !wholeScreen)
+    if (corners != nullptr)
       for (int k = 0; k < 4; ++k) {
         const f32* q = v[6 * quads + k].m_vPosition;
-        const f32 w = q[0] * vpm[3] + q[1] * vpm[7] + q[2] * vpm[11] + vpm[15];
-        if (!(w > minW)) {
-          wholeScreen = true;
-          break;
-        }
-        const f32 x = (q[0] * vpm[0] + q[1] * vpm[4] + q[2] * vpm[8] + vpm[12]) / w;
-        const f32 y = (q[0] * vpm[1] + q[1] * vpm[5] + q[2] * vpm[9] + vpm[13]) / w;
-        reach[0] = std::min(reach[0], x), reach[1] = std::min(reach[1], y);
-        reach[2] = std::max(reach[2], x), reach[3] = std::max(reach[3], y);
+        corners->insert(corners->end(), {q[0] * vpm[0] + q[1] * vpm[4] + q[2] * vpm[8] + vpm[12],
+                                         q[0] * vpm[1] + q[1] * vpm[5] + q[2] * vpm[9] + vpm[13],
+                                         q[0] * vpm[3] + q[1] * vpm[7] + q[2] * vpm[11] + vpm[15]});
       }
     if (++quads == kQuadsPerDraw) flush();
   }
-  if (mapped) flush();
-  if (target == nullptr) return;
+  flush();
+  return drawn;
+}
 
-  // Back to the scene, and the lights' picture added onto it where they are: their rectangle widened
-  // by what the filter reads beside it, in whole pixels, within the screen.
-  cGpuRenderTargetView* scene = cRenderStates::m_pRTView_Main_Screen;
-  dev->OMSetRenderTargets(1, &scene, cRenderStates::m_pDSV_Main_Screen);
-  SetViewportToBackBuffer();
-  const f32 W = f32(std::max(1, g_nBackBufferWidth)), H = f32(std::max(1, g_nBackBufferHeight));
-  f32 x0 = 0, y0 = 0, x1 = W, y1 = H;
-  if (!wholeScreen) {
-    const f32 margin = 2.0f * f32(scale);
-    x0 = std::max(0.0f, std::floor((reach[0] * 0.5f + 0.5f) * W - margin));
-    x1 = std::min(W, std::ceil((reach[2] * 0.5f + 0.5f) * W + margin));
-    y0 = std::max(0.0f, std::floor((0.5f - reach[3] * 0.5f) * H - margin));
-    y1 = std::min(H, std::ceil((0.5f - reach[1] * 0.5f) * H + margin));
+// Culls and sizes this frame's lights and, when they are drawn smaller, draws their picture, leaving
+// the scene's targets bound again (and, early in the frame, the default states). A picture that
+// cannot be drawn whole leaves the frame unmade, for the step to do it all again.
+void MakeGlowFrame(cGpuDevice* dev, bool early) {
+  sGlowFrame& f = g_GlowFrame;
+  const cBaseCam* cam = g_pGlobeCam;
+  f.made = true;
+  f.key = CurrentGlowKey(dev, cam);
+  f64 fragments = 0;
+  f.shown = CullCityLights(cam, &fragments);
+  f.scale = 0;
+  f.picture = nullptr;
+  f.rects.clear();
+  if (f.shown == 0) return;
+  i32 scale = g_iGlowScaleOverride;
+  if (scale == 0) {
+    std::nth_element(g_afShownHalfSizes, g_afShownHalfSizes + f.shown / 2, g_afShownHalfSizes + f.shown);
+    scale = ChooseCityGlowScale(fragments, g_afShownHalfSizes[f.shown / 2]);
   }
-  if (x0 < x1 && y0 < y1) {
-    const u32 copyStride = SetShader_Copy();
-    dev->RSSetState(cRenderStates::m_pRasterizerStateSolid_NoBackfaceCulling);
-    dev->PSSetSamplers(0, 1, &g_pGlowSampler);
-    dev->PSSetShaderResources(0, 1, &target->view);
-    cGpuBuffer* quad = g_vbMidRing.GetNext();
-    if (auto* q = static_cast<cColourVertex*>(MapRingBuffer(quad))) {
-      const f32 u0 = x0 / W, u1 = x1 / W, v0 = y0 / H, v1 = y1 / H;
+  sGlowTarget* target = scale > 1 ? GlowTarget(dev, scale) : nullptr;
+  f.scale = target != nullptr ? scale : 1;
+  f.picture = target;
+  if (target == nullptr) return;  // drawn at the step, straight into the scene
+
+  u32 stride = 0;
+  bool whole = SetLightStates(dev, cam, &stride);
+  if (whole) {
+    const f32 clear[4] = {0, 0, 0, 0};
+    dev->OMSetRenderTargets(1, &target->target, nullptr);
+    dev->ClearRenderTargetView(target->target, clear);
+    sGpuViewport v;
+    v.m_fWidth = f32(target->width);
+    v.m_fHeight = f32(target->height);
+    dev->RSSetViewports(1, &v);
+    dev->OMSetDepthStencilState(cRenderStates::m_pDepthStencilState_NoZTest, 0);
+    whole = DrawShownLights(dev, cam, f.shown, stride, &f.corners) == f.shown;
+    cGpuRenderTargetView* scene = cRenderStates::m_pRTView_Main_Screen;
+    dev->OMSetRenderTargets(1, &scene, cRenderStates::m_pDSV_Main_Screen);
+  }
+  if (early) ResetRenderStates();
+  else SetViewportToBackBuffer();
+  if (!whole) {
+    f.made = false;
+    return;
+  }
+  // The filter reads up to a texel and a half of the picture beside a texel a light covers.
+  const f32 minW = cam->nearZ > 0.0f ? cam->nearZ : 1e-3f;
+  CoverCityGlowCells(f.corners.data(), f.shown, minW, u32(std::max(1, g_nBackBufferWidth)),
+                     u32(std::max(1, g_nBackBufferHeight)), g_nGlowCellSize, 2.0f * f32(f.scale), &f.rects);
+}
+
+// The lights' picture added onto the scene over the frame's rectangles, in draws of as many quads as a
+// vertex block holds; the states of the lights set again after it.
+void AddGlowPicture(cGpuDevice* dev, const sGlowFrame& f) {
+  if (f.rects.empty()) return;
+  const f32 W = f32(std::max(1, g_nBackBufferWidth)), H = f32(std::max(1, g_nBackBufferHeight));
+  const u32 stride = SetShader_Copy(), offset = 0;
+  dev->OMSetDepthStencilState(cRenderStates::m_pDepthStencilState_NoZTest, 0);
+  dev->RSSetState(cRenderStates::m_pRasterizerStateSolid_NoBackfaceCulling);
+  dev->PSSetSamplers(0, 1, &g_pGlowSampler);
+  dev->PSSetShaderResources(0, 1, &f.picture->view);
+  for (size_t first = 0; first < f.rects.size(); first += kCellQuadsPerDraw) {
+    const size_t n = std::min<size_t>(kCellQuadsPerDraw, f.rects.size() - first);
+    cGpuBuffer* vb = g_vbMidRing.GetNext();
+    auto* q = static_cast<cColourVertex*>(MapRingBuffer(vb));
+    if (q == nullptr) break;
+    for (size_t i = 0; i < n; ++i) {
+      const sScreenRect& r = f.rects[first + i];
+      const f32 u0 = f32(r.x0) / W, u1 = f32(r.x1) / W, v0 = f32(r.y0) / H, v1 = f32(r.y1) / H;
       const f32 corners[6][2] = {{u0, v0}, {u1, v0}, {u0, v1}, {u1, v0}, {u1, v1}, {u0, v1}};
       for (int k = 0; k < 6; ++k)
-        q[k] = {{corners[k][0] * 2 - 1, 1 - corners[k][1] * 2, 0.5f}, {1, 1, 1, 1}, {corners[k][0], corners[k][1]}};
-      UnmapRingBuffer(quad);
-      dev->IASetVertexBuffers(0, 1, &quad, &copyStride, &offset);
-      dev->Draw(6, 0);
+        q[6 * i + k] = {
+            {corners[k][0] * 2 - 1, 1 - corners[k][1] * 2, 0.5f}, {1, 1, 1, 1}, {corners[k][0], corners[k][1]}};
     }
-    // The pass leaves the states it set for the lights.
-    SetShader_Sprites3dGlow();
-    dev->RSSetState(cRenderStates::m_pRasterizerStateSolid);
-    dev->PSSetSamplers(0, 1, &sampler);
-    dev->PSSetShaderResources(0, 1, &glow);
+    UnmapRingBuffer(vb);
+    dev->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+    dev->Draw(u32(6 * n), 0);
   }
+  SetShader_Sprites3dGlow();
+  dev->RSSetState(cRenderStates::m_pRasterizerStateSolid);
+  cGpuSamplerState* sampler = cRenderStates::m_pSamplerState_Default;
+  dev->PSSetSamplers(0, 1, &sampler);
+  cGpuShaderResourceView* glow = cRenderStates::m_apSRViews[kTextureFontGlow2];
+  dev->PSSetShaderResources(0, 1, &glow);
+}
+}  // namespace
+
+void SetCityGlowCellSize(u32 pixels) { g_nGlowCellSize = pixels; }
+
+// The lights that face the camera, stand in the night and touch the view are collected first; their
+// number and size on the screen decide whether they are drawn straight into the scene or, when they
+// would shade millions of fragments, into a picture of a half, a quarter or an eighth of the screen's
+// size that one pass then adds onto the scene where they are. A light is a soft glow dozens of pixels
+// wide: drawn smaller and spread back out by the linear filter it looks the same. Nothing in the depth
+// buffer at this point can hide one: the globe lies inside the tangent plane of every light facing the
+// camera.
+void DrawCityGlowPicture() {
+  cGpuDevice* dev = cRenderStates::m_pDevice;
+  g_GlowFrame.made = false;
+  if (dev == nullptr || g_pGlobeCam == nullptr || g_nLights == 0) return;
+  MakeGlowFrame(dev, true);
+}
+
+void RenderCityGlow(i32) {
+  g_iLastGlowScale = 0;
+  cGpuDevice* dev = cRenderStates::m_pDevice;
+  sGlowFrame& f = g_GlowFrame;
+  if (dev == nullptr || g_pGlobeCam == nullptr || g_nLights == 0) {
+    f.made = false;
+    return;
+  }
+  if (!f.made || !(f.key == CurrentGlowKey(dev, g_pGlobeCam))) MakeGlowFrame(dev, false);
+  const bool made = f.made;
+  f.made = false;  // the next frame culls again
+  u32 stride = 0;
+  if (!SetLightStates(dev, g_pGlobeCam, &stride) || !made) return;
+  g_iLastGlowScale = f.scale;
+  if (f.scale == 1) DrawShownLights(dev, g_pGlobeCam, f.shown, stride, nullptr);
+  else if (f.scale > 1) AddGlowPicture(dev, f);
   dev->OMSetDepthStencilState(cRenderStates::m_pDepthStencilState_ZTestButNoZWrite, 0);
 }

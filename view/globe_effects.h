@@ -25,7 +25,17 @@ void RenderBridges(i32 iThreadSlot);
 // standard error) and leaves none.
 void LoadCityGlow(const char* path = "data//cityglow");
 u32 GetCityLightCount();
+// Culls and sizes this frame's city lights and, when they are to be drawn smaller, draws them into their
+// picture: an off-screen picture only (nothing in the scene changes), leaving the scene's targets bound
+// and the default states. Called early in the frame's render, so that the picture has long been drawn
+// when RenderCityGlow adds it. RenderCityGlow uses what this made while the camera, the sun, the
+// flicker, the lights and the screen stay as they were, and does it all itself otherwise.
+void DrawCityGlowPicture();
+// The city lights into the scene: straight, or their picture added over the screen cells they touch.
 void RenderCityGlow(i32 iThreadSlot);
+// The grid (pixels) whose cells the lights touch the pass adding their picture covers; 0: one
+// rectangle over all the lights. 32 unless set.
+void SetCityGlowCellSize(u32 pixels);
 // The size the city lights are drawn at, as a divisor of the screen's: 1 straight into the scene, 2, 4
 // or 8 into a picture that size which is then added onto the scene. From the fragments the lights would
 // shade at full size and the median half-size (pixels) of one light on the screen.

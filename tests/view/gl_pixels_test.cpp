@@ -249,11 +249,13 @@ TEST_F(GlViewTest, CityLightsDrawnSmallerLookAsDrawnWhole) {
   cGlobeCam* saved = g_pGlobeCam;
   g_vSunDirection[0] = -1, g_vSunDirection[1] = 0, g_vSunDirection[2] = 0;  // midnight under the camera
   g_fFlicker = 0.0f;
-  auto render = [&](i32 scale) {
+  // The picture drawn early (before the scene is cleared) or by the step itself.
+  auto render = [&](i32 scale, bool early = false) {
     const f32 grey[4] = {0.2f, 0.1f, 0.3f, 1.0f};
+    SetCityGlowScaleOverride(scale);
+    if (early) DrawCityGlowPicture();
     m_pDevice->ClearRenderTargetView(cRenderStates::m_pRTView_Main_Screen, grey);
     m_pDevice->ClearDepthStencilView(cRenderStates::m_pDSV_Main_Screen, GPU_CLEAR_DEPTH, 1.0f, 0);
-    SetCityGlowScaleOverride(scale);
     RenderCityGlow(0);
     EXPECT_EQ(GetCityGlowScale(), scale);
     std::vector<u8> px(64 * 64 * 4);
@@ -309,6 +311,17 @@ TEST_F(GlViewTest, CityLightsDrawnSmallerLookAsDrawnWhole) {
     }
     EXPECT_LE(worst, 24) << c.scale;
     EXPECT_LT(sum / (64.0 * 64.0 * 3.0), 3.5) << c.scale;
+    // Added over the cells of an 8-pixel grid the lights touch (picture drawn early) or over one
+    // rectangle round all of them: the same scene.
+    SetCityGlowCellSize(8);
+    const std::vector<u8> cells = render(c.scale, true);
+    SetCityGlowCellSize(0);
+    const std::vector<u8> rectangle = render(c.scale);
+    SetCityGlowCellSize(32);
+    int apart = 0;
+    for (size_t i = 0; i < cells.size(); ++i)
+      if (i % 4 != 3) apart = std::max(apart, std::abs(int(cells[i]) - int(rectangle[i])));
+    EXPECT_LE(apart, 1) << c.scale;
   }
   SetCityGlowScaleOverride(0);
   CityGlow_OnD3D10DestroyDevice();
