@@ -117,8 +117,9 @@ TEST_F(ViewTest, CityLightsBatchOnTheNightSide) {
 }
 
 // Drawn smaller, the lights go into their picture early in the frame and the step only adds it: the
-// lights are culled and drawn once. Whatever changes in between (the sun, the device, the lights) has
-// the step draw them again itself; a step without the early call draws both halves.
+// lights are culled and drawn once. Whatever changes in between (the sun, the device) has the step
+// draw them again itself; a step without the early call draws both halves; a picture that cannot be
+// made leaves the lights to the step, straight into the scene.
 TEST_F(ViewTest, CityLightsPictureDrawnEarlyIsAddedOnce) {
   WriteLights49();
   SetCityGlowScaleOverride(4);
@@ -173,6 +174,17 @@ TEST_F(ViewTest, CityLightsPictureDrawnEarlyIsAddedOnce) {
   RenderCityGlow(0);
   RenderCityGlow(0);
   EXPECT_EQ(Draws().size(), 6u);
+  // A screen too wide for the picture: the lights go straight into the scene at the step.
+  const i32 width = g_nBackBufferWidth;
+  g_nBackBufferWidth = 80000;  // a quarter of it beyond the largest texture
+  m_pDevice->ClearRecordedCalls();
+  DrawCityGlowPicture();
+  EXPECT_EQ(Draws().size(), 0u);
+  RenderCityGlow(0);
+  EXPECT_EQ(GetCityGlowScale(), 1);
+  ASSERT_EQ(Draws().size(), 2u);
+  EXPECT_EQ(Draws()[0]->m_State.m_apRenderTargets[0], scene);
+  g_nBackBufferWidth = width;
   SetCityGlowScaleOverride(0);
   CityGlow_OnD3D10DestroyDevice();
 }
