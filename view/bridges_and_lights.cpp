@@ -379,6 +379,8 @@ void AddGlowPicture(cGpuDevice* dev, const sGlowFrame& f) {
   if (f.rects.empty()) return;
   const f32 W = f32(std::max(1, g_nBackBufferWidth)), H = f32(std::max(1, g_nBackBufferHeight));
   const u32 stride = SetShader_Copy(), offset = 0;
+  cGpuRenderTargetView* scene = cRenderStates::m_pRTView_Main_Screen;
+  dev->OMSetRenderTargets(1, &scene, cRenderStates::m_pDSV_Main_Screen);
   dev->OMSetDepthStencilState(cRenderStates::m_pDepthStencilState_NoZTest, 0);
   dev->RSSetState(cRenderStates::m_pRasterizerStateSolid_NoBackfaceCulling);
   dev->PSSetSamplers(0, 1, &g_pGlowSampler);
