@@ -20,13 +20,17 @@
 
 namespace {
 
+// Every test here asks for a window of this size (the first one made stays for the process).
+constexpr i32 kWindowWidth = 320, kWindowHeight = 240;
+
 TEST(WindowShell, BackBufferFollowsItsSizeAndReadsBack) {
-  if (!ShellCreateWindow("Telvaro.", 64, 48, false)) GTEST_SKIP() << "no OpenGL 3.3 with clip control here";
+  if (!ShellCreateWindow("Telvaro.", kWindowWidth, kWindowHeight, false))
+    GTEST_SKIP() << "no OpenGL 3.3 with clip control here";
   // At the window's size the back buffer is the window's own framebuffer, where the driver gives it
   // depth and stencil.
   EXPECT_EQ(ShellGetBackBufferFramebuffer() == 0u, ShellIsWindowBackBuffer());
-  EXPECT_EQ(ShellBackBufferWidth(), 64);
-  EXPECT_EQ(ShellBackBufferHeight(), 48);
+  EXPECT_EQ(ShellBackBufferWidth(), kWindowWidth);
+  EXPECT_EQ(ShellBackBufferHeight(), kWindowHeight);
   GLint origin = 0, depth = 0;
   glGetIntegerv(GL_CLIP_ORIGIN, &origin);
   glGetIntegerv(GL_CLIP_DEPTH_MODE, &depth);
@@ -76,7 +80,8 @@ TEST(WindowShell, BackBufferFollowsItsSizeAndReadsBack) {
 // one wound clockwise on the screen (drawn) and one counter-clockwise (culled).
 class cBackBufferScene {
  public:
-  static constexpr u32 kWidth = 64, kHeight = 48;
+  static constexpr u32 kWidth = u32(kWindowWidth), kHeight = u32(kWindowHeight);
+  static constexpr u32 kUnit = kWidth / 64;  // the scene is laid out on a grid of 64 x 48 cells
   bool Create(std::string* failed) {
     g_nBackBufferWidth = i32(kWidth);
     g_nBackBufferHeight = i32(kHeight);
@@ -117,7 +122,7 @@ class cBackBufferScene {
     d->RSSetState(cRenderStates::m_pRasterizerStateSolid);
     SetShader_Clear();
     const f32 red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1}, white[4] = {1, 1, 1, 1};
-    Viewport(8, 4, 32, 16);
+    Viewport(8 * kUnit, 4 * kUnit, 32 * kUnit, 16 * kUnit);
     Rect(-1, -1, 1, 1, 0.5f, red);
     Rect(-1, 0, 1, 1, 0.4f, green);  // clip space's upper half: the viewport's top rows
     Viewport(0, 0, kWidth, kHeight);
@@ -170,12 +175,12 @@ class cBackBufferScene {
 
 TEST(WindowShell, WindowFramebufferIsTheBackBufferAndDrawsAsOurOwn) {
   using S = cBackBufferScene;
-  if (!ShellCreateWindow("Telvaro.", i32(S::kWidth), i32(S::kHeight), false))
+  if (!ShellCreateWindow("Telvaro.", kWindowWidth, kWindowHeight, false))
     GTEST_SKIP() << "no OpenGL 3.3 with clip control here";
-  // The window (whatever test made it) keeps its first size on this driver.
   ShellAllowWindowBackBuffer(true);
-  ASSERT_TRUE(ShellResizeBackBuffer(i32(S::kWidth), i32(S::kHeight)));
-  if (!ShellIsWindowBackBuffer()) GTEST_SKIP() << "the window's framebuffer lacks depth 24 and stencil 8 here";
+  ASSERT_TRUE(ShellResizeBackBuffer(kWindowWidth, kWindowHeight));
+  if (!ShellIsWindowBackBuffer())
+    GTEST_SKIP() << "the window's framebuffer has not the back buffer's size, depth 24 and stencil 8 here";
   EXPECT_EQ(ShellGetBackBufferFramebuffer(), 0u);
   S scene;
   std::string failed;
@@ -190,7 +195,7 @@ TEST(WindowShell, WindowFramebufferIsTheBackBufferAndDrawsAsOurOwn) {
   ASSERT_NE(ShellGetBackBufferFramebuffer(), 0u);
   scene.Draw(&ownShell, &ownDevice);
   EXPECT_TRUE(ownShell == ownDevice);
-  // Top row first: what each part of the scene must have put where.
+  // Top row first: what each part of the scene must have put where (in the middle of the grid cell).
   struct sPixel {
     const char* what;
     u32 x, y;
@@ -208,7 +213,8 @@ TEST(WindowShell, WindowFramebufferIsTheBackBufferAndDrawsAsOurOwn) {
   for (const sPixel& p : expected) {
     SCOPED_TRACE(p.what);
     for (const std::vector<u8>* pixels : {&windowShell, &ownShell}) {
-      const u8* px = pixels->data() + (size_t(p.y) * S::kWidth + p.x) * 4;
+      const size_t x = p.x * S::kUnit + S::kUnit / 2, y = p.y * S::kUnit + S::kUnit / 2;
+      const u8* px = pixels->data() + (y * S::kWidth + x) * 4;
       for (int c = 0; c < 3; ++c) EXPECT_NEAR(px[c], p.rgb[c], 1) << "channel " << c;
       EXPECT_EQ(px[3], 255);
     }
