@@ -1371,7 +1371,10 @@ static void GlDraw(sGpuDeviceInternals& p, bool indexed, u32 count, u32 start, i
   sGpuProgram* prog = GlProgram(p, s.m_pVS, s.m_pPS);
   if (!prog->m_bLinked) return;
   const u32 fbo = GlFramebuffer(p, s.m_apRenderTargets, GPU_RENDER_TARGET_SLOTS, s.m_pDepthStencil);
-  if (fbo == 0 && !(s.m_apRenderTargets[0] && s.m_apRenderTargets[0]->m_bBackBuffer)) return;
+  // 0 is the window's framebuffer when the back buffer is bound, else no framebuffer could be made.
+  const bool backBuffer = (s.m_apRenderTargets[0] && s.m_apRenderTargets[0]->m_bBackBuffer) ||
+                          (s.m_pDepthStencil && s.m_pDepthStencil->m_bBackBuffer);
+  if (fbo == 0 && !backBuffer) return;
   BindFramebuffer(p, fbo);
   // Row 0 of a target is its top row: clip control puts it there for our framebuffers. The window's
   // framebuffer has its row 0 at the bottom, so while it is drawn into the origin is the lower left and
