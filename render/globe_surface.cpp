@@ -340,30 +340,40 @@ void RenderGlobeAtmosphere(i32, const cBaseCam* camera, const f32 originPoint[3]
   render_draw::ClearPixelResources();
   dev->IASetPrimitiveTopology(GPU_TOPOLOGY_TRIANGLE_LIST);
   if (strength > 0.00001f) {
-    SetShader_Atmosphere();
     render_draw::SetBlend(render_draw::BLEND_ADDITIVE);
     const cGlobeModels& m = g_GlobeModels;
     const std::vector<cCloudShellSpan>& spans = GetCloudShellSpans();
     const i32 total = m.m_nIndexCount_FullGlobe_Clouds;
     if (spans.empty() || total <= 0) {
+      SetShader_Atmosphere();
       DrawMesh(m.m_pVertexBuffer_FullGlobe_Clouds, m.m_pIndexBuffer_FullGlobe_Clouds, total);
     } else if (BindMesh(m.m_pVertexBuffer_FullGlobe_Clouds, m.m_pIndexBuffer_FullGlobe_Clouds)) {
-      // Only the shell's cells whose glow an 8-bit target can show; runs of them in one draw.
+      // Only the shell's cells whose glow an 8-bit target can show, grouped by how their lines of sight
+      // pass the limb (each group's shader bound once); neighbours of a group in one draw.
+      struct sRun {
+        i32 first, end;
+      };
+      std::array<std::vector<sRun>, 3> groups;
       const f32 leastMiss = GetAtmosphereLeastShownMiss(strength);
-      i32 runFirst = 0, runEnd = 0;
       for (const cCloudShellSpan& span : spans) {
         f32 centre[3];
         for (int k = 0; k < 3; ++k) centre[k] = span.centre[k] * kAtmosphereScale - 400.0f * origin[k];
-        if (!AtmosphereSphereMayShow(camera->eye, centre, span.radius * kAtmosphereScale, leastMiss)) continue;
+        eAtmosphereLimb limb = ATMOSPHERE_ACROSS_LIMB;
+        if (!AtmosphereSphereMayShow(camera->eye, centre, span.radius * kAtmosphereScale, leastMiss, &limb)) continue;
         const i32 first = i32(span.first), end = std::min(i32(span.first + span.count), total);
         if (first >= end) continue;
-        if (first != runEnd) {
-          DrawBoundMeshPart(runFirst, runEnd - runFirst);
-          runFirst = first;
+        std::vector<sRun>& runs = groups[size_t(limb)];
+        if (!runs.empty() && runs.back().end == first) {
+          runs.back().end = end;
+        } else {
+          runs.push_back({first, end});
         }
-        runEnd = end;
       }
-      DrawBoundMeshPart(runFirst, runEnd - runFirst);
+      for (size_t g = 0; g < groups.size(); ++g) {
+        if (groups[g].empty()) continue;
+        SetShader_Atmosphere(eAtmosphereLimb(g));
+        for (const sRun& run : groups[g]) DrawBoundMeshPart(run.first, run.end - run.first);
+      }
     }
   }
   render_draw::SetBlend(render_draw::BLEND_NO_ALPHA);
@@ -378,21 +388,43 @@ f32 GetAtmosphereLeastShownMiss(f32 strength) {
   return m < 1.0f ? m : 1.0f;
 }
 
-bool AtmosphereSphereMayShow(const f32 eye[3], const f32 centre[3], f32 radius, f32 leastMiss) {
+bool AtmosphereSphereMissRange(const f32 eye[3], const f32 centre[3], f32 radius, f32* least, f32* most) {
   // A line of sight through the eye passes the centre at |eye| sin(w), w its angle to the direction
-  // from the eye to the centre; over the sphere w is at most a + b, a the angle to the sphere's centre
-  // and b the sphere's half width as seen from the eye. Kept a little on the safe side of the rounding.
+  // from the eye to the centre; over the sphere w runs over [a - b, a + b] within [0, pi], a the angle
+  // to the sphere's centre and b the sphere's half width as seen from the eye. sin is least at an end
+  // of that range and most at an end or at a right angle.
   const f32 toCentre[3] = {centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]};
   const f32 distance = Length3(toCentre), eyeDistance = Length3(eye);
-  if (!(distance > radius) || !(eyeDistance > 0.0f)) return true;
+  if (!(distance > radius) || !(eyeDistance > 0.0f) || !(radius >= 0.0f)) return false;
   f32 across[3];
   Cross3(toCentre, eye, across);
   const f32 ca = std::min(1.0f, std::max(-1.0f, -Dot3(toCentre, eye) / (distance * eyeDistance)));
   const f32 sa = std::min(1.0f, Length3(across) / (distance * eyeDistance));
   const f32 sb = radius / distance, cb = std::sqrt(std::max(0.0f, 1.0f - sb * sb));
-  const f32 cosWidest = ca * cb - sa * sb, sinWidest = sa * cb + ca * sb;
-  if (!(cosWidest > 1e-3f)) return true;  // a right angle or more: the sphere reaches past the limb
-  return !(eyeDistance * sinWidest < leastMiss * 400.0f * 0.995f);
+  const f32 sinLow = std::max(0.0f, sa * cb - ca * sb), cosLow = ca * cb + sa * sb;     // at a - b, or 0
+  const f32 sinHigh = std::max(0.0f, sa * cb + ca * sb), cosHigh = ca * cb - sa * sb;  // at a + b, or pi
+  const bool rightAngle = cosLow >= 0.0f && cosHigh <= 0.0f;
+  *least = eyeDistance * std::min(sinLow, sinHigh) / 400.0f;
+  *most = eyeDistance * (rightAngle ? 1.0f : std::max(sinLow, sinHigh)) / 400.0f;
+  return true;
+}
+
+bool AtmosphereSphereMayShow(const f32 eye[3], const f32 centre[3], f32 radius, f32 leastMiss, eAtmosphereLimb* limb) {
+  // Kept a little on the safe side of the rounding (of these sums and of the shader's).
+  constexpr f32 kSafe = 0.002f;
+  constexpr f32 kGlowEnds = 1.05f;  // beyond the limb the glow is nothing from 1.05 globe radii out
+  if (limb != nullptr) *limb = ATMOSPHERE_ACROSS_LIMB;
+  f32 least = 0.0f, most = 0.0f;
+  if (!AtmosphereSphereMissRange(eye, centre, radius, &least, &most)) return true;
+  if (most < leastMiss * (1.0f - kSafe) || least > kGlowEnds * (1.0f + kSafe)) return false;
+  if (limb != nullptr) {
+    if (most < 1.0f - kSafe) {
+      *limb = ATMOSPHERE_INSIDE_LIMB;
+    } else if (least > 1.0f + kSafe) {
+      *limb = ATMOSPHERE_OUTSIDE_LIMB;
+    }
+  }
+  return true;
 }
 
 void GlobeAux_OnD3D10DestroyDevice() {}

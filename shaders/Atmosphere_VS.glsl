@@ -18,6 +18,7 @@ layout(std140) uniform cbAtmosphere_VS0 {
 };
 out vec3 vWorldPos;
 flat out vec3 vEye;  // the same over the draw: not interpolated
+flat out vec3 vEyeDirection;
 flat out vec3 vSun;
 flat out vec3 vSunFromEye;
 flat out float vStrength;
@@ -26,6 +27,7 @@ void main() {
   gl_Position = vec4(inPosition, 1.0) * g_mWorldViewProjection;
   vWorldPos = (vec4(inPosition, 1.0) * g_mWorld).xyz;
   vEye = g_vEye.xyz;
+  vEyeDirection = normalize(g_vEye.xyz);
   vSun = normalize(g_vSunDirection.xyz);
   vSunFromEye = normalize(g_vSunFromEye.xyz);
   vStrength = g_vStrength.x;
