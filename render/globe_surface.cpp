@@ -125,7 +125,15 @@ void SetAtmosphereConstants(const f32 position[3], const f32 originPoint[3], con
   NormaliseOrKeep(toSun, g_vSunDirection);
   Copy3(c.f + 44, toSun);
   c.f[48] = strength;
-  render_draw::BindConstants(g_cbAtmosphere.GetNext(), &c, sizeof(c), GPU_STAGE_VERTEX, 0);
+  // The pixel shader reads the block too, in place of values passed along every triangle: the sun as a
+  // unit direction, and after the strength the unit direction from the globe's centre to the eye.
+  static const f32 kUp[3] = {0.0f, 0.0f, 1.0f};
+  NormaliseOrKeep(c.f + 32, kUp);
+  Copy3(c.f + 49, camera->eye);
+  NormaliseOrKeep(c.f + 49, kUp);
+  cGpuBuffer* buffer = g_cbAtmosphere.GetNext();
+  render_draw::BindConstants(buffer, &c, sizeof(c), GPU_STAGE_VERTEX, 0);
+  if (buffer != nullptr) render_draw::Device()->PSSetConstantBuffers(0, 1, &buffer);
 }
 
 eGlobeSurfaceLight ChooseGlobeSurfaceLight(const f32 centre[3], f32 capRadius, const f32 sun[3]) {
