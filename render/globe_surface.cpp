@@ -356,8 +356,9 @@ void RenderGlobeAtmosphere(i32, const cBaseCam* camera, const f32 originPoint[3]
       SetShader_Atmosphere();
       DrawMesh(m.m_pVertexBuffer_FullGlobe_Clouds, m.m_pIndexBuffer_FullGlobe_Clouds, total);
     } else if (BindMesh(m.m_pVertexBuffer_FullGlobe_Clouds, m.m_pIndexBuffer_FullGlobe_Clouds)) {
-      // Only the shell's cells whose glow an 8-bit target can show, grouped by how their lines of sight
-      // pass the limb (each group's shader bound once); neighbours of a group in one draw.
+      // Only the shell's cells whose glow an 8-bit target can show and the sun lights, grouped by how
+      // their lines of sight pass the limb (each group's shader bound once); neighbours of a group in
+      // one draw.
       struct sRun {
         i32 first, end;
       };
@@ -368,6 +369,7 @@ void RenderGlobeAtmosphere(i32, const cBaseCam* camera, const f32 originPoint[3]
         for (int k = 0; k < 3; ++k) centre[k] = span.centre[k] * kAtmosphereScale - 400.0f * origin[k];
         eAtmosphereLimb limb = ATMOSPHERE_ACROSS_LIMB;
         if (!AtmosphereSphereMayShow(camera->eye, centre, span.radius * kAtmosphereScale, leastMiss, &limb)) continue;
+        if (!AtmosphereSphereMayBeLit(camera->eye, centre, span.radius * kAtmosphereScale, g_vSunDirection)) continue;
         const i32 first = i32(span.first), end = std::min(i32(span.first + span.count), total);
         if (first >= end) continue;
         std::vector<sRun>& runs = groups[size_t(limb)];
@@ -433,6 +435,53 @@ bool AtmosphereSphereMayShow(const f32 eye[3], const f32 centre[3], f32 radius, 
     }
   }
   return true;
+}
+
+bool AtmosphereSphereMayBeLit(const f32 eye[3], const f32 centre[3], f32 radius, const f32 sun[3]) {
+  // The shader lights a line of sight by the point where it meets the globe or, beyond the limb, by its
+  // closest point: seen from the globe's centre that point lies theta from the eye's direction e, toward
+  // the side the line leans to, theta = asin(min(1, |eye| sin(w) / 400)) - w for a line at w to the
+  // direction toward the centre (the eye's own point, theta 0, from a right angle on). Over the sphere w
+  // runs over [a - b, a + b] and the side over the azimuths within beta of the sphere's centre, sin(beta)
+  // = sin(b) / sin(a); the sun's greatest height over that patch of directions is exact from there.
+  constexpr f32 kPi = 3.14159265f, kHalfPi = 1.57079633f;
+  constexpr f32 kUnlit = -0.35f - 0.01f;  // smoothstep(-0.35, 0.3, ·) is 0 from -0.35 down: kept safe
+  const f32 toCentre[3] = {centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]};
+  const f32 distance = Length3(toCentre), eyeDistance = Length3(eye), sunLength = Length3(sun);
+  if (!(distance > radius) || !(eyeDistance > 400.0f) || !(sunLength > 0.0f) || !(radius >= 0.0f)) return true;
+  const f32 e[3] = {eye[0] / eyeDistance, eye[1] / eyeDistance, eye[2] / eyeDistance};
+  // The sphere's centre as seen from the eye: its angle a to -e and its side (u, across e).
+  const f32 along = -Dot3(toCentre, e);
+  f32 u[3] = {toCentre[0] + along * e[0], toCentre[1] + along * e[1], toCentre[2] + along * e[2]};
+  const f32 across = Length3(u);
+  const f32 a = std::atan2(across, along), b = std::asin(std::min(1.0f, radius / distance));
+  const f32 wLow = std::max(0.0f, a - b), wHigh = std::min(kHalfPi, a + b);
+  if (!(wLow <= wHigh)) return true;
+  const f32 wLimb = std::asin(std::min(1.0f, 400.0f / eyeDistance));
+  auto theta = [&](f32 w) {
+    return w >= wLimb ? kHalfPi - w : std::asin(std::min(1.0f, eyeDistance * std::sin(w) / 400.0f)) - w;
+  };
+  const f32 thetaLow = theta(wLow), thetaHigh = theta(wHigh);
+  const f32 thetaMin = std::max(0.0f, std::min(thetaLow, thetaHigh));
+  const f32 thetaMax = wLow <= wLimb && wLimb <= wHigh ? kHalfPi - wLimb : std::max(thetaLow, thetaHigh);
+  // The sun: its angle sigma to e, and how far round e its side lies from the sphere's (beyond beta).
+  const f32 s[3] = {sun[0] / sunLength, sun[1] / sunLength, sun[2] / sunLength};
+  const f32 cosSigma = Dot3(s, e);
+  const f32 sunAcross[3] = {s[0] - cosSigma * e[0], s[1] - cosSigma * e[1], s[2] - cosSigma * e[2]};
+  const f32 sinSigma = Length3(sunAcross);
+  f32 nearest = 1.0f;  // the cosine of the least azimuth between the sun's side and the patch's
+  if (across > 1e-6f * distance && sinSigma > 1e-6f && a > b && a + b < kPi) {
+    const f32 beta = std::asin(std::min(1.0f, std::sin(b) / std::sin(a)));
+    const f32 apart = std::acos(std::min(1.0f, std::max(-1.0f, Dot3(sunAcross, u) / (sinSigma * across))));
+    nearest = apart <= beta ? 1.0f : std::cos(std::min(kPi, apart - beta));
+  }
+  // The height cos(theta) cos(sigma) + sin(theta) sin(sigma) nearest over [thetaMin, thetaMax].
+  const f32 y = sinSigma * nearest, x = cosSigma;
+  const f32 peak = std::atan2(y, x);
+  auto height = [&](f32 t) { return std::cos(t) * x + std::sin(t) * y; };
+  const f32 highest = thetaMin <= peak && peak <= thetaMax ? std::sqrt(x * x + y * y)
+                                                            : std::max(height(thetaMin), height(thetaMax));
+  return !(highest < kUnlit);
 }
 
 void GlobeAux_OnD3D10DestroyDevice() {}

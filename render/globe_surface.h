@@ -40,6 +40,12 @@ bool AtmosphereSphereMissRange(const f32 eye[3], const f32 centre[3], f32 radius
 bool AtmosphereSphereMayShow(const f32 eye[3], const f32 centre[3], f32 radius, f32 leastMiss,
                              eAtmosphereLimb* limb = nullptr);
 
+// Whether the sun (any length) may light some line of sight from the eye through the sphere as the
+// atmosphere's shader lights it, conservatively: false only when for every such line the point it is
+// lit by (where it meets the globe, or its closest point beyond the limb) has the sun 0.35 or more
+// below its horizon, where the glow takes no light.
+bool AtmosphereSphereMayBeLit(const f32 eye[3], const f32 centre[3], f32 radius, const f32 sun[3]);
+
 // The constant blocks as the draws fill them (floats), for writers and tests.
 void BuildGlobeCommonConstants(f32 out[40], const f32 position[3], const f32 originPoint[3],
                                const f32 viewProjection[16], const cBaseCam* camera, f32 scale);

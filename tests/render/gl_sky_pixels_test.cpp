@@ -1,6 +1,6 @@
 // Pixel tests of the sky's passes on the GL backend, with the generated globe data: the cloud layers'
 // variants without the polar caps' blend, the atmosphere's variants for one side of the limb and its
-// cells left out change no pixel, and the gamma pass.
+// cells left out (unseen or unlit) change no pixel, and the gamma pass.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -29,14 +29,17 @@ namespace {
 struct sSkyView {
   const char* name;
   f32 lat, lon, zoom;
+  f32 sunAway = 0.0f;  // radians the sun stands round from over the point
 };
 // Over each pole close up (the patches) and from afar (the whole-globe shell), the start view and the
-// whole globe with the glow beyond its limb.
+// whole globe with the glow beyond its limb, by day and with the sun behind the globe.
 const sSkyView kViews[] = {{"north close", 72.0f, 20.0f, 0.0f},
                            {"north far", 72.0f, -40.0f, 3.0f},
                            {"south", -75.0f, 60.0f, 1.0f},
                            {"start view", 48.0f, 10.0f, 2.0f},
-                           {"whole globe", 20.0f, 100.0f, 5.0f}};
+                           {"whole globe", 20.0f, 100.0f, 5.0f},
+                           {"start view by night", 48.0f, 10.0f, 2.0f, 3.0f},
+                           {"whole globe at dusk", 20.0f, 100.0f, 5.0f, 2.0f}};
 
 void PointOf(f32 latDeg, f32 lonDeg, f32 out[3]) {
   const f32 lat = latDeg * 3.14159265f / 180.0f, lon = lonDeg * 3.14159265f / 180.0f;
@@ -95,7 +98,7 @@ TEST(GlSky, CloudAndAtmosphereVariantsAndTheAtmosphereCutChangeNoPixel) {
     SCOPED_TRACE(v.name);
     f32 p[3];
     PointOf(v.lat, v.lon, p);
-    harness.SetView(p, v.zoom, std::atan2(p[0], p[1]));
+    harness.SetView(p, v.zoom, std::atan2(p[0], p[1]) + v.sunAway);
     for (int i = 0; i < 4; ++i) harness.RenderFrame();
     for (const bool high : {false, true}) {
       if (high && v.zoom >= 1.999f) continue;  // the high layer is drawn only near the globe

@@ -297,6 +297,22 @@ f32 LineMiss(const f32 eye[3], const f32 point[3]) {
   return Length3(closest) / 400.0f;
 }
 
+// The sun's height (the cosine of its angle from the zenith) at the point the atmosphere's shader lights
+// a line of sight by: where it meets the globe, or its closest point beyond the limb (the eye where that
+// lies behind it).
+f32 SunHeightForLine(const f32 eye[3], const f32 point[3], const f32 sun[3]) {
+  f32 ray[3] = {point[0] - eye[0], point[1] - eye[1], point[2] - eye[2]};
+  const f32 l = Length3(ray);
+  for (f32& v : ray) v /= l;
+  const f32 t = -Dot3(eye, ray);
+  const f32 closest[3] = {eye[0] + ray[0] * t, eye[1] + ray[1] * t, eye[2] + ray[2] * t};
+  const f32 d = Length3(closest);
+  const f32 hit = d < 400.0f ? t - std::sqrt(400.0f * 400.0f - d * d) : t;
+  f32 n[3] = {eye[0] + ray[0] * std::max(hit, 0.0f), eye[1] + ray[1] * std::max(hit, 0.0f),
+              eye[2] + ray[2] * std::max(hit, 0.0f)};
+  return Dot3(n, sun) / (Length3(n) * Length3(sun));
+}
+
 // What the atmosphere's shader adds to the brightest channel at a point of the shell (world space) seen
 // from the eye, with the sun where it adds the most there: behind the point as seen from the eye, or
 // overhead where the line of sight meets the globe.
@@ -326,9 +342,10 @@ f32 AtmosphereAdds(const f32 eye[3], const f32 point[3], f32 strength) {
 
 // Over the whole shell, from far and from close (inside the shell too), every cell the atmosphere
 // leaves out adds less than half an 8-bit step at its every vertex and centroid (the line of sight's
-// least distance from the centre peaks at a corner of a flat triangle), and every cell drawn with a
-// variant for one side of the limb has its every vertex and centroid on that side; from afar the middle
-// of the globe's face is left out.
+// least distance from the centre peaks at a corner of a flat triangle), every cell drawn with a variant
+// for one side of the limb has its every vertex and centroid on that side, and every cell left out as
+// unlit with the sun round the globe takes no light at them; from afar the middle of the globe's face
+// is left out, and with the sun behind the globe some of its cells.
 TEST_F(SkyPassesTest, AtmosphereLeavesOutOnlyWhatCannotShow) {
   const sStagedShell shell = StageWholeShell();
   const std::vector<cGlobeMeshVertex>& vertices = shell.vertices;
@@ -371,6 +388,33 @@ TEST_F(SkyPassesTest, AtmosphereLeavesOutOnlyWhatCannotShow) {
               }
             }
           }
+        }
+        // With the sun round the globe, the cells it cannot light are those whose every vertex and
+        // centroid is lit by a point with the sun 0.35 or more below its horizon.
+        i32 unlit = 0;
+        for (const f32 sunAway : {1.2f, 2.0f, 3.0f}) {
+          f32 side[3], sun[3];
+          const f32 x[3] = {1, 0, 0};
+          Cross3(eye, x, side);
+          const f32 sl = Length3(side);
+          for (int k = 0; k < 3; ++k) sun[k] = std::cos(sunAway) * eye[k] / distance + std::sin(sunAway) * side[k] / sl;
+          for (const cCloudShellSpan& s : spans) {
+            const f32 centre[3] = {s.centre[0] * 1.06f, s.centre[1] * 1.06f, s.centre[2] * 1.06f};
+            if (AtmosphereSphereMayBeLit(eye, centre, s.radius * 1.06f, sun)) continue;
+            ++unlit;
+            for (u32 i = s.first; i < s.first + s.count; i += 3) {
+              f32 points[4][3] = {};
+              for (int k = 0; k < 3; ++k)
+                for (int j = 0; j < 3; ++j) {
+                  points[k][j] = vertices[indices[i + k]].position[j] * 1.06f;
+                  points[3][j] += points[k][j] / 3.0f;
+                }
+              for (const auto& p : points) ASSERT_LE(SunHeightForLine(eye, p, sun), -0.35f);
+            }
+          }
+        }
+        if (distance >= 600.0f) {
+          EXPECT_GT(unlit, 0);
         }
         // From afar the disc's ring and the glow beyond the limb take their variants.
         if (distance >= 600.0f) {
