@@ -449,6 +449,15 @@ bool AtmosphereSphereMayBeLit(const f32 eye[3], const f32 centre[3], f32 radius,
   const f32 toCentre[3] = {centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]};
   const f32 distance = Length3(toCentre), eyeDistance = Length3(eye), sunLength = Length3(sun);
   if (!(distance > radius) || !(eyeDistance > 400.0f) || !(sunLength > 0.0f) || !(radius >= 0.0f)) return true;
+  // A shortcut (true is always safe): where a line meets the globe after passing the sphere, the point
+  // lies within acos(400 / 425.6) (the shell's radius), under 21 degrees, of a point of the sphere, and
+  // beyond the limb the closest point too; so a cell of the shell whose centre has the sun less than 87
+  // degrees from its zenith is lit (the sums below would find so), and the day side takes no more sums.
+  // And a cell of the far side of the shell (its centre below the shell's horizon as the eye sees it)
+  // faces away from the eye, its pixels are never drawn: left to the draw, with no more sums.
+  const f32 centreLength = Length3(centre);
+  if (Dot3(centre, sun) > 0.06f * centreLength * sunLength) return true;
+  if (Dot3(centre, eye) < centreLength * centreLength) return true;
   const f32 e[3] = {eye[0] / eyeDistance, eye[1] / eyeDistance, eye[2] / eyeDistance};
   // The sphere's centre as seen from the eye: its angle a to -e and its side (u, across e).
   const f32 along = -Dot3(toCentre, e);
