@@ -69,9 +69,19 @@ void DefaultRebuildScreenTargets() {
   cRenderStates::OnD3D10CreateDevice(device, true);
 }
 
+// A present may move the back buffer between the window's framebuffer and one of its own (the window
+// took another size than the back buffer, or came back to it): the device draws the next frame there.
+eShellPresentResult DefaultPresent(i32 syncInterval, bool testOnly) {
+  const eShellPresentResult r = ShellPresent(syncInterval, testOnly);
+  cGpuDevice* device = g_ShellState.m_pDevice;
+  if (device != nullptr && device->BackBufferFramebuffer() != ShellGetBackBufferFramebuffer())
+    device->SetBackBuffer(ShellGetBackBufferFramebuffer(), u32(ShellBackBufferWidth()), u32(ShellBackBufferHeight()));
+  return r;
+}
+
 const sShellHooks kDefaultHooks = {
     ShellPollMessage,   SysSleepMs,        UpdateGameFrame,         DefaultFrameRender,
-    DiscardFrameQueues, ShellPresent,      EndLevel,                ShutdownGame,
+    DiscardFrameQueues, DefaultPresent,    EndLevel,                ShutdownGame,
     DefaultResizeTarget, ShellIsFullScreen, DefaultSetFullScreenState, DefaultGetSwapChainMode,
     BuildProjectionMatrix, DefaultRebuildScreenTargets,
 };

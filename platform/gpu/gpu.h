@@ -531,8 +531,10 @@ class cGpuDevice {
   // Hands the work queued so far to the driver, which starts on it while later draws are submitted.
   void Flush();
 
-  // The back buffer (the shell's framebuffer on the GL backend) and its views, owned by the device.
+  // The back buffer (the shell's framebuffer on the GL backend; 0, the window's own, is drawn upright
+  // into the window, whose row 0 is its bottom) and its views, owned by the device.
   void SetBackBuffer(u32 glFramebuffer, u32 width, u32 height);
+  u32 BackBufferFramebuffer() const;
   cGpuRenderTargetView* BackBufferRenderTargetView();
   cGpuDepthStencilView* BackBufferDepthStencilView();
   u32 BackBufferWidth() const;

@@ -1096,7 +1096,9 @@ void cGpuDevice::SetBackBuffer(u32 fbo, u32 width, u32 height) {
   p.m_pBackBufferRTV->m_nWidth = p.m_pBackBufferDSV->m_nWidth = width;
   p.m_pBackBufferRTV->m_nHeight = p.m_pBackBufferDSV->m_nHeight = height;
   p.m_nAppliedFramebuffer = ~0u;
+  p.m_bViewportValid = false;  // the window's viewports count from its bottom, which may have moved
 }
+u32 cGpuDevice::BackBufferFramebuffer() const { return m_p->m_nBackBufferFramebuffer; }
 cGpuRenderTargetView* cGpuDevice::BackBufferRenderTargetView() { return m_p->m_pBackBufferRTV; }
 cGpuDepthStencilView* cGpuDevice::BackBufferDepthStencilView() { return m_p->m_pBackBufferDSV; }
 u32 cGpuDevice::BackBufferWidth() const { return m_p->m_nBackBufferWidth; }
@@ -1369,13 +1371,28 @@ static void GlDraw(sGpuDeviceInternals& p, bool indexed, u32 count, u32 start, i
   sGpuProgram* prog = GlProgram(p, s.m_pVS, s.m_pPS);
   if (!prog->m_bLinked) return;
   const u32 fbo = GlFramebuffer(p, s.m_apRenderTargets, GPU_RENDER_TARGET_SLOTS, s.m_pDepthStencil);
-  if (fbo == 0 && !(s.m_apRenderTargets[0] && s.m_apRenderTargets[0]->m_bBackBuffer)) return;
+  // 0 is the window's framebuffer when the back buffer is bound, else no framebuffer could be made.
+  const bool backBuffer = (s.m_apRenderTargets[0] && s.m_apRenderTargets[0]->m_bBackBuffer) ||
+                          (s.m_pDepthStencil && s.m_pDepthStencil->m_bBackBuffer);
+  if (fbo == 0 && !backBuffer) return;
   BindFramebuffer(p, fbo);
+  // Row 0 of a target is its top row: clip control puts it there for our framebuffers. The window's
+  // framebuffer has its row 0 at the bottom, so while it is drawn into the origin is the lower left and
+  // the viewport is counted from the bottom; the picture lands upright either way. Facing is decided
+  // before the origin's flip (clip control keeps it so), so culling takes the same faces on both.
+  const bool window = fbo == 0;
+  if (window != p.m_bClipOriginLowerLeft) {
+    glClipControl(window ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    p.m_bClipOriginLowerLeft = window;
+  }
   const sGpuViewport& v = s.m_Viewport;
-  if (!p.m_bViewportValid || std::memcmp(&v, &p.m_AppliedViewport, sizeof(v)) != 0) {
-    glViewport((GLint)v.m_fTopLeftX, (GLint)v.m_fTopLeftY, (GLsizei)v.m_fWidth, (GLsizei)v.m_fHeight);
+  if (!p.m_bViewportValid || window != p.m_bAppliedViewportInWindow ||
+      std::memcmp(&v, &p.m_AppliedViewport, sizeof(v)) != 0) {
+    const GLint y = window ? (GLint)p.m_nBackBufferHeight - (GLint)v.m_fTopLeftY - (GLint)v.m_fHeight : (GLint)v.m_fTopLeftY;
+    glViewport((GLint)v.m_fTopLeftX, y, (GLsizei)v.m_fWidth, (GLsizei)v.m_fHeight);
     glDepthRangef(v.m_fMinDepth, v.m_fMaxDepth);
     p.m_AppliedViewport = v;
+    p.m_bAppliedViewportInWindow = window;
     p.m_bViewportValid = true;
   }
   ApplyRaster(p, s.m_pRasterizerState);
@@ -1545,7 +1562,14 @@ void cGpuDevice::ClearRenderTargetView(cGpuRenderTargetView* target, const f32 c
   BindFramebuffer(p, fbo);
   glColorMaski(slot, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDisable(GL_SCISSOR_TEST);
-  glClearBufferfv(GL_COLOR, (GLint)slot, colour);
+  if (fbo != 0) {
+    glClearBufferfv(GL_COLOR, (GLint)slot, colour);
+  } else {
+    // The window's framebuffer has the one colour buffer; Mesa's offscreen (EGL) surfaces ignore a
+    // glClearBuffer there, a glClear reaches them.
+    glClearColor(colour[0], colour[1], colour[2], colour[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   p.m_bAppliedValid = false;  // the masks changed behind the states
   CheckGl(p, "ClearRenderTargetView");
 }
@@ -1573,7 +1597,12 @@ void cGpuDevice::ClearDepthStencilView(cGpuDepthStencilView* target, u32 flags, 
   glDepthMask(GL_TRUE);
   glStencilMask(0xFF);
   glDisable(GL_SCISSOR_TEST);
-  if ((flags & GPU_CLEAR_DEPTH) && (flags & GPU_CLEAR_STENCIL)) {
+  if (fbo == 0) {
+    // As for the window's colour: glClear, which every surface takes.
+    glClearDepthf(depth);
+    glClearStencil(stencil);
+    glClear(((flags & GPU_CLEAR_DEPTH) ? GL_DEPTH_BUFFER_BIT : 0) | ((flags & GPU_CLEAR_STENCIL) ? GL_STENCIL_BUFFER_BIT : 0));
+  } else if ((flags & GPU_CLEAR_DEPTH) && (flags & GPU_CLEAR_STENCIL)) {
     glClearBufferfi(GL_DEPTH_STENCIL, 0, depth, stencil);
   } else if (flags & GPU_CLEAR_DEPTH) {
     glClearBufferfv(GL_DEPTH, 0, &depth);
@@ -1595,9 +1624,24 @@ bool cGpuDevice::ReadPixels(cGpuRenderTargetView* target, u32 x, u32 y, u32 widt
   const cGpuRenderTargetView* one[1] = {target};
   const u32 fbo = GlFramebuffer(p, one, 1, nullptr);
   BindFramebuffer(p, fbo);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  // Row 0 of a target is its top row, so rows come out top first.
-  glReadPixels((GLint)x, (GLint)y, (GLsizei)width, (GLsizei)height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+  if (fbo != 0) {
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    // Row 0 of a target is its top row, so rows come out top first.
+    glReadPixels((GLint)x, (GLint)y, (GLsizei)width, (GLsizei)height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    return glGetError() == GL_NO_ERROR;
+  }
+  // The window's framebuffer: the buffer drawn into, its rows counted from the bottom, turned top first.
+  GLint drawn = GL_BACK;
+  glGetIntegerv(GL_DRAW_BUFFER, &drawn);
+  glReadBuffer((GLenum)drawn);
+  glReadPixels((GLint)x, (GLint)(th - y - height), (GLsizei)width, (GLsizei)height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+  const size_t row = (size_t)width * 4;
+  std::vector<u8> swap(row);
+  for (size_t top = 0, bottom = height > 0 ? height - 1 : 0; top < bottom; ++top, --bottom) {
+    std::memcpy(swap.data(), out + top * row, row);
+    std::memcpy(out + top * row, out + bottom * row, row);
+    std::memcpy(out + bottom * row, swap.data(), row);
+  }
   return glGetError() == GL_NO_ERROR;
 }

@@ -47,7 +47,7 @@ struct sGpuDeviceInternals {
   eGpuError m_eLastError = GPU_ERROR_NONE;
   std::vector<sGpuRecordedCall> m_aCalls;
 
-  // The back buffer.
+  // The back buffer: framebuffer 0 is the window's own, whose row 0 is its bottom row.
   u32 m_nBackBufferFramebuffer = 0;
   u32 m_nBackBufferWidth = 0, m_nBackBufferHeight = 0;
   cGpuRenderTargetView* m_pBackBufferRTV = nullptr;
@@ -71,6 +71,8 @@ struct sGpuDeviceInternals {
   u32 m_nEnabledAttributes = 0;  // bit per attribute location
   bool m_bViewportValid = false;
   sGpuViewport m_AppliedViewport;
+  bool m_bAppliedViewportInWindow = false;  // the applied viewport was turned for framebuffer 0
+  bool m_bClipOriginLowerLeft = false;      // glClipControl's origin, lower left while drawing into framebuffer 0
   u32 m_anBoundUniformBuffers[28] = {};  // GL buffer per uniform binding point
   u32 m_anBoundTextures[32] = {};        // GL texture per unit
   u32 m_anBoundSamplers[32] = {};        // GL sampler per unit

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "platform/input/input.h"
 
@@ -17,6 +18,15 @@ namespace {
 
 SDL_Window* g_pWindow = nullptr;
 SDL_GLContext g_pContext = nullptr;
+// The back buffer is the window's own framebuffer (0) when the window's drawable has its size and the
+// window was made with its formats: the frame is drawn straight into the window and a present only
+// swaps. Otherwise it is a framebuffer of our own that a present blits into the window, scaled.
+bool g_bHaveBackBuffer = false;
+bool g_bWindowIsBackBuffer = false;
+bool g_bWindowFramebufferFits = false;  // 8-bit colour, 24-bit depth and 8-bit stencil
+bool g_bWindowBackBufferAllowed = true;
+GLenum g_eWindowDrawBuffer = GL_BACK;
+i32 g_nSurfaceWidth = 0, g_nSurfaceHeight = 0;  // the headless drivers' surface keeps its first size
 GLuint g_nBackBufferFbo = 0;
 GLuint g_nBackBufferColour = 0;
 GLuint g_nBackBufferDepth = 0;
@@ -50,6 +60,7 @@ bool IsHeadlessDriver() {
 }
 
 void DestroyBackBuffer() {
+  g_bHaveBackBuffer = g_bWindowIsBackBuffer = false;
   if (g_pContext == nullptr) return;
   if (g_nBackBufferFbo) glDeleteFramebuffers(1, &g_nBackBufferFbo);
   if (g_nBackBufferColour) glDeleteTextures(1, &g_nBackBufferColour);
@@ -57,7 +68,67 @@ void DestroyBackBuffer() {
   g_nBackBufferFbo = g_nBackBufferColour = g_nBackBufferDepth = 0;
 }
 
+// The size of the window's framebuffer in pixels. The offscreen and dummy drivers draw into a surface
+// made with the window that never follows its later sizes.
+void WindowSurfaceSize(i32* width, i32* height) {
+  if (IsHeadlessDriver()) {
+    *width = g_nSurfaceWidth;
+    *height = g_nSurfaceHeight;
+    return;
+  }
+  SDL_GL_GetDrawableSize(g_pWindow, width, height);
+}
+
+bool WindowCanBeBackBuffer(i32 width, i32 height) {
+  if (!g_bWindowFramebufferFits || !g_bWindowBackBufferAllowed) return false;
+  i32 w = 0, h = 0;
+  WindowSurfaceSize(&w, &h);
+  return w == width && h == height;
+}
+
+// Whether the window's framebuffer can hold the back buffer: the colour of our own RGBA8 (alpha may be
+// missing: the last pass writes it opaque), depth 24 and stencil 8. Also notes the buffer it draws into.
+bool WindowFramebufferFits() {
+  GLint drawn = GL_BACK, r = 0, g = 0, b = 0, depth = 0, stencil = 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGetIntegerv(GL_DRAW_BUFFER, &drawn);
+  g_eWindowDrawBuffer = GLenum(drawn);
+  const GLenum colour = drawn == GL_FRONT ? GL_FRONT_LEFT : drawn == GL_BACK ? GL_BACK_LEFT : GLenum(drawn);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, colour, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, &r);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, colour, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE, &g);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, colour, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, &b);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencil);
+  const bool ok = glGetError() == GL_NO_ERROR;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  return ok && r == 8 && g == 8 && b == 8 && depth == 24 && stencil == 8;
+}
+
+// Binds the framebuffers the shell works with and puts the bindings found back afterwards, so that
+// the device's record of what is bound stays true.
+class cFramebufferBindings {
+ public:
+  cFramebufferBindings() {
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_nDraw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &m_nRead);
+  }
+  ~cFramebufferBindings() {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(m_nDraw));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(m_nRead));
+  }
+
+ private:
+  GLint m_nDraw = 0, m_nRead = 0;
+};
+
 bool CreateBackBuffer(i32 width, i32 height) {
+  if (WindowCanBeBackBuffer(width, height)) {
+    g_nBufferWidth = width;
+    g_nBufferHeight = height;
+    g_bHaveBackBuffer = g_bWindowIsBackBuffer = true;
+    return true;
+  }
   glGenTextures(1, &g_nBackBufferColour);
   glBindTexture(GL_TEXTURE_2D, g_nBackBufferColour);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -83,6 +154,7 @@ bool CreateBackBuffer(i32 width, i32 height) {
   }
   g_nBufferWidth = width;
   g_nBufferHeight = height;
+  g_bHaveBackBuffer = true;
   return true;
 }
 
@@ -225,20 +297,35 @@ bool ShellCreateWindow(const char* title, i32 width, i32 height, bool fullScreen
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
   if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN;
-  g_pWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
+  // The window's framebuffer gets the back buffer's depth and stencil, so that the frame can be drawn
+  // into it; a driver without such a framebuffer gets a plain window and our own back buffer.
+  for (int withDepth = 1; withDepth >= 0 && g_pContext == nullptr; --withDepth) {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, withDepth ? 8 : 3);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, withDepth ? 8 : 3);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, withDepth ? 8 : 2);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, withDepth ? 24 : 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, withDepth ? 8 : 0);
+    g_pWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
+    if (g_pWindow == nullptr) continue;
+    // The headless drivers' surface is made here, at this size, before the minimum size below.
+    SDL_GL_GetDrawableSize(g_pWindow, &g_nSurfaceWidth, &g_nSurfaceHeight);
+    // Ask for a context that reports GPU resets; a driver that refuses gets a plain one.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_LOSE_CONTEXT);
+    g_pContext = SDL_GL_CreateContext(g_pWindow);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
+    if (g_pContext == nullptr) g_pContext = SDL_GL_CreateContext(g_pWindow);
+    if (g_pContext == nullptr && withDepth) {
+      SDL_DestroyWindow(g_pWindow);
+      g_pWindow = nullptr;
+    }
+  }
   if (g_pWindow == nullptr) {
     SetLastError("the window could not be created: %s", SDL_GetError());
     return false;
   }
   SDL_SetWindowMinimumSize(g_pWindow, 200, 200);
-  // Ask for a context that reports GPU resets; a driver that refuses gets a plain one.
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_LOSE_CONTEXT);
-  g_pContext = SDL_GL_CreateContext(g_pWindow);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
-  if (g_pContext == nullptr) g_pContext = SDL_GL_CreateContext(g_pWindow);
   g_nResetQuery = RESET_QUERY_NONE;
   if (g_pContext == nullptr) {
     SetLastError("no OpenGL 3.3 core context (%s); install a driver with OpenGL 3.3 (Mesa's llvmpipe will do)",
@@ -266,6 +353,7 @@ bool ShellCreateWindow(const char* title, i32 width, i32 height, bool fullScreen
   }
   // Depth 0..1 and row 0 of every target at the top, as the game's drawing expects.
   glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+  g_bWindowFramebufferFits = WindowFramebufferFits();
   if (!CreateBackBuffer(width, height)) {
     ShellDestroyWindow();
     return false;
@@ -282,15 +370,22 @@ void ShellDestroyWindow() {
   if (g_pWindow != nullptr) SDL_DestroyWindow(g_pWindow);
   g_pWindow = nullptr;
   g_nBufferWidth = g_nBufferHeight = 0;
+  g_bWindowFramebufferFits = false;
 }
 
 bool ShellHasWindow() { return g_pWindow != nullptr; }
 
 GLuint ShellGetBackBufferFramebuffer() { return g_nBackBufferFbo; }
 
+bool ShellIsWindowBackBuffer() { return g_bHaveBackBuffer && g_bWindowIsBackBuffer; }
+
+void ShellAllowWindowBackBuffer(bool allowed) { g_bWindowBackBufferAllowed = allowed; }
+
 bool ShellResizeBackBuffer(i32 width, i32 height) {
   if (g_pContext == nullptr || width <= 0 || height <= 0) return false;
-  if (width == g_nBufferWidth && height == g_nBufferHeight && g_nBackBufferFbo != 0) return true;
+  if (width == g_nBufferWidth && height == g_nBufferHeight && g_bHaveBackBuffer &&
+      g_bWindowIsBackBuffer == WindowCanBeBackBuffer(width, height))
+    return true;
   DestroyBackBuffer();
   return CreateBackBuffer(width, height);
 }
@@ -299,7 +394,7 @@ i32 ShellBackBufferWidth() { return g_nBufferWidth; }
 i32 ShellBackBufferHeight() { return g_nBufferHeight; }
 
 eShellPresentResult ShellPresent(i32 syncInterval, bool testOnly) {
-  if (g_pWindow == nullptr || g_pContext == nullptr || g_nBackBufferFbo == 0) return SHELL_PRESENT_DEVICE_REMOVED;
+  if (g_pWindow == nullptr || g_pContext == nullptr || !g_bHaveBackBuffer) return SHELL_PRESENT_DEVICE_REMOVED;
   if (WasContextLost()) return SHELL_PRESENT_DEVICE_REMOVED;
   if ((SDL_GetWindowFlags(g_pWindow) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return SHELL_PRESENT_OCCLUDED;
   if (testOnly) return SHELL_PRESENT_OK;
@@ -307,17 +402,19 @@ eShellPresentResult ShellPresent(i32 syncInterval, bool testOnly) {
     SDL_GL_SetSwapInterval(syncInterval > 0 ? 1 : 0);
     g_nSwapInterval = syncInterval;
   }
-  i32 w = 0, h = 0;
-  SDL_GL_GetDrawableSize(g_pWindow, &w, &h);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, g_nBackBufferFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glDisable(GL_SCISSOR_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  // Row 0 of the back buffer is the top row; the window's row 0 is its bottom. Pixel for pixel the
-  // nearest texel is the filtered one, and a software driver copies it for less.
-  const GLenum filter = (w == g_nBufferWidth && h == g_nBufferHeight) ? GL_NEAREST : GL_LINEAR;
-  glBlitFramebuffer(0, 0, g_nBufferWidth, g_nBufferHeight, 0, h, w, 0, GL_COLOR_BUFFER_BIT, filter);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!g_bWindowIsBackBuffer) {
+    i32 w = 0, h = 0;
+    WindowSurfaceSize(&w, &h);
+    const cFramebufferBindings keep;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_nBackBufferFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // Row 0 of the back buffer is the top row; the window's row 0 is its bottom. Pixel for pixel the
+    // nearest texel is the filtered one, and a software driver copies it for less.
+    const GLenum filter = (w == g_nBufferWidth && h == g_nBufferHeight) ? GL_NEAREST : GL_LINEAR;
+    glBlitFramebuffer(0, 0, g_nBufferWidth, g_nBufferHeight, 0, h, w, 0, GL_COLOR_BUFFER_BIT, filter);
+  }
   SDL_GL_SwapWindow(g_pWindow);
   bool failed = false;
   for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
@@ -325,17 +422,39 @@ eShellPresentResult ShellPresent(i32 syncInterval, bool testOnly) {
     failed = true;
   }
   if (WasContextLost()) return SHELL_PRESENT_DEVICE_REMOVED;
+  // The window took another size than the back buffer (or came back to it) before the back buffer
+  // was resized: the next frame is drawn where it shows unstretched, our own back buffer scaled into
+  // the window or the window itself. Should our own not be made, the frame stays in the window.
+  if (g_bWindowIsBackBuffer != WindowCanBeBackBuffer(g_nBufferWidth, g_nBufferHeight) &&
+      !ShellResizeBackBuffer(g_nBufferWidth, g_nBufferHeight)) {
+    g_bHaveBackBuffer = g_bWindowIsBackBuffer = true;
+    ShellClearLastError();
+  }
   return failed ? SHELL_PRESENT_DEVICE_RESET : SHELL_PRESENT_OK;
 }
 
 bool ShellReadBackBuffer(i32 x, i32 y, i32 width, i32 height, u8* outRgba) {
-  if (g_nBackBufferFbo == 0 || outRgba == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 ||
+  if (!g_bHaveBackBuffer || outRgba == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 ||
       x + width > g_nBufferWidth || y + height > g_nBufferHeight)
     return false;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, g_nBackBufferFbo);
+  const cFramebufferBindings keep;
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, outRgba);
+  if (!g_bWindowIsBackBuffer) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_nBackBufferFbo);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, outRgba);
+    return glGetError() == GL_NO_ERROR;
+  }
+  // The window's rows count from the bottom: read the same rectangle there and turn it top first.
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(g_eWindowDrawBuffer);
+  glReadPixels(x, g_nBufferHeight - y - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, outRgba);
+  const size_t row = size_t(width) * 4;
+  std::vector<u8> swap(row);
+  for (size_t top = 0, bottom = size_t(height) - 1; top < bottom; ++top, --bottom) {
+    std::memcpy(swap.data(), outRgba + top * row, row);
+    std::memcpy(outRgba + top * row, outRgba + bottom * row, row);
+    std::memcpy(outRgba + bottom * row, swap.data(), row);
+  }
   return glGetError() == GL_NO_ERROR;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The window layer: one SDL window with an OpenGL 3.3 core context (clip control applied: depth
-// 0..1, row 0 at the top), a back buffer of our own (an RGBA8 + D24S8 framebuffer) that Present
-// blits flipped and scaled to the window, an event pump that turns SDL events into the small window
+// 0..1, row 0 at the top), a back buffer (RGBA8 + D24S8) that is the window's own framebuffer while
+// the window has its size, else a framebuffer of our own that Present blits flipped and scaled to the
+// window, an event pump that turns SDL events into the small window
 // messages the game's window procedure handles, display-mode lists, full-screen switching and the
 // error message box. Main thread only.
 #include "platform/types.h"
@@ -73,8 +74,15 @@ bool ShellCreateWindow(const char* title, i32 width, i32 height, bool fullScreen
 void ShellDestroyWindow();
 bool ShellHasWindow();
 
-// The back buffer the game renders into.
+// The back buffer the game renders into: 0 when it is the window's own framebuffer (whose row 0 is
+// its bottom row), the only case a present needs no copy for. Which one it is follows the window's
+// drawable size each time the back buffer is resized and after each present (a window that took
+// another size before the back buffer followed it): the framebuffer may then change.
 GLuint ShellGetBackBufferFramebuffer();
+bool ShellIsWindowBackBuffer();
+// Whether the window's framebuffer may serve as the back buffer (on by default); applies from the
+// next resize or present.
+void ShellAllowWindowBackBuffer(bool allowed);
 bool ShellResizeBackBuffer(i32 width, i32 height);
 i32 ShellBackBufferWidth();
 i32 ShellBackBufferHeight();
@@ -88,10 +96,12 @@ enum eShellPresentResult : i32 {
   SHELL_PRESENT_DEVICE_RESET,
   SHELL_PRESENT_DEVICE_REMOVED,
 };
-// Blits the back buffer to the window (flipped in y, scaled) and swaps. With testOnly nothing is
-// shown: it only reports whether the window can be presented to again.
+// Shows the back buffer in the window (our own back buffer blitted, flipped in y and scaled, first)
+// and swaps. With testOnly nothing is shown: it only reports whether the window can be presented to
+// again.
 eShellPresentResult ShellPresent(i32 syncInterval, bool testOnly);
-// Reads RGBA8 pixels of the back buffer, rows top first.
+// Reads RGBA8 pixels of the back buffer, rows top first. Read before the present: after it the
+// window's framebuffer holds no defined picture.
 bool ShellReadBackBuffer(i32 x, i32 y, i32 width, i32 height, u8* outRgba);
 
 // Takes the next window message (one per call); false when none is waiting.

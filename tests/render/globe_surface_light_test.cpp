@@ -63,9 +63,15 @@ TEST(GlobeSurfaceLight, TheSunOverAPoleLightsEachRowAlike) {
     for (i32 x = 1; x < GLOBE_PATCHES_X; ++x)
       EXPECT_EQ(ChooseGlobeSurfaceLight(g_aGlobePatchCentres[x][y], GetGlobePatchCapRadius(y), north), first) << x;
     // The rows reach 12 degrees each from the north pole: the equator's row 7 holds the terminator.
-    if (y <= 5) EXPECT_EQ(first, GLOBE_SURFACE_WHOLLY_DAY);
-    if (y >= 7 && y <= 8) EXPECT_EQ(first, GLOBE_SURFACE_FULL);
-    if (y >= 9) EXPECT_EQ(first, GLOBE_SURFACE_WHOLLY_NIGHT);
+    if (y <= 5) {
+      EXPECT_EQ(first, GLOBE_SURFACE_WHOLLY_DAY);
+    }
+    if (y >= 7 && y <= 8) {
+      EXPECT_EQ(first, GLOBE_SURFACE_FULL);
+    }
+    if (y >= 9) {
+      EXPECT_EQ(first, GLOBE_SURFACE_WHOLLY_NIGHT);
+    }
   }
 }
 
@@ -110,8 +116,12 @@ TEST(GlobeSurfaceLight, AVariantsLeftOutTermsAreZeroAllOverItsPatch) {
                 toCentre += n[k] / len * centre[k];
               }
               widest = std::max(widest, std::acos(std::clamp(toCentre, -1.0f, 1.0f)));
-              if (light == GLOBE_SURFACE_WHOLLY_DAY) ASSERT_EQ(1.0f - smoothstep(-0.22f, 0.04f, ndl), 0.0f) << x << "," << y;
-              if (light == GLOBE_SURFACE_WHOLLY_NIGHT) ASSERT_EQ(smoothstep(-0.1f, 0.2f, ndl), 0.0f) << x << "," << y;
+              if (light == GLOBE_SURFACE_WHOLLY_DAY) {
+                ASSERT_EQ(1.0f - smoothstep(-0.22f, 0.04f, ndl), 0.0f) << x << "," << y;
+              }
+              if (light == GLOBE_SURFACE_WHOLLY_NIGHT) {
+                ASSERT_EQ(smoothstep(-0.1f, 0.2f, ndl), 0.0f) << x << "," << y;
+              }
             }
           }
       }
