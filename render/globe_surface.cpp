@@ -125,7 +125,15 @@ void SetAtmosphereConstants(const f32 position[3], const f32 originPoint[3], con
   NormaliseOrKeep(toSun, g_vSunDirection);
   Copy3(c.f + 44, toSun);
   c.f[48] = strength;
-  render_draw::BindConstants(g_cbAtmosphere.GetNext(), &c, sizeof(c), GPU_STAGE_VERTEX, 0);
+  // The pixel shader reads the block too, in place of values passed along every triangle: the sun as a
+  // unit direction, and after the strength the unit direction from the globe's centre to the eye.
+  static const f32 kUp[3] = {0.0f, 0.0f, 1.0f};
+  NormaliseOrKeep(c.f + 32, kUp);
+  Copy3(c.f + 49, camera->eye);
+  NormaliseOrKeep(c.f + 49, kUp);
+  cGpuBuffer* buffer = g_cbAtmosphere.GetNext();
+  render_draw::BindConstants(buffer, &c, sizeof(c), GPU_STAGE_VERTEX, 0);
+  if (buffer != nullptr) render_draw::Device()->PSSetConstantBuffers(0, 1, &buffer);
 }
 
 eGlobeSurfaceLight ChooseGlobeSurfaceLight(const f32 centre[3], f32 capRadius, const f32 sun[3]) {
@@ -340,30 +348,42 @@ void RenderGlobeAtmosphere(i32, const cBaseCam* camera, const f32 originPoint[3]
   render_draw::ClearPixelResources();
   dev->IASetPrimitiveTopology(GPU_TOPOLOGY_TRIANGLE_LIST);
   if (strength > 0.00001f) {
-    SetShader_Atmosphere();
     render_draw::SetBlend(render_draw::BLEND_ADDITIVE);
     const cGlobeModels& m = g_GlobeModels;
     const std::vector<cCloudShellSpan>& spans = GetCloudShellSpans();
     const i32 total = m.m_nIndexCount_FullGlobe_Clouds;
     if (spans.empty() || total <= 0) {
+      SetShader_Atmosphere();
       DrawMesh(m.m_pVertexBuffer_FullGlobe_Clouds, m.m_pIndexBuffer_FullGlobe_Clouds, total);
     } else if (BindMesh(m.m_pVertexBuffer_FullGlobe_Clouds, m.m_pIndexBuffer_FullGlobe_Clouds)) {
-      // Only the shell's cells whose glow an 8-bit target can show; runs of them in one draw.
+      // Only the shell's cells whose glow an 8-bit target can show and the sun lights, grouped by how
+      // their lines of sight pass the limb (each group's shader bound once); neighbours of a group in
+      // one draw.
+      struct sRun {
+        i32 first, end;
+      };
+      std::array<std::vector<sRun>, 3> groups;
       const f32 leastMiss = GetAtmosphereLeastShownMiss(strength);
-      i32 runFirst = 0, runEnd = 0;
       for (const cCloudShellSpan& span : spans) {
         f32 centre[3];
         for (int k = 0; k < 3; ++k) centre[k] = span.centre[k] * kAtmosphereScale - 400.0f * origin[k];
-        if (!AtmosphereSphereMayShow(camera->eye, centre, span.radius * kAtmosphereScale, leastMiss)) continue;
+        eAtmosphereLimb limb = ATMOSPHERE_ACROSS_LIMB;
+        if (!AtmosphereSphereMayShow(camera->eye, centre, span.radius * kAtmosphereScale, leastMiss, &limb)) continue;
+        if (!AtmosphereSphereMayBeLit(camera->eye, centre, span.radius * kAtmosphereScale, g_vSunDirection)) continue;
         const i32 first = i32(span.first), end = std::min(i32(span.first + span.count), total);
         if (first >= end) continue;
-        if (first != runEnd) {
-          DrawBoundMeshPart(runFirst, runEnd - runFirst);
-          runFirst = first;
+        std::vector<sRun>& runs = groups[size_t(limb)];
+        if (!runs.empty() && runs.back().end == first) {
+          runs.back().end = end;
+        } else {
+          runs.push_back({first, end});
         }
-        runEnd = end;
       }
-      DrawBoundMeshPart(runFirst, runEnd - runFirst);
+      for (size_t g = 0; g < groups.size(); ++g) {
+        if (groups[g].empty()) continue;
+        SetShader_Atmosphere(eAtmosphereLimb(g));
+        for (const sRun& run : groups[g]) DrawBoundMeshPart(run.first, run.end - run.first);
+      }
     }
   }
   render_draw::SetBlend(render_draw::BLEND_NO_ALPHA);
@@ -378,21 +398,99 @@ f32 GetAtmosphereLeastShownMiss(f32 strength) {
   return m < 1.0f ? m : 1.0f;
 }
 
-bool AtmosphereSphereMayShow(const f32 eye[3], const f32 centre[3], f32 radius, f32 leastMiss) {
+bool AtmosphereSphereMissRange(const f32 eye[3], const f32 centre[3], f32 radius, f32* least, f32* most) {
   // A line of sight through the eye passes the centre at |eye| sin(w), w its angle to the direction
-  // from the eye to the centre; over the sphere w is at most a + b, a the angle to the sphere's centre
-  // and b the sphere's half width as seen from the eye. Kept a little on the safe side of the rounding.
+  // from the eye to the centre; over the sphere w runs over [a - b, a + b] within [0, pi], a the angle
+  // to the sphere's centre and b the sphere's half width as seen from the eye. sin is least at an end
+  // of that range and most at an end or at a right angle.
   const f32 toCentre[3] = {centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]};
   const f32 distance = Length3(toCentre), eyeDistance = Length3(eye);
-  if (!(distance > radius) || !(eyeDistance > 0.0f)) return true;
+  if (!(distance > radius) || !(eyeDistance > 0.0f) || !(radius >= 0.0f)) return false;
   f32 across[3];
   Cross3(toCentre, eye, across);
   const f32 ca = std::min(1.0f, std::max(-1.0f, -Dot3(toCentre, eye) / (distance * eyeDistance)));
   const f32 sa = std::min(1.0f, Length3(across) / (distance * eyeDistance));
   const f32 sb = radius / distance, cb = std::sqrt(std::max(0.0f, 1.0f - sb * sb));
-  const f32 cosWidest = ca * cb - sa * sb, sinWidest = sa * cb + ca * sb;
-  if (!(cosWidest > 1e-3f)) return true;  // a right angle or more: the sphere reaches past the limb
-  return !(eyeDistance * sinWidest < leastMiss * 400.0f * 0.995f);
+  const f32 sinLow = std::max(0.0f, sa * cb - ca * sb), cosLow = ca * cb + sa * sb;     // at a - b, or 0
+  const f32 sinHigh = std::max(0.0f, sa * cb + ca * sb), cosHigh = ca * cb - sa * sb;  // at a + b, or pi
+  const bool rightAngle = cosLow >= 0.0f && cosHigh <= 0.0f;
+  *least = eyeDistance * std::min(sinLow, sinHigh) / 400.0f;
+  *most = eyeDistance * (rightAngle ? 1.0f : std::max(sinLow, sinHigh)) / 400.0f;
+  return true;
+}
+
+bool AtmosphereSphereMayShow(const f32 eye[3], const f32 centre[3], f32 radius, f32 leastMiss, eAtmosphereLimb* limb) {
+  // Kept a little on the safe side of the rounding (of these sums and of the shader's).
+  constexpr f32 kSafe = 0.002f;
+  constexpr f32 kGlowEnds = 1.05f;  // beyond the limb the glow is nothing from 1.05 globe radii out
+  if (limb != nullptr) *limb = ATMOSPHERE_ACROSS_LIMB;
+  f32 least = 0.0f, most = 0.0f;
+  if (!AtmosphereSphereMissRange(eye, centre, radius, &least, &most)) return true;
+  if (most < leastMiss * (1.0f - kSafe) || least > kGlowEnds * (1.0f + kSafe)) return false;
+  if (limb != nullptr) {
+    if (most < 1.0f - kSafe) {
+      *limb = ATMOSPHERE_INSIDE_LIMB;
+    } else if (least > 1.0f + kSafe) {
+      *limb = ATMOSPHERE_OUTSIDE_LIMB;
+    }
+  }
+  return true;
+}
+
+bool AtmosphereSphereMayBeLit(const f32 eye[3], const f32 centre[3], f32 radius, const f32 sun[3]) {
+  // The shader lights a line of sight by the point where it meets the globe or, beyond the limb, by its
+  // closest point: seen from the globe's centre that point lies theta from the eye's direction e, toward
+  // the side the line leans to, theta = asin(min(1, |eye| sin(w) / 400)) - w for a line at w to the
+  // direction toward the centre (the eye's own point, theta 0, from a right angle on). Over the sphere w
+  // runs over [a - b, a + b] and the side over the azimuths within beta of the sphere's centre, sin(beta)
+  // = sin(b) / sin(a); the sun's greatest height over that patch of directions is exact from there.
+  constexpr f32 kPi = 3.14159265f, kHalfPi = 1.57079633f;
+  constexpr f32 kUnlit = -0.35f - 0.01f;  // smoothstep(-0.35, 0.3, ·) is 0 from -0.35 down: kept safe
+  const f32 toCentre[3] = {centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]};
+  const f32 distance = Length3(toCentre), eyeDistance = Length3(eye), sunLength = Length3(sun);
+  if (!(distance > radius) || !(eyeDistance > 400.0f) || !(sunLength > 0.0f) || !(radius >= 0.0f)) return true;
+  // A shortcut (true is always safe): where a line meets the globe after passing the sphere, the point
+  // lies within acos(400 / 425.6) (the shell's radius), under 21 degrees, of a point of the sphere, and
+  // beyond the limb the closest point too; so a cell of the shell whose centre has the sun less than 87
+  // degrees from its zenith is lit (the sums below would find so), and the day side takes no more sums.
+  // And a cell of the far side of the shell (its centre below the shell's horizon as the eye sees it)
+  // faces away from the eye, its pixels are never drawn: left to the draw, with no more sums.
+  const f32 centreLength = Length3(centre);
+  if (Dot3(centre, sun) > 0.06f * centreLength * sunLength) return true;
+  if (Dot3(centre, eye) < centreLength * centreLength) return true;
+  const f32 e[3] = {eye[0] / eyeDistance, eye[1] / eyeDistance, eye[2] / eyeDistance};
+  // The sphere's centre as seen from the eye: its angle a to -e and its side (u, across e).
+  const f32 along = -Dot3(toCentre, e);
+  f32 u[3] = {toCentre[0] + along * e[0], toCentre[1] + along * e[1], toCentre[2] + along * e[2]};
+  const f32 across = Length3(u);
+  const f32 a = std::atan2(across, along), b = std::asin(std::min(1.0f, radius / distance));
+  const f32 wLow = std::max(0.0f, a - b), wHigh = std::min(kHalfPi, a + b);
+  if (!(wLow <= wHigh)) return true;
+  const f32 wLimb = std::asin(std::min(1.0f, 400.0f / eyeDistance));
+  auto theta = [&](f32 w) {
+    return w >= wLimb ? kHalfPi - w : std::asin(std::min(1.0f, eyeDistance * std::sin(w) / 400.0f)) - w;
+  };
+  const f32 thetaLow = theta(wLow), thetaHigh = theta(wHigh);
+  const f32 thetaMin = std::max(0.0f, std::min(thetaLow, thetaHigh));
+  const f32 thetaMax = wLow <= wLimb && wLimb <= wHigh ? kHalfPi - wLimb : std::max(thetaLow, thetaHigh);
+  // The sun: its angle sigma to e, and how far round e its side lies from the sphere's (beyond beta).
+  const f32 s[3] = {sun[0] / sunLength, sun[1] / sunLength, sun[2] / sunLength};
+  const f32 cosSigma = Dot3(s, e);
+  const f32 sunAcross[3] = {s[0] - cosSigma * e[0], s[1] - cosSigma * e[1], s[2] - cosSigma * e[2]};
+  const f32 sinSigma = Length3(sunAcross);
+  f32 nearest = 1.0f;  // the cosine of the least azimuth between the sun's side and the patch's
+  if (across > 1e-6f * distance && sinSigma > 1e-6f && a > b && a + b < kPi) {
+    const f32 beta = std::asin(std::min(1.0f, std::sin(b) / std::sin(a)));
+    const f32 apart = std::acos(std::min(1.0f, std::max(-1.0f, Dot3(sunAcross, u) / (sinSigma * across))));
+    nearest = apart <= beta ? 1.0f : std::cos(std::min(kPi, apart - beta));
+  }
+  // The height cos(theta) cos(sigma) + sin(theta) sin(sigma) nearest over [thetaMin, thetaMax].
+  const f32 y = sinSigma * nearest, x = cosSigma;
+  const f32 peak = std::atan2(y, x);
+  auto height = [&](f32 t) { return std::cos(t) * x + std::sin(t) * y; };
+  const f32 highest = thetaMin <= peak && peak <= thetaMax ? std::sqrt(x * x + y * y)
+                                                            : std::max(height(thetaMin), height(thetaMax));
+  return !(highest < kUnlit);
 }
 
 void GlobeAux_OnD3D10DestroyDevice() {}

@@ -1,6 +1,7 @@
 #pragma once
 // The three globe draws: land and water, a cloud layer on the cloud shell, and the atmosphere's glow.
 #include "core/types.h"
+#include "render/shader_binders.h"
 
 class cBaseCam;
 
@@ -28,10 +29,22 @@ f32 GetCloudNearFactor(f32 zoom);
 // meets the globe (miss: its least distance from the centre, in globe radii), which an 8-bit target
 // cannot show below some miss: the least miss (at most 1) whose glow may still show at a strength.
 f32 GetAtmosphereLeastShownMiss(f32 strength);
-// Whether a line of sight from the eye through some point of the sphere (world space, as the shader
-// sees the shell: globe centre at the origin) may pass the centre at leastMiss globe radii or more,
-// conservatively: false only when every such line passes closer.
-bool AtmosphereSphereMayShow(const f32 eye[3], const f32 centre[3], f32 radius, f32 leastMiss);
+// The least and the most distance from the globe's centre, in globe radii, of the lines of sight from
+// the eye through some point of the sphere (world space, as the shader sees the shell: the globe's
+// centre at the origin); false when the eye is inside the sphere (the lines go every way).
+bool AtmosphereSphereMissRange(const f32 eye[3], const f32 centre[3], f32 radius, f32* least, f32* most);
+// Whether a line of sight from the eye through some point of the sphere may add to the picture,
+// conservatively: false only when every such line passes the centre closer than leastMiss globe radii,
+// or so far beyond the limb that the glow is nothing. limb (when given) tells the shader the sphere's
+// pixels can take: inside or outside the limb only where every line surely passes on that side.
+bool AtmosphereSphereMayShow(const f32 eye[3], const f32 centre[3], f32 radius, f32 leastMiss,
+                             eAtmosphereLimb* limb = nullptr);
+
+// Whether the sun (any length) may light some line of sight from the eye through the sphere as the
+// atmosphere's shader lights it, conservatively: false only when for every such line the point it is
+// lit by (where it meets the globe, or its closest point beyond the limb) has the sun 0.35 or more
+// below its horizon, where the glow takes no light.
+bool AtmosphereSphereMayBeLit(const f32 eye[3], const f32 centre[3], f32 radius, const f32 sun[3]);
 
 // The constant blocks as the draws fill them (floats), for writers and tests.
 void BuildGlobeCommonConstants(f32 out[40], const f32 position[3], const f32 originPoint[3],

@@ -3,6 +3,7 @@
 
 #include "render/colours.h"
 #include "render/render_draw_local.h"
+#include "render/shader_binders.h"
 
 namespace {
 struct cGlowSprites {
@@ -39,7 +40,10 @@ void RenderGlowSprites() {
     const f32 h0 = render_draw::Scale800() * 0.1f;
     const f32 shine = 0.06f + 0.04f * g_fFlicker;
     for (int pass = 0; pass < 2; ++pass) {
+      // Each pass's glow texture is computed by its shader; the texture stays bound for the whole
+      // sprite shader, which stands in should the computed one be missing.
       render_draw::BindTexture(0, pass == 0 ? kTextureCursorGlow : kTextureFontGlow2);
+      SetShader_SpritesGlow(pass == 1);
       render_draw::cSpriteBatch batch;
       for (i32 i = 0; i < g_GlowSprites.count; ++i) {
         const bool fontGlow = g_GlowSprites.type[i] == 2;

@@ -32,6 +32,9 @@ u32 Bind(i32 vs, i32 ps, eLayout layout, u32 stride) {
 }  // namespace
 
 u32 SetShader_Sprites() { return Bind(VS_SPRITES, PS_SPRITES, LAYOUT_SPRITE, 40); }
+u32 SetShader_SpritesGlow(bool fontGlow) {
+  return Bind(VS_SPRITES, fontGlow ? PS_SPRITES_GLOW_FONT : PS_SPRITES_GLOW_CURSOR, LAYOUT_SPRITE, 40);
+}
 u32 SetShader_Sprites3d() { return Bind(VS_SPRITES3D, PS_SPRITES3D, LAYOUT_SPRITE, 40); }
 u32 SetShader_Sprites3dGlow() { return Bind(VS_SPRITES3D, PS_SPRITES3D_GLOW, LAYOUT_SPRITE, 40); }
 u32 SetShader_SpritesHUD() { return Bind(VS_SPRITESHUD, PS_SPRITESHUD, LAYOUT_SPRITE, 40); }
@@ -56,7 +59,13 @@ u32 SetShader_CloudsHigh(bool zoomedOut, bool polarBand) {
                            : (polarBand ? PS_CLOUDSHIGH : PS_CLOUDSHIGH_NOPOLAR);
   return Bind(VS_CLOUDSHIGH, ps, LAYOUT_MESH, 48);
 }
-u32 SetShader_Atmosphere() { return Bind(VS_ATMOSPHERE, PS_ATMOSPHERE, LAYOUT_MESH, 48); }
+u32 SetShader_Atmosphere() { return SetShader_Atmosphere(ATMOSPHERE_ACROSS_LIMB); }
+u32 SetShader_Atmosphere(eAtmosphereLimb limb) {
+  const i32 ps = limb == ATMOSPHERE_INSIDE_LIMB    ? PS_ATMOSPHERE_INSIDE_LIMB
+                 : limb == ATMOSPHERE_OUTSIDE_LIMB ? PS_ATMOSPHERE_OUTSIDE_LIMB
+                                                   : PS_ATMOSPHERE;
+  return Bind(VS_ATMOSPHERE, ps, LAYOUT_MESH, 48);
+}
 // Thin lines are 40-byte sprite-laid vertices: the colour layout reads position, colour and texture
 // coordinate within that stride (the mesh layout would read past it).
 u32 SetShader_Lines2d() { return Bind(VS_LINES2D, PS_LINES2D, LAYOUT_COLOUR, 40); }

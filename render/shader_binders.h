@@ -4,6 +4,9 @@
 #include "core/types.h"
 
 u32 SetShader_Sprites();
+// The glow sprites: the screen quads with their glow texture's formula (cursorglow, or fontglow2 with
+// fontGlow) in place of the lookup.
+u32 SetShader_SpritesGlow(bool fontGlow);
 u32 SetShader_Sprites3d();
 // The city lights: the world billboards with their round glow computed in place of a texture.
 u32 SetShader_Sprites3dGlow();
@@ -21,7 +24,11 @@ u32 SetShader_Water();
 // polarBand false: the variant without the polar caps' cross-fade, for draws wholly below its band.
 u32 SetShader_Clouds(bool zoomedOut, bool polarBand = true);
 u32 SetShader_CloudsHigh(bool zoomedOut, bool polarBand = true);
+// The atmosphere's draws by how their lines of sight pass the globe's limb: across it (the whole
+// shader), every one inside it, or every one outside it (variants that leave the other side out).
+enum eAtmosphereLimb : i32 { ATMOSPHERE_ACROSS_LIMB, ATMOSPHERE_INSIDE_LIMB, ATMOSPHERE_OUTSIDE_LIMB };
 u32 SetShader_Atmosphere();
+u32 SetShader_Atmosphere(eAtmosphereLimb limb);
 u32 SetShader_Lines2d();
 u32 SetShader_Lines3d();
 u32 SetShader_Units();

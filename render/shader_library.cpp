@@ -64,7 +64,8 @@ const sShaderStem g_aShaderStems[SHADER_STEM_COUNT] = {
 };
 
 // The cloud layers' draws that lie wholly below the polar caps' cross-fade, the gamma pass at a
-// gamma of exactly 1, the globe surface's patches by the sun and the army tiles that show one cell.
+// gamma of exactly 1, the globe surface's patches by the sun, the army tiles that show one cell, the
+// atmosphere's draws by the limb and the glow sprites.
 const sShaderVariant g_aShaderVariants[SHADER_VARIANT_COUNT] = {
     {"Clouds", "BELOW_POLAR_BAND", PS_CLOUDS_NOPOLAR, PS_CLOUDS},
     {"Clouds_ZoomedOut", "BELOW_POLAR_BAND", PS_CLOUDS_ZOOMEDOUT_NOPOLAR, PS_CLOUDS_ZOOMEDOUT},
@@ -77,6 +78,13 @@ const sShaderVariant g_aShaderVariants[SHADER_VARIANT_COUNT] = {
     {"Water", "SURFACE_WHOLLY_NIGHT", PS_WATER_NIGHT, PS_WATER},
     // The army tiles' batches whose close-ups are not cross-fading: one atlas lookup.
     {"TilesBatch", "ONE_CELL", PS_TILESBATCH_ONECELL, PS_TILESBATCH},
+    // The atmosphere's draws whose every line of sight passes inside the limb, or outside it.
+    {"Atmosphere", "INSIDE_LIMB", PS_ATMOSPHERE_INSIDE_LIMB, PS_ATMOSPHERE},
+    {"Atmosphere", "OUTSIDE_LIMB", PS_ATMOSPHERE_OUTSIDE_LIMB, PS_ATMOSPHERE},
+    // The glow sprites' two passes with their glow textures' formula in place of the lookup (the
+    // whole shader draws them alike from the texture bound).
+    {"Sprites", "GLOW_SHARPNESS_4", PS_SPRITES_GLOW_CURSOR, PS_SPRITES},
+    {"Sprites", "GLOW_SHARPNESS_3", PS_SPRITES_GLOW_FONT, PS_SPRITES},
 };
 
 namespace {

@@ -6,7 +6,7 @@ layout(location = 2) in vec3 inTangent;
 layout(location = 3) in vec2 inTexCoord;
 layout(location = 4) in float inMountainMult;
 // Atmosphere constants: as an object's, then the eye, the direction from the eye towards the sun and
-// the strength.
+// the strength (the pixel shader reads the same block).
 layout(std140) uniform cbAtmosphere_VS0 {
   mat4 g_mWorldViewProjection;
   mat4 g_mWorld;
@@ -17,16 +17,8 @@ layout(std140) uniform cbAtmosphere_VS0 {
   vec4 g_vStrength;
 };
 out vec3 vWorldPos;
-flat out vec3 vEye;  // the same over the draw: not interpolated
-flat out vec3 vSun;
-flat out vec3 vSunFromEye;
-flat out float vStrength;
 
 void main() {
   gl_Position = vec4(inPosition, 1.0) * g_mWorldViewProjection;
   vWorldPos = (vec4(inPosition, 1.0) * g_mWorld).xyz;
-  vEye = g_vEye.xyz;
-  vSun = normalize(g_vSunDirection.xyz);
-  vSunFromEye = normalize(g_vSunFromEye.xyz);
-  vStrength = g_vStrength.x;
 }

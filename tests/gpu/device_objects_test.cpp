@@ -56,6 +56,10 @@ const sBinderCase kBinders[] = {
     {"CloudsHigh below the polar band", [] { return SetShader_CloudsHigh(false, false); }, VS_CLOUDSHIGH, PS_CLOUDSHIGH_NOPOLAR, &cRenderStates::m_pInputLayoutMesh, 48},
     {"CloudsHigh zoomed out below the polar band", [] { return SetShader_CloudsHigh(true, false); }, VS_CLOUDSHIGH, PS_CLOUDSHIGH_ZOOMEDOUT_NOPOLAR, &cRenderStates::m_pInputLayoutMesh, 48},
     {"Atmosphere", SetShader_Atmosphere, VS_ATMOSPHERE, PS_ATMOSPHERE, &cRenderStates::m_pInputLayoutMesh, 48},
+    {"Atmosphere inside the limb", [] { return SetShader_Atmosphere(ATMOSPHERE_INSIDE_LIMB); }, VS_ATMOSPHERE, PS_ATMOSPHERE_INSIDE_LIMB, &cRenderStates::m_pInputLayoutMesh, 48},
+    {"Atmosphere outside the limb", [] { return SetShader_Atmosphere(ATMOSPHERE_OUTSIDE_LIMB); }, VS_ATMOSPHERE, PS_ATMOSPHERE_OUTSIDE_LIMB, &cRenderStates::m_pInputLayoutMesh, 48},
+    {"Sprites cursor glow", [] { return SetShader_SpritesGlow(false); }, VS_SPRITES, PS_SPRITES_GLOW_CURSOR, &cRenderStates::m_pInputLayoutSprite, 40},
+    {"Sprites font glow", [] { return SetShader_SpritesGlow(true); }, VS_SPRITES, PS_SPRITES_GLOW_FONT, &cRenderStates::m_pInputLayoutSprite, 40},
     // Thin lines are 40-byte vertices read through the colour layout.
     {"Lines2d", SetShader_Lines2d, VS_LINES2D, PS_LINES2D, &cRenderStates::m_pInputLayoutColour, 40},
     {"Lines3d", SetShader_Lines3d, VS_LINES3D, PS_LINES3D, &cRenderStates::m_pInputLayoutColour, 40},

@@ -1,6 +1,6 @@
 // The sky's passes on the recording backend: the cloud layers' choice of the polar caps' blend per
 // patch and per part of the whole-globe shell, and the atmosphere's draws left out where an 8-bit
-// target cannot show its glow.
+// target cannot show its glow and grouped by the side of the limb their lines of sight pass.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -286,6 +286,33 @@ TEST_F(SkyPassesTest, CloudLayersChooseTheBlendPerPatchAndPerPartOfTheShell) {
   }
 }
 
+// The least distance from the globe's centre of the line of sight from the eye through a point, in
+// globe radii.
+f32 LineMiss(const f32 eye[3], const f32 point[3]) {
+  f32 ray[3] = {point[0] - eye[0], point[1] - eye[1], point[2] - eye[2]};
+  const f32 l = Length3(ray);
+  for (f32& v : ray) v /= l;
+  const f32 t = -Dot3(eye, ray);
+  const f32 closest[3] = {eye[0] + ray[0] * t, eye[1] + ray[1] * t, eye[2] + ray[2] * t};
+  return Length3(closest) / 400.0f;
+}
+
+// The sun's height (the cosine of its angle from the zenith) at the point the atmosphere's shader lights
+// a line of sight by: where it meets the globe, or its closest point beyond the limb (the eye where that
+// lies behind it).
+f32 SunHeightForLine(const f32 eye[3], const f32 point[3], const f32 sun[3]) {
+  f32 ray[3] = {point[0] - eye[0], point[1] - eye[1], point[2] - eye[2]};
+  const f32 l = Length3(ray);
+  for (f32& v : ray) v /= l;
+  const f32 t = -Dot3(eye, ray);
+  const f32 closest[3] = {eye[0] + ray[0] * t, eye[1] + ray[1] * t, eye[2] + ray[2] * t};
+  const f32 d = Length3(closest);
+  const f32 hit = d < 400.0f ? t - std::sqrt(400.0f * 400.0f - d * d) : t;
+  f32 n[3] = {eye[0] + ray[0] * std::max(hit, 0.0f), eye[1] + ray[1] * std::max(hit, 0.0f),
+              eye[2] + ray[2] * std::max(hit, 0.0f)};
+  return Dot3(n, sun) / (Length3(n) * Length3(sun));
+}
+
 // What the atmosphere's shader adds to the brightest channel at a point of the shell (world space) seen
 // from the eye, with the sun where it adds the most there: behind the point as seen from the eye, or
 // overhead where the line of sight meets the globe.
@@ -315,8 +342,10 @@ f32 AtmosphereAdds(const f32 eye[3], const f32 point[3], f32 strength) {
 
 // Over the whole shell, from far and from close (inside the shell too), every cell the atmosphere
 // leaves out adds less than half an 8-bit step at its every vertex and centroid (the line of sight's
-// least distance from the centre peaks at a corner of a flat triangle); from afar the middle of the
-// globe's face is left out.
+// least distance from the centre peaks at a corner of a flat triangle), every cell drawn with a variant
+// for one side of the limb has its every vertex and centroid on that side, and every cell left out as
+// unlit with the sun round the globe takes no light at them; from afar the middle of the globe's face
+// is left out, and with the sun behind the globe some of its cells.
 TEST_F(SkyPassesTest, AtmosphereLeavesOutOnlyWhatCannotShow) {
   const sStagedShell shell = StageWholeShell();
   const std::vector<cGlobeMeshVertex>& vertices = shell.vertices;
@@ -334,10 +363,14 @@ TEST_F(SkyPassesTest, AtmosphereLeavesOutOnlyWhatCannotShow) {
         const f32 eye[3] = {over[0] / ol * distance, over[1] / ol * distance, over[2] / ol * distance};
         const f32 leastMiss = GetAtmosphereLeastShownMiss(strength);
         i32 cut = 0;
+        std::array<i32, 3> sides = {};
         for (const cCloudShellSpan& s : spans) {
           const f32 centre[3] = {s.centre[0] * 1.06f, s.centre[1] * 1.06f, s.centre[2] * 1.06f};
-          if (AtmosphereSphereMayShow(eye, centre, s.radius * 1.06f, leastMiss)) continue;
-          ++cut;
+          eAtmosphereLimb limb = ATMOSPHERE_ACROSS_LIMB;
+          const bool shows = AtmosphereSphereMayShow(eye, centre, s.radius * 1.06f, leastMiss, &limb);
+          cut += !shows;
+          sides[size_t(limb)] += shows;
+          if (shows && limb == ATMOSPHERE_ACROSS_LIMB) continue;
           for (u32 i = s.first; i < s.first + s.count; i += 3) {
             f32 points[4][3] = {};
             for (int k = 0; k < 3; ++k)
@@ -345,8 +378,48 @@ TEST_F(SkyPassesTest, AtmosphereLeavesOutOnlyWhatCannotShow) {
                 points[k][j] = vertices[indices[i + k]].position[j] * 1.06f;
                 points[3][j] += points[k][j] / 3.0f;
               }
-            for (const auto& p : points) ASSERT_LT(AtmosphereAdds(eye, p, strength) * 255.0f, 0.5f);
+            for (const auto& p : points) {
+              if (!shows) {
+                ASSERT_LT(AtmosphereAdds(eye, p, strength) * 255.0f, 0.5f);
+              } else if (limb == ATMOSPHERE_INSIDE_LIMB) {
+                ASSERT_LT(LineMiss(eye, p), 1.0f);
+              } else {
+                ASSERT_GT(LineMiss(eye, p), 1.0f);
+              }
+            }
           }
+        }
+        // With the sun round the globe, the cells it cannot light are those whose every vertex and
+        // centroid is lit by a point with the sun 0.35 or more below its horizon.
+        i32 unlit = 0;
+        for (const f32 sunAway : {1.2f, 2.0f, 3.0f}) {
+          f32 side[3], sun[3];
+          const f32 x[3] = {1, 0, 0};
+          Cross3(eye, x, side);
+          const f32 sl = Length3(side);
+          for (int k = 0; k < 3; ++k) sun[k] = std::cos(sunAway) * eye[k] / distance + std::sin(sunAway) * side[k] / sl;
+          for (const cCloudShellSpan& s : spans) {
+            const f32 centre[3] = {s.centre[0] * 1.06f, s.centre[1] * 1.06f, s.centre[2] * 1.06f};
+            if (AtmosphereSphereMayBeLit(eye, centre, s.radius * 1.06f, sun)) continue;
+            ++unlit;
+            for (u32 i = s.first; i < s.first + s.count; i += 3) {
+              f32 points[4][3] = {};
+              for (int k = 0; k < 3; ++k)
+                for (int j = 0; j < 3; ++j) {
+                  points[k][j] = vertices[indices[i + k]].position[j] * 1.06f;
+                  points[3][j] += points[k][j] / 3.0f;
+                }
+              for (const auto& p : points) ASSERT_LE(SunHeightForLine(eye, p, sun), -0.35f);
+            }
+          }
+        }
+        if (distance >= 600.0f) {
+          EXPECT_GT(unlit, 0);
+        }
+        // From afar the disc's ring and the glow beyond the limb take their variants.
+        if (distance >= 600.0f) {
+          EXPECT_GT(sides[ATMOSPHERE_INSIDE_LIMB], 0);
+          EXPECT_GT(sides[ATMOSPHERE_OUTSIDE_LIMB], 0);
         }
         if (distance >= 1100.0f) {
           EXPECT_GT(cut, 0);
@@ -354,9 +427,10 @@ TEST_F(SkyPassesTest, AtmosphereLeavesOutOnlyWhatCannotShow) {
       }
 }
 
-// The atmosphere draws the cells that may show, neighbours in one draw, and leaves out the middle of
-// the globe's face, from afar and from close above the ground.
-TEST_F(SkyPassesTest, AtmosphereDrawsRunsOfTheRecordsThatMayShow) {
+// The atmosphere draws the cells that may show, each group of them (across the limb, inside it, beyond
+// it) after its shader is bound once, neighbours of a group in one draw, and leaves out the middle of
+// the globe's face, from afar (where each group has cells) and from close above the ground.
+TEST_F(SkyPassesTest, AtmosphereDrawsRunsOfTheRecordsThatMayShowByTheLimb) {
   ASSERT_TRUE(AllocGlobeModelStaging());
   LoadShell(WholeShell());
   BuildFullGlobeBuffers();
@@ -370,19 +444,94 @@ TEST_F(SkyPassesTest, AtmosphereDrawsRunsOfTheRecordsThatMayShow) {
     m_pDevice->ClearRecordedCalls();
     RenderGlobeAtmosphere(0, &cam, zero);
     ASSERT_FALSE(Draws().empty());
+    const cGpuPixelShader* shaders[3] = {cRenderStates::m_apPixelShaders[PS_ATMOSPHERE],
+                                         cRenderStates::m_apPixelShaders[PS_ATMOSPHERE_INSIDE_LIMB],
+                                         cRenderStates::m_apPixelShaders[PS_ATMOSPHERE_OUTSIDE_LIMB]};
+    std::map<const cGpuPixelShader*, u32> drawsOf;
+    std::vector<std::pair<u32, u32>> ranges;
     u32 drawn = 0, end = 0;
+    const cGpuPixelShader* group = nullptr;
     for (const sGpuRecordedCall* d : Draws()) {
-      if (d != Draws()[0]) {
+      ASSERT_NE(std::find(std::begin(shaders), std::end(shaders), d->m_State.m_pPS), std::end(shaders));
+      if (d->m_State.m_pPS != group) {
+        EXPECT_EQ(drawsOf.count(d->m_State.m_pPS), 0u);  // a group's draws follow one another
+        group = d->m_State.m_pPS;
+      } else {
         EXPECT_GT(d->m_nStart, end);  // in order, never touching the draw before
       }
       end = d->m_nStart + d->m_nCount;
       drawn += d->m_nCount;
-      EXPECT_EQ(d->m_State.m_pPS, cRenderStates::m_apPixelShaders[PS_ATMOSPHERE]);
+      ++drawsOf[group];
+      ranges.push_back({d->m_nStart, end});
     }
-    EXPECT_LT(Draws().size(), 100u);
+    std::sort(ranges.begin(), ranges.end());
+    for (size_t i = 1; i < ranges.size(); ++i) EXPECT_GE(ranges[i].first, ranges[i - 1].second);  // no cell twice
+    if (view.first > 1000.0f) {
+      EXPECT_EQ(drawsOf.size(), 3u);
+    }
     EXPECT_LT(drawn, u32(g_GlobeModels.m_nIndexCount_FullGlobe_Clouds));
     EXPECT_GT(drawn, 0u);
   }
+}
+
+// The atmosphere's choice for one sphere of the shell seen from afar: over the disc's middle wholly
+// inside the limb (or left out where the glow there cannot show), on the limb both sides, a little
+// beyond it wholly outside, far beyond it left out (the glow is nothing there), and with the eye inside
+// the sphere both sides.
+TEST(AtmosphereLimb, ASphereTakesTheSideEveryLineOfSightThroughItPasses) {
+  constexpr f32 kEye = 3000.0f, kShell = 425.6f, kRadius = 1.0f;
+  const f32 eye[3] = {0, 0, kEye};
+  // A centre on the shell where the line of sight passes the globe's centre at miss globe radii (its
+  // closest point where the line misses the shell).
+  auto centreAt = [&](f32 miss, f32 out[3]) {
+    const f32 w = std::asin(miss * 400.0f / kEye), t = kEye * std::cos(w), d = miss * 400.0f;
+    const f32 s = d < kShell ? t - std::sqrt(kShell * kShell - d * d) : t;
+    Set3(out, std::sin(w) * s, 0.0f, kEye - std::cos(w) * s);
+  };
+  struct sCase {
+    const char* name;
+    f32 miss, leastMiss;
+    bool shows;
+    eAtmosphereLimb limb;
+  } cases[] = {
+      {"over the middle", 0.0f, 0.0f, true, ATMOSPHERE_INSIDE_LIMB},
+      {"over the middle, unseen", 0.0f, 0.6f, false, ATMOSPHERE_ACROSS_LIMB},
+      {"within the ring", 0.9f, 0.6f, true, ATMOSPHERE_INSIDE_LIMB},
+      {"on the limb", 1.0f, 0.6f, true, ATMOSPHERE_ACROSS_LIMB},
+      {"just within the limb", 0.998f, 0.6f, true, ATMOSPHERE_ACROSS_LIMB},
+      {"beyond the limb", 1.025f, 0.6f, true, ATMOSPHERE_OUTSIDE_LIMB},
+      {"where the glow ends", 1.05f, 0.6f, true, ATMOSPHERE_OUTSIDE_LIMB},
+      {"past where the glow ends", 1.06f, 0.6f, false, ATMOSPHERE_ACROSS_LIMB},
+      {"far beyond the limb", 1.2f, 0.6f, false, ATMOSPHERE_ACROSS_LIMB},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    f32 centre[3];
+    centreAt(c.miss, centre);
+    f32 least = 0, most = 0;
+    ASSERT_TRUE(AtmosphereSphereMissRange(eye, centre, kRadius, &least, &most));
+    EXPECT_LE(least, c.miss * 1.0001f + 1e-5f);
+    EXPECT_GE(most, c.miss * 0.9999f);
+    EXPECT_LT(most - least, 0.01f);
+    eAtmosphereLimb limb = ATMOSPHERE_OUTSIDE_LIMB;
+    EXPECT_EQ(AtmosphereSphereMayShow(eye, centre, kRadius, c.leastMiss, &limb), c.shows);
+    EXPECT_EQ(limb, c.limb);
+  }
+  // The eye inside the sphere: the lines go every way.
+  const f32 inside[3] = {0, 0, kShell + 2.0f}, centre[3] = {0, 0, kShell};
+  f32 least = 0, most = 0;
+  EXPECT_FALSE(AtmosphereSphereMissRange(inside, centre, 4.0f, &least, &most));
+  eAtmosphereLimb limb = ATMOSPHERE_INSIDE_LIMB;
+  EXPECT_TRUE(AtmosphereSphereMayShow(inside, centre, 4.0f, 0.6f, &limb));
+  EXPECT_EQ(limb, ATMOSPHERE_ACROSS_LIMB);
+  // Close above the ground a sphere toward the horizon spans the right angle: its lines pass at up to
+  // the eye's own distance, beyond the limb, and at less.
+  const f32 low[3] = {0, 0, 410.0f}, ahead[3] = {0, 40.0f, 410.0f};
+  ASSERT_TRUE(AtmosphereSphereMissRange(low, ahead, 10.0f, &least, &most));
+  EXPECT_NEAR(most, 410.0f / 400.0f, 1e-4f);
+  EXPECT_LT(least, 1.0f);
+  EXPECT_TRUE(AtmosphereSphereMayShow(low, ahead, 10.0f, 0.6f, &limb));
+  EXPECT_EQ(limb, ATMOSPHERE_ACROSS_LIMB);
 }
 
 }  // namespace
