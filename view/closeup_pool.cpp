@@ -31,9 +31,11 @@ i32 g_MiniRenderViewHeight = 48;
 cCloseupPanelMetrics g_CloseupPanelMetrics = {};
 
 cMiniRenderSheet cMiniRenderSheets::m_aSheets[MINI_RENDER_SHEETS];
-cGpuTexture2D* cMiniRenderSheets::m_pDepth_Sheet = nullptr;
-cGpuDepthStencilView* cMiniRenderSheets::m_pDSV_Sheet = nullptr;
-cGpuDepthStencilState* cMiniRenderSheets::m_pDepthState_Backdrop = nullptr;
+cGpuTexture2D* cMiniRenderSheets::m_pTexture_TempRender = nullptr;
+cGpuShaderResourceView* cMiniRenderSheets::m_pSRV_TempRender = nullptr;
+cGpuRenderTargetView* cMiniRenderSheets::m_pRTV_TempRender = nullptr;
+cGpuTexture2D* cMiniRenderSheets::m_pDepth_TempRender = nullptr;
+cGpuDepthStencilView* cMiniRenderSheets::m_pDSV_TempRender = nullptr;
 
 namespace {
 
@@ -244,15 +246,19 @@ bool cMiniRenderSheets::OnD3D10CreateDevice(cGpuDevice* device) {
       sheet.m_pRTV->SetDebugName(name);
     }
   }
-  // One depth buffer serves every atlas: a close-up clears it and draws only inside its own cell.
+  d.m_nWidth = MINI_RENDER_TEMP_SLOTS * (u32(g_MiniRenderCellWidth) + MINI_RENDER_TEMP_GAP) - MINI_RENDER_TEMP_GAP;
+  d.m_nHeight = u32(g_MiniRenderCellHeight);
+  ok &= !GpuFailed(device->CreateTexture2D(d, nullptr, &m_pTexture_TempRender));
+  if (m_pTexture_TempRender != nullptr) {
+    ok &= !GpuFailed(device->CreateShaderResourceView(m_pTexture_TempRender, &m_pSRV_TempRender));
+    ok &= !GpuFailed(device->CreateRenderTargetView(m_pTexture_TempRender, &m_pRTV_TempRender));
+    if (m_pRTV_TempRender != nullptr) m_pRTV_TempRender->SetDebugName("m_pRTV_TempRender");
+  }
   sGpuTexture2DDesc z = d;
   z.m_eFormat = GPU_FORMAT_D24_UNORM_S8_UINT;
   z.m_nBindFlags = GPU_BIND_DEPTH_STENCIL;
-  ok &= !GpuFailed(device->CreateTexture2D(z, nullptr, &m_pDepth_Sheet));
-  if (m_pDepth_Sheet != nullptr) ok &= !GpuFailed(device->CreateDepthStencilView(m_pDepth_Sheet, &m_pDSV_Sheet));
-  sGpuDepthStencilDesc always;
-  always.m_eDepthFunc = GPU_COMPARISON_ALWAYS;
-  ok &= !GpuFailed(device->CreateDepthStencilState(always, &m_pDepthState_Backdrop));
+  ok &= !GpuFailed(device->CreateTexture2D(z, nullptr, &m_pDepth_TempRender));
+  if (m_pDepth_TempRender != nullptr) ok &= !GpuFailed(device->CreateDepthStencilView(m_pDepth_TempRender, &m_pDSV_TempRender));
   // Pool slot i owns atlas i / 50 and its cells 2 (i mod 50) and the one beside it.
   for (u32 i = 0; i < MINI_RENDER_CAPACITY; ++i) {
     cMiniRender& m = g_aMiniRenders[i];
@@ -268,9 +274,11 @@ bool cMiniRenderSheets::OnD3D10CreateDevice(cGpuDevice* device) {
 }
 
 void cMiniRenderSheets::OnD3D10DestroyDevice() {
-  ReleaseObject(m_pDepthState_Backdrop);
-  ReleaseObject(m_pDSV_Sheet);
-  ReleaseObject(m_pDepth_Sheet);
+  ReleaseObject(m_pDSV_TempRender);
+  ReleaseObject(m_pDepth_TempRender);
+  ReleaseObject(m_pRTV_TempRender);
+  ReleaseObject(m_pSRV_TempRender);
+  ReleaseObject(m_pTexture_TempRender);
   for (cMiniRenderSheet& s : m_aSheets) {
     ReleaseObject(s.m_pTexture);
     ReleaseObject(s.m_pSRV);
@@ -313,17 +321,25 @@ void ChooseMiniRendersForFrame(u32 time) {
 
 void RenderChosenMiniRenders(u32 time) {
   AssertMainThreadHere();
-  if (cRenderStates::m_pDevice == nullptr || cMiniRenderSheets::m_pDSV_Sheet == nullptr) {
+  if (cRenderStates::m_pDevice == nullptr || cMiniRenderSheets::m_pRTV_TempRender == nullptr) {
     g_nChosenMiniRenders = 0;
-    BindMainTargets();
     return;
   }
-  // Each picture straight into its atlas cell, in the order chosen.
+  // Every picture into its place of the temporary row first, then the copies into the atlases.
+  u32 slots[MINI_RENDERS_CHOSEN_MAX];
   const u32 chosen = g_nChosenMiniRenders < MINI_RENDERS_CHOSEN_MAX ? g_nChosenMiniRenders : MINI_RENDERS_CHOSEN_MAX;
+  u32 used = 0;
   for (u32 k = 0; k < chosen; ++k) {
     cMiniRender& m = g_aMiniRenders[g_aiChosenMiniRenders[k]];
-    if (!m.m_bInUse || m.m_pCamera == nullptr) continue;
-    m.RenderToSheet(time);
+    slots[k] = MINI_RENDER_TEMP_SLOTS;
+    if (!m.m_bInUse || m.m_pCamera == nullptr || used >= MINI_RENDER_TEMP_SLOTS) continue;
+    slots[k] = used++;
+    m.RenderToTemp(time, slots[k]);
+  }
+  for (u32 k = 0; k < chosen; ++k) {
+    if (slots[k] >= MINI_RENDER_TEMP_SLOTS) continue;
+    cMiniRender& m = g_aMiniRenders[g_aiChosenMiniRenders[k]];
+    m.CopyTempToSheet(slots[k]);
     m.m_nPrevCellTime = m.m_anCellTime[m.m_iCell];
     m.m_anCellTime[m.m_iCell] = time != 0 ? time : 1;  // 0 means never rendered
     m.m_iCell = 1 - m.m_iCell;

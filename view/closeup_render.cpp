@@ -1,5 +1,6 @@
-// Rendering one close-up into its atlas cell: a daylight-tinted backdrop, the globe around the target,
-// the strength frame in the owner's flag, the formation's models or the facility's mesh.
+// Rendering one close-up: a daylight-tinted backdrop, the globe around the target, the strength frame
+// in the owner's flag, the formation's models or the facility's mesh, then the copy of the cell-sized
+// picture into the close-up's atlas cell.
 #include <cmath>
 #include <cstring>
 
@@ -40,23 +41,37 @@ void SetSprite(cSpriteVertex& v, f32 x, f32 y, f32 z, const f32 c[4], f32 u, f32
   v.m_fMountainMult = 0.0f;
 }
 
-// The quad over the viewport, textured and tinted, written over what is there; its depth `z` goes
-// into the depth buffer too when the state writes depth.
-void DrawViewportQuad(const f32 colour[4], cGpuShaderResourceView* texture, cGpuDepthStencilState* depth, f32 z) {
+// The quad over the viewport; the texture's u runs from u0 to u1 across it.
+void DrawQuadWithShader(const f32 colour[4], cGpuShaderResourceView* texture, bool copyShader, f32 u0 = 0.0f,
+                        f32 u1 = 1.0f) {
   cGpuDevice* dev = cRenderStates::m_pDevice;
   cGpuBuffer* vb = g_vbQuadRing.GetNext();
   void* p = MapRingBuffer(vb);
   if (p == nullptr) return;
   const f32 corners[6][4] = {{-1, -1, 0, 1}, {-1, 1, 0, 0}, {1, -1, 1, 1}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, 1, 0, 0}};
-  const u32 stride = SetShader_Sprites();
-  cSpriteVertex* v = static_cast<cSpriteVertex*>(p);
-  for (int i = 0; i < 6; ++i) SetSprite(v[i], corners[i][0], corners[i][1], z, colour, corners[i][2], corners[i][3]);
+  u32 stride;
+  if (copyShader) {
+    stride = SetShader_Copy();
+    cColourVertex* v = static_cast<cColourVertex*>(p);
+    for (int i = 0; i < 6; ++i) {
+      v[i].m_vPosition[0] = corners[i][0];
+      v[i].m_vPosition[1] = corners[i][1];
+      v[i].m_vPosition[2] = 0.1f;
+      std::memcpy(v[i].m_vColour, colour, 16);
+      v[i].m_vTexCoord[0] = corners[i][2] > 0.5f ? u1 : u0;
+      v[i].m_vTexCoord[1] = corners[i][3];
+    }
+  } else {
+    stride = SetShader_Sprites();
+    cSpriteVertex* v = static_cast<cSpriteVertex*>(p);
+    for (int i = 0; i < 6; ++i) SetSprite(v[i], corners[i][0], corners[i][1], 0.1f, colour, corners[i][2], corners[i][3]);
+  }
   UnmapRingBuffer(vb);
   const u32 offset = 0;
   dev->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
   dev->PSSetShaderResources(0, 1, &texture);
   dev->IASetPrimitiveTopology(GPU_TOPOLOGY_TRIANGLE_LIST);
-  dev->OMSetDepthStencilState(depth, 0);
+  dev->OMSetDepthStencilState(cRenderStates::m_pDepthStencilState_NoZTest, 0);
   dev->OMSetBlendState(cRenderStates::m_pBlendStateNoAlpha, kNoBlendFactor, 0xFFFFFFFFu);
   dev->Draw(6, 0);
 }
@@ -70,6 +85,12 @@ void Viewport(f32 x, f32 y, f32 w, f32 h) {
   v.m_fMinDepth = 0;
   v.m_fMaxDepth = 1;
   cRenderStates::m_pDevice->RSSetViewports(1, &v);
+}
+
+// The left edge of place `slot` of the temporary row.
+f32 TempSlotX(u32 slot) {
+  if (slot >= MINI_RENDER_TEMP_SLOTS) slot = 0;
+  return f32(slot * (u32(g_MiniRenderCellWidth) + MINI_RENDER_TEMP_GAP));
 }
 
 i32 ZoomIndex() {
@@ -93,16 +114,8 @@ const cMesh* ArmyMesh(const cUnit* u, i32 k, u32 time) {
 
 }  // namespace
 
-// The backdrop also resets the depth inside the cell to the far plane, as a clear of the cell would:
-// the atlases share one depth buffer, and a whole-buffer clear would touch every bin of it.
 void DrawMiniRenderBackdrop(const f32 colour[4], u32) {
-  cGpuDepthStencilState* reset = cMiniRenderSheets::m_pDepthState_Backdrop;
-  if (reset != nullptr) {
-    DrawViewportQuad(colour, cRenderStates::m_apSRViews[kTextureWhite], reset, 1.0f);
-  } else {
-    DrawViewportQuad(colour, cRenderStates::m_apSRViews[kTextureWhite], cRenderStates::m_pDepthStencilState_NoZTest, 0.1f);
-    cRenderStates::m_pDevice->ClearDepthStencilView(cMiniRenderSheets::m_pDSV_Sheet, GPU_CLEAR_DEPTH, 1.0f, 0);
-  }
+  DrawQuadWithShader(colour, cRenderStates::m_apSRViews[kTextureWhite], false);
 }
 
 // Nine vertices (three triangles) of the frame between the outer points and their inner points.
@@ -142,24 +155,24 @@ void DrawRingSegment(f32 x0, f32 y0, f32 x1, f32 y1, cSpriteVertex* buffer, i32*
   }
 }
 
-// The picture is drawn straight into the cell: the backdrop covers the whole cell, the cell's
-// viewport keeps every draw inside it, and the atlases' one depth buffer is cleared first. The atlas
-// is first sampled far later in the frame, so nothing waits for it.
 void cMiniRender::RenderToSheet(u32 time) {
+  RenderToTemp(time, 0);
+  CopyTempToSheet(0);
+}
+
+void cMiniRender::RenderToTemp(u32 time, u32 slot) {
   cGpuDevice* dev = cRenderStates::m_pDevice;
   cMiniRenderCam* cam = m_pCamera;
-  if (dev == nullptr || cam == nullptr || m_iSheet < 0 || m_iSheet >= i32(MINI_RENDER_SHEETS)) return;
-  cGpuRenderTargetView* sheet = cMiniRenderSheets::m_aSheets[m_iSheet].m_pRTV;
-  if (sheet == nullptr || cMiniRenderSheets::m_pDSV_Sheet == nullptr) return;
+  if (dev == nullptr || cam == nullptr) return;
   // Game-scaled seconds since the last rendering; a clock set back counts 0, a long pause at most 8 s.
   const i32 elapsed = i32(time - m_nLastRender);
   f32 dt = elapsed > 0 ? f32(elapsed) * g_Calendar.m_fTimeScale * 0.001f : 0.0f;
   if (dt > 8.0f) dt = 8.0f;
   cGpuShaderResourceView* none = nullptr;
   dev->PSSetShaderResources(0, 1, &none);
-  dev->OMSetRenderTargets(1, &sheet, cMiniRenderSheets::m_pDSV_Sheet);
-  Viewport(f32(g_MiniRenderCellWidth) * 10 * m_afCellU[m_iCell], f32(g_MiniRenderCellHeight) * 10 * m_afCellV[m_iCell],
-           f32(g_MiniRenderCellWidth), f32(g_MiniRenderCellHeight));
+  cGpuRenderTargetView* temp = cMiniRenderSheets::m_pRTV_TempRender;
+  dev->OMSetRenderTargets(1, &temp, cMiniRenderSheets::m_pDSV_TempRender);
+  Viewport(TempSlotX(slot), 0, f32(g_MiniRenderCellWidth), f32(g_MiniRenderCellHeight));
   dev->RSSetState(cRenderStates::m_pRasterizerStateSolid);
   const bool preview = m_nFacilityType < 0 && m_pFixedUnit != nullptr;
   const f32 savedOverride = g_fSunAngleOverride;
@@ -171,6 +184,7 @@ void cMiniRender::RenderToSheet(u32 time) {
   GetSunlitColour(m_vTarget[0], m_vTarget[1], m_vTarget[2], backdrop);
   backdrop[3] = 1.0f;
   DrawMiniRenderBackdrop(backdrop, time);
+  dev->ClearDepthStencilView(cMiniRenderSheets::m_pDSV_TempRender, GPU_CLEAR_DEPTH, 1.0f, 0);
   RenderGlobeSurface(THREAD_SLOT_MAIN, cam, m_vTarget, true);
   dev->RSSetState(cRenderStates::m_pRasterizerStateSolid);
   if (m_nFacilityType >= 0) {
@@ -247,4 +261,23 @@ void cMiniRender::RenderToSheet(u32 time) {
   SetViewportToBackBuffer();
   m_nLastRender = time;
   m_bRendered = 1;
+}
+
+void cMiniRender::CopyTempToSheet(u32 slot) const {
+  cGpuDevice* dev = cRenderStates::m_pDevice;
+  cGpuRenderTargetView* sheet = cMiniRenderSheets::m_aSheets[m_iSheet].m_pRTV;
+  if (dev == nullptr || sheet == nullptr || m_pCamera == nullptr || cMiniRenderSheets::m_pTexture_TempRender == nullptr)
+    return;
+  Viewport(f32(g_MiniRenderCellWidth) * 10 * m_afCellU[m_iCell], f32(g_MiniRenderCellHeight) * 10 * m_afCellV[m_iCell],
+           f32(g_MiniRenderCellWidth), f32(g_MiniRenderCellHeight));
+  dev->OMSetRenderTargets(1, &sheet, nullptr);
+  dev->IASetInputLayout(cRenderStates::m_pInputLayoutColour);
+  const f32 white[4] = {1, 1, 1, 1};
+  const f32 rowWidth = f32(cMiniRenderSheets::m_pTexture_TempRender->m_Desc.m_nWidth);
+  const f32 x = TempSlotX(slot);
+  DrawQuadWithShader(white, cMiniRenderSheets::m_pSRV_TempRender, true, x / rowWidth,
+                     (x + f32(g_MiniRenderCellWidth)) / rowWidth);
+  cGpuShaderResourceView* none = nullptr;
+  dev->PSSetShaderResources(0, 1, &none);
+  SetViewportToBackBuffer();
 }

@@ -11,7 +11,6 @@ class cGpuShaderResourceView;
 class cGpuRenderTargetView;
 class cGpuTexture2D;
 class cGpuDepthStencilView;
-class cGpuDepthStencilState;
 class cUnit;
 class cFacility;
 struct cMiniRender;
@@ -20,6 +19,10 @@ constexpr u32 MINI_RENDER_CAPACITY = 450;
 constexpr u32 MINI_RENDER_SHEETS = 9;
 constexpr u32 MINI_RENDER_HANDLES = 64;
 constexpr u32 MINI_RENDERS_PER_FRAME = 5, MINI_RENDERS_CHOSEN_MAX = 12;
+// The temporary target holds a row of cell-sized pictures, one for each close-up of a frame, a few
+// pixels apart: all of a frame's close-ups are rendered there first and then copied into their atlas
+// cells, so that the frame switches render targets a few times instead of twice for every close-up.
+constexpr u32 MINI_RENDER_TEMP_SLOTS = MINI_RENDERS_CHOSEN_MAX, MINI_RENDER_TEMP_GAP = 8;
 constexpr f32 MODEL_UNIT = 6.283185e-5f;  // one model unit in the close-up frame
 
 // ---- cameras ----
@@ -138,8 +141,12 @@ struct cMiniRender {
   void UpdateUnitCamera(u32 time);
   void UpdateFacilityCamera(u32 time);
   void ComputeFollowTarget(u32 time, f32 target[3], f32 direction[3], bool bob);
-  // Renders the close-up's picture into its current atlas cell (the render target stays on the atlas).
+  // Renders the close-up's picture and copies it into its current atlas cell.
   void RenderToSheet(u32 time);
+  // The two halves of it: the picture into place `slot` of the temporary row, and the copy of that
+  // place into the current atlas cell.
+  void RenderToTemp(u32 time, u32 slot);
+  void CopyTempToSheet(u32 slot) const;
   // Moves, draws (at most 49) and retires the close-up's damage particles.
   void DrawDamageParticles(f32 dt, u32 time);
   // The atlas and cells of the close-up's latest pictures: false until it has been rendered once.
@@ -172,11 +179,11 @@ struct cMiniRenderSheet {
 };
 struct cMiniRenderSheets {
   static cMiniRenderSheet m_aSheets[MINI_RENDER_SHEETS];
-  // The depth buffer every atlas is drawn with: an atlas's size, cleared for each close-up.
-  static cGpuTexture2D* m_pDepth_Sheet;
-  static cGpuDepthStencilView* m_pDSV_Sheet;
-  // Depth always passed and written: the backdrop sets the cell's depth to the far plane.
-  static cGpuDepthStencilState* m_pDepthState_Backdrop;
+  static cGpuTexture2D* m_pTexture_TempRender;
+  static cGpuShaderResourceView* m_pSRV_TempRender;
+  static cGpuRenderTargetView* m_pRTV_TempRender;
+  static cGpuTexture2D* m_pDepth_TempRender;
+  static cGpuDepthStencilView* m_pDSV_TempRender;
   static bool OnD3D10CreateDevice(cGpuDevice* device);
   static void OnD3D10DestroyDevice();
 };

@@ -542,9 +542,10 @@ TEST_F(GlCloseupTest, ACloseupLandsInItsOwnCellTheRightWayUp) {
   EXPECT_TRUE(IsGreen(p));
 }
 
-// A frame renders its close-ups one after another straight into their cells, sharing the atlases' one
-// depth buffer: of three chosen close-ups in one atlas, the last comes out exactly as it does rendered
-// alone; the two before it, of stronger armies, show their own pictures in their own cells.
+// A frame renders all its close-ups into a row of temporary pictures before copying them into their
+// atlases: of three chosen close-ups, the last (in the third place of the row) comes out exactly as it
+// does rendered alone; the two before it, of stronger armies, show their own pictures in their own
+// cells.
 TEST_F(GlCloseupTest, EveryCloseupOfAFrameComesOutAsIfRenderedAlone) {
   const std::vector<u8> alone = Cell(Render(0.25f), 0);
   for (const cMiniRenderSheet& sheet : cMiniRenderSheets::m_aSheets) m_pDevice->ClearRenderTargetView(sheet.m_pRTV, kGreen);
