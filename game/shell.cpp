@@ -208,6 +208,36 @@ sShellHooks g_ShellHooks = kDefaultHooks;
 
 void ResetShellHooks() { g_ShellHooks = kDefaultHooks; }
 
+namespace {
+std::vector<u8> g_aKeptFrame;
+i32 g_nKeptFrameWidth = 0, g_nKeptFrameHeight = 0;
+eShellPresentResult (*g_pfnPresentAfterKeeping)(i32, bool) = nullptr;
+
+eShellPresentResult KeepFrameThenPresent(i32 syncInterval, bool testOnly) {
+  if (!testOnly) {
+    g_nKeptFrameWidth = ShellBackBufferWidth();
+    g_nKeptFrameHeight = ShellBackBufferHeight();
+    g_aKeptFrame.resize(size_t(g_nKeptFrameWidth) * size_t(g_nKeptFrameHeight) * 4);
+    if (g_aKeptFrame.empty() ||
+        !ShellReadBackBuffer(0, 0, g_nKeptFrameWidth, g_nKeptFrameHeight, g_aKeptFrame.data()))
+      g_aKeptFrame.clear();
+  }
+  return g_pfnPresentAfterKeeping(syncInterval, testOnly);
+}
+}  // namespace
+
+void KeepEachFrameBeforePresent() {
+  if (g_ShellHooks.m_pfnPresent == KeepFrameThenPresent) return;
+  g_pfnPresentAfterKeeping = g_ShellHooks.m_pfnPresent;
+  g_ShellHooks.m_pfnPresent = KeepFrameThenPresent;
+}
+
+const std::vector<u8>& GetKeptFrame(i32* width, i32* height) {
+  *width = g_nKeptFrameWidth;
+  *height = g_nKeptFrameHeight;
+  return g_aKeptFrame;
+}
+
 const sShellErrorText* FindShellErrorText(ShellResult result) {
   for (u32 i = 0; i < g_nShellErrorTextCount; ++i)
     if (g_aShellErrorTexts[i].m_nResult == result) return &g_aShellErrorTexts[i];

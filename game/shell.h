@@ -4,6 +4,8 @@
 // change, full-screen switching, the error message with its exit codes, and the shutdown. The
 // DXUT... and OnD3D10... names are the game's own names for these steps; under them stand the SDL
 // window with its OpenGL back buffer (platform/shell) and the GL device (platform/gpu).
+#include <vector>
+
 #include "core/shell_state.h"
 #include "core/types.h"
 #include "platform/gpu/gpu.h"
@@ -57,6 +59,13 @@ struct sShellHooks {
 };
 extern sShellHooks g_ShellHooks;
 void ResetShellHooks();
+
+// For the tools that write the game's frames as pictures: from now on every frame's picture is read
+// just before its present (after a present the window's framebuffer, which is the back buffer when
+// it has the window's size, holds no defined picture). The last one kept, top row first, RGBA: empty
+// when it could not be read.
+void KeepEachFrameBeforePresent();
+const std::vector<u8>& GetKeptFrame(i32* width, i32* height);
 
 // --- The command line ---------------------------------------------------------------------------
 // args are the program's arguments after the program path.

@@ -96,29 +96,10 @@ bool StepHook(const char* call) {
   return true;
 }
 
-// Every frame's picture is read just before its present: after the present the window's framebuffer
-// (the back buffer, when it has the window's size) holds no defined picture.
-std::vector<u8> g_aFrame;
-i32 g_nFrameWidth = 0, g_nFrameHeight = 0;
-eShellPresentResult (*g_pfnPresent)(i32, bool) = nullptr;
-
-eShellPresentResult KeepFrameThenPresent(i32 syncInterval, bool testOnly) {
-  if (!testOnly) {
-    g_nFrameWidth = ShellBackBufferWidth();
-    g_nFrameHeight = ShellBackBufferHeight();
-    g_aFrame.resize(size_t(g_nFrameWidth) * size_t(g_nFrameHeight) * 4);
-    if (g_aFrame.empty() || !ShellReadBackBuffer(0, 0, g_nFrameWidth, g_nFrameHeight, g_aFrame.data())) g_aFrame.clear();
-  }
-  return g_pfnPresent(syncInterval, testOnly);
-}
-
-void KeepFrames() {
-  g_pfnPresent = g_ShellHooks.m_pfnPresent;
-  g_ShellHooks.m_pfnPresent = KeepFrameThenPresent;
-}
-
 bool Capture(const std::string& path) {
-  if (g_aFrame.empty() || !WriteRgbaPng(path, g_nFrameWidth, g_nFrameHeight, g_aFrame)) {
+  i32 width = 0, height = 0;
+  const std::vector<u8>& frame = GetKeptFrame(&width, &height);
+  if (frame.empty() || !WriteRgbaPng(path, width, height, frame)) {
     std::fprintf(stderr, "textshot: cannot write %s\n", path.c_str());
     return false;
   }
@@ -154,7 +135,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "textshot: no window or device (run it under xvfb-run)\n");
     return 1;
   }
-  KeepFrames();
+  KeepEachFrameBeforePresent();
   g_aPlayers[2].SetNation(9);   // France: name, colour and flag
   g_aPlayers[3].SetNation(10);  // Germany
   g_aPlayers[g_iLocalPlayer].m_fFunds = 12345.0f;
