@@ -195,6 +195,21 @@ void cGlobeHarness::RenderFrame() {
   RenderGammaCorrection();
 }
 
+std::vector<u8> cGlobeHarness::DrawAloneOnBlack(void (*draw)()) {
+  cGpuRenderTargetView* main = cRenderStates::m_pRTView_Main_Screen;
+  m_pDevice->OMSetRenderTargets(1, &main, cRenderStates::m_pDSV_Main_Screen);
+  SetViewportToBackBuffer();
+  static const f32 kBlack[4] = {0, 0, 0, 0};
+  m_pDevice->ClearRenderTargetView(main, kBlack);
+  m_pDevice->ClearDepthStencilView(cRenderStates::m_pDSV_Main_Screen, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 0);
+  ResetConstantBufferRingsForFrame();
+  ResetVertexBufferRings();
+  draw();
+  std::vector<u8> rgba(size_t(m_nWidth) * m_nHeight * 4);
+  if (!m_pDevice->ReadPixels(main, 0, 0, u32(m_nWidth), u32(m_nHeight), rgba.data())) rgba.clear();
+  return rgba;
+}
+
 bool cGlobeHarness::ReadBackBuffer(std::vector<u8>* rgba) {
   rgba->assign(size_t(m_nWidth) * m_nHeight * 4, 0);
   return m_pDevice->ReadPixels(m_pDevice->BackBufferRenderTargetView(), 0, 0, u32(m_nWidth), u32(m_nHeight),

@@ -25,6 +25,9 @@ class cGlobeHarness {
   // flushed (the 2D lines and the first texts), 0 after the dim, 2 last (the texts on top). Callers
   // from the floors above draw their lines and texts here.
   void SetScreenLayers(void (*layers)(i32 stage)) { m_pScreenLayers = layers; }
+  // The scene target after a clear to black and one draw on its own (fresh buffer rings), RGBA rows
+  // top first: for comparing two ways of drawing the same pass.
+  std::vector<u8> DrawAloneOnBlack(void (*draw)());
   // RGBA rows of the back buffer, top row first.
   bool ReadBackBuffer(std::vector<u8>* rgba);
   bool WritePng(const std::string& path);

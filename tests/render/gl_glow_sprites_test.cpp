@@ -23,30 +23,6 @@ namespace {
 
 constexpr i32 kTextureCursorGlow = 19, kTextureFontGlow2 = 23;
 
-// The scene target after a clear to black and one draw.
-std::vector<u8> DrawnAlone(cGlobeHarness& harness, void (*draw)()) {
-  cGpuDevice* dev = harness.Device();
-  cGpuRenderTargetView* main = cRenderStates::m_pRTView_Main_Screen;
-  dev->OMSetRenderTargets(1, &main, cRenderStates::m_pDSV_Main_Screen);
-  SetViewportToBackBuffer();
-  static const f32 kBlack[4] = {0, 0, 0, 0};
-  dev->ClearRenderTargetView(main, kBlack);
-  dev->ClearDepthStencilView(cRenderStates::m_pDSV_Main_Screen, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 0);
-  ResetConstantBufferRingsForFrame();
-  ResetVertexBufferRings();
-  draw();
-  std::vector<u8> rgba(size_t(harness.Width()) * harness.Height() * 4);
-  EXPECT_TRUE(dev->ReadPixels(main, 0, 0, u32(harness.Width()), u32(harness.Height()), rgba.data()));
-  return rgba;
-}
-
-int WorstChannelDifference(const std::vector<u8>& a, const std::vector<u8>& b) {
-  int worst = 0;
-  for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
-    for (int k = 0; k < 4; ++k) worst = std::max(worst, std::abs(int(a[i + k]) - int(b[i + k])));
-  return worst;
-}
-
 struct sGlowCase {
   const char* name;
   i32 texture;
@@ -86,9 +62,9 @@ TEST(GlGlowSprites, ComputedGlowIsTheGeneratorsFormulaAtEveryTexel) {
     SCOPED_TRACE(g.name);
     s_pGlow = &g;
     s_bComputed = true;
-    const std::vector<u8> computed = DrawnAlone(harness, DrawWholeQuad);
+    const std::vector<u8> computed = harness.DrawAloneOnBlack(DrawWholeQuad);
     s_bComputed = false;
-    const std::vector<u8> textured = DrawnAlone(harness, DrawWholeQuad);
+    const std::vector<u8> textured = harness.DrawAloneOnBlack(DrawWholeQuad);
     f32 worst = 0.0f;
     for (u32 y = 0; y < 64; ++y)
       for (u32 x = 0; x < 64; ++x) {
@@ -97,7 +73,7 @@ TEST(GlGlowSprites, ComputedGlowIsTheGeneratorsFormulaAtEveryTexel) {
         for (int k = 0; k < 4; ++k) worst = std::max(worst, std::fabs(computed[(y * 64 + x) * 4 + k] / 255.0f - want));
       }
     EXPECT_LE(worst, 1.0f / 255.0f);
-    EXPECT_LE(WorstChannelDifference(computed, textured), 1);
+    EXPECT_LE(WorstChannelDifference(computed, textured, 4), 1);
     EXPECT_GT(computed[(32 * 64 + 32) * 4], 240);
     EXPECT_EQ(computed[0], 0);
   }
@@ -118,20 +94,20 @@ TEST(GlGlowSprites, SpritesLookAsDrawnWithTheirTextures) {
     AddGlowSprite(right, colour, 2, 1.0f);
     RenderGlowSprites();
   };
-  const std::vector<u8> computed = DrawnAlone(harness, sprites);
+  const std::vector<u8> computed = harness.DrawAloneOnBlack(sprites);
   cGpuPixelShader* kept[2] = {cRenderStates::m_apPixelShaders[PS_SPRITES_GLOW_CURSOR],
                               cRenderStates::m_apPixelShaders[PS_SPRITES_GLOW_FONT]};
   ASSERT_NE(kept[0], nullptr);
   ASSERT_NE(kept[1], nullptr);
   cRenderStates::m_apPixelShaders[PS_SPRITES_GLOW_CURSOR] = cRenderStates::m_apPixelShaders[PS_SPRITES];
   cRenderStates::m_apPixelShaders[PS_SPRITES_GLOW_FONT] = cRenderStates::m_apPixelShaders[PS_SPRITES];
-  const std::vector<u8> textured = DrawnAlone(harness, sprites);
+  const std::vector<u8> textured = harness.DrawAloneOnBlack(sprites);
   cRenderStates::m_apPixelShaders[PS_SPRITES_GLOW_CURSOR] = kept[0];
   cRenderStates::m_apPixelShaders[PS_SPRITES_GLOW_FONT] = kept[1];
   i32 lit = 0;
   for (size_t i = 0; i < computed.size(); i += 4) lit += computed[i] > 8;
   EXPECT_GT(lit, 3000);
-  EXPECT_LE(WorstChannelDifference(computed, textured), 2);
+  EXPECT_LE(WorstChannelDifference(computed, textured, 4), 2);
 }
 
 }  // namespace

@@ -47,32 +47,12 @@ void PointOf(f32 latDeg, f32 lonDeg, f32 out[3]) {
   out[1] = -std::cos(lat) * std::sin(lon);
   out[2] = std::sin(lat);
 }
-
-// The scene target after one pass drawn alone onto black.
-std::vector<u8> PassAlone(cGlobeHarness& harness, void (*pass)()) {
-  cGpuDevice* dev = harness.Device();
-  cGpuRenderTargetView* main = cRenderStates::m_pRTView_Main_Screen;
-  dev->OMSetRenderTargets(1, &main, cRenderStates::m_pDSV_Main_Screen);
-  SetViewportToBackBuffer();
-  static const f32 kBlack[4] = {0, 0, 0, 0};
-  dev->ClearRenderTargetView(main, kBlack);
-  dev->ClearDepthStencilView(cRenderStates::m_pDSV_Main_Screen, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 0);
-  pass();
-  std::vector<u8> rgba(size_t(harness.Width()) * harness.Height() * 4);
-  EXPECT_TRUE(dev->ReadPixels(main, 0, 0, u32(harness.Width()), u32(harness.Height()), rgba.data()));
-  return rgba;
-}
-
+// Pixels whose colour differs; every pixel when the pictures differ in size or are empty.
 i32 DifferentPixels(const std::vector<u8>& a, const std::vector<u8>& b) {
+  if (a.empty() || a.size() != b.size()) return i32(std::max(a.size(), b.size()) / 4) + 1;
   i32 n = 0;
   for (size_t i = 0; i + 3 < a.size(); i += 4) n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
   return n;
-}
-int WorstChannelDifference(const std::vector<u8>& a, const std::vector<u8>& b) {
-  int worst = 0;
-  for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
-    for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(int(a[i + k]) - int(b[i + k])));
-  return worst;
 }
 i32 LitPixels(const std::vector<u8>& a) {
   i32 n = 0;
@@ -106,22 +86,22 @@ TEST(GlSky, CloudAndAtmosphereVariantsAndTheAtmosphereCutChangeNoPixel) {
       static bool s_high;
       s_high = high;
       auto layer = [] { RenderGlobeCloudLayer(0, g_pGlobeCam, kCentre, s_high); };
-      const std::vector<u8> chosen = PassAlone(harness, layer);
+      const std::vector<u8> chosen = harness.DrawAloneOnBlack(layer);
       // Every draw through the whole shaders.
       cGpuPixelShader* kept[4];
       for (int k = 0; k < 4; ++k) {
         kept[k] = cRenderStates::m_apPixelShaders[variants[k].first];
         cRenderStates::m_apPixelShaders[variants[k].first] = cRenderStates::m_apPixelShaders[variants[k].second];
       }
-      const std::vector<u8> whole = PassAlone(harness, layer);
+      const std::vector<u8> whole = harness.DrawAloneOnBlack(layer);
       for (int k = 0; k < 4; ++k) cRenderStates::m_apPixelShaders[variants[k].first] = kept[k];
       EXPECT_GT(LitPixels(whole), 1000);
       EXPECT_EQ(DifferentPixels(chosen, whole), 0);
     }
     // The atmosphere as drawn (its cells by the side of the limb, through the variants), and its whole
     // shell drawn with the whole shader and the same constants.
-    const std::vector<u8> cut = PassAlone(harness, [] { RenderGlobeAtmosphere(0, g_pGlobeCam, kCentre); });
-    const std::vector<u8> all = PassAlone(harness, [] {
+    const std::vector<u8> cut = harness.DrawAloneOnBlack([] { RenderGlobeAtmosphere(0, g_pGlobeCam, kCentre); });
+    const std::vector<u8> all = harness.DrawAloneOnBlack([] {
       RenderGlobeAtmosphere(0, g_pGlobeCam, kCentre);
       cGpuDevice* dev = render_draw::Device();
       static const f32 kBlack[4] = {0, 0, 0, 0};

@@ -3,8 +3,11 @@
 // renderer's device objects (buffer rings, shaders, render states) made and released around a test.
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/gpu/gpu.h"
 #include "render/buffer_rings.h"
@@ -46,6 +49,16 @@ inline bool HaveGlContext(std::string* why) {
 
 // The shaders from the source tree, the texture table from the test's folder. The step that failed is
 // named in *failed.
+// The largest difference of any of the first `channels` channels of two RGBA pictures; 255 when they
+// differ in size or are empty (a picture that could not be read never matches).
+inline int WorstChannelDifference(const std::vector<u8>& a, const std::vector<u8>& b, int channels = 3) {
+  if (a.empty() || a.size() != b.size()) return 255;
+  int worst = 0;
+  for (size_t i = 0; i + 3 < a.size(); i += 4)
+    for (int k = 0; k < channels; ++k) worst = std::max(worst, std::abs(int(a[i + k]) - int(b[i + k])));
+  return worst;
+}
+
 inline bool CreateTestDeviceObjects(cGpuDevice* device, const char* textureFolder, std::string* failed) {
   cRenderStates::m_pDevice = device;
   SetDeviceDataFolder(TELVARO_SOURCE_DIR);

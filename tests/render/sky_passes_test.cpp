@@ -340,6 +340,17 @@ f32 AtmosphereAdds(const f32 eye[3], const f32 point[3], f32 strength) {
   return most;
 }
 
+// The three corners of the shell's triangle at index i, raised to the atmosphere's scale, and its centroid.
+void TriangleOnShell(const std::vector<cGlobeMeshVertex>& vertices, const std::vector<u32>& indices, u32 i,
+                     f32 points[4][3]) {
+  for (int j = 0; j < 3; ++j) points[3][j] = 0.0f;
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 3; ++j) {
+      points[k][j] = vertices[indices[i + k]].position[j] * 1.06f;
+      points[3][j] += points[k][j] / 3.0f;
+    }
+}
+
 // Over the whole shell, from far and from close (inside the shell too), every cell the atmosphere
 // leaves out adds less than half an 8-bit step at its every vertex and centroid (the line of sight's
 // least distance from the centre peaks at a corner of a flat triangle), every cell drawn with a variant
@@ -372,12 +383,8 @@ TEST_F(SkyPassesTest, AtmosphereLeavesOutOnlyWhatCannotShow) {
           sides[size_t(limb)] += shows;
           if (shows && limb == ATMOSPHERE_ACROSS_LIMB) continue;
           for (u32 i = s.first; i < s.first + s.count; i += 3) {
-            f32 points[4][3] = {};
-            for (int k = 0; k < 3; ++k)
-              for (int j = 0; j < 3; ++j) {
-                points[k][j] = vertices[indices[i + k]].position[j] * 1.06f;
-                points[3][j] += points[k][j] / 3.0f;
-              }
+            f32 points[4][3];
+            TriangleOnShell(vertices, indices, i, points);
             for (const auto& p : points) {
               if (!shows) {
                 ASSERT_LT(AtmosphereAdds(eye, p, strength) * 255.0f, 0.5f);
@@ -403,12 +410,8 @@ TEST_F(SkyPassesTest, AtmosphereLeavesOutOnlyWhatCannotShow) {
             if (AtmosphereSphereMayBeLit(eye, centre, s.radius * 1.06f, sun)) continue;
             ++unlit;
             for (u32 i = s.first; i < s.first + s.count; i += 3) {
-              f32 points[4][3] = {};
-              for (int k = 0; k < 3; ++k)
-                for (int j = 0; j < 3; ++j) {
-                  points[k][j] = vertices[indices[i + k]].position[j] * 1.06f;
-                  points[3][j] += points[k][j] / 3.0f;
-                }
+              f32 points[4][3];
+              TriangleOnShell(vertices, indices, i, points);
               for (const auto& p : points) ASSERT_LE(SunHeightForLine(eye, p, sun), -0.35f);
             }
           }
