@@ -2,8 +2,10 @@
 // world's facilities from its placement file, 2000 armies of every class spread over the world, and
 // frames ticked and rendered as the main loop does. Prints, with the sun held over Europe by day and
 // then by night (the city lights), the median and 95th percentile frame times, the world view's share
-// (the same frames with the armies and facilities taken away) and the main thread's own time. With
-// "--passes" it also prints every step's time, fragments and vertices a frame (each step waited for);
+// (the same frames with the armies and facilities taken away), the main thread's own time and all the
+// threads' processor time. With
+// "--passes" it also prints every step's time, processor time, fragments and vertices a frame (each step
+// waited for);
 // with "--walls" every step's time on the main thread with nothing waited for (where it is held up).
 // With "--screenshots <folder>" it writes the scene of a few views as PNG: views of the world and of the
 // polar caps, Europe by night at four zooms, air ranges, a nuclear fireball, a bridge, a battle with its
@@ -107,12 +109,22 @@ struct sStepTimes {
   std::map<std::string, f64> ms;
   std::map<std::string, f64> fragments;  // fragment shader invocations, where the GL counts them
   std::map<std::string, f64> vertices;   // vertex shader invocations
+  std::map<std::string, f64> cpu;        // processor time of all the process's threads, rasterisers too
   u32 query = 0, vertexQuery = 0;
   std::vector<std::string> order;
   const char* current = nullptr;
   std::chrono::steady_clock::time_point since;
+  f64 cpuSince = 0;
   i32 frames = 0;
 } g_StepTimes;
+
+// Processor time in ms: the calling thread's (CLOCK_THREAD_CPUTIME_ID) or all the process's threads'.
+f64 CpuMs(clockid_t clock) {
+  timespec t;
+  clock_gettime(clock, &t);
+  return f64(t.tv_sec) * 1000.0 + f64(t.tv_nsec) / 1e6;
+}
+f64 ProcessCpuMs() { return CpuMs(CLOCK_PROCESS_CPUTIME_ID); }
 
 bool CountsFragments() {
   static const bool has = epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
@@ -126,6 +138,7 @@ bool g_bStepWalls = false;
 void CloseStep() {
   if (!g_bStepWalls) glFinish();
   const auto now = std::chrono::steady_clock::now();
+  const f64 cpuNow = ProcessCpuMs();
   GLuint64 fragments = 0, vertices = 0;
   if (CountsFragments() && g_StepTimes.query != 0) {
     glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
@@ -142,8 +155,10 @@ void CloseStep() {
     it->second += std::chrono::duration<f64, std::milli>(now - g_StepTimes.since).count();
     g_StepTimes.fragments[g_StepTimes.current] += f64(fragments);
     g_StepTimes.vertices[g_StepTimes.current] += f64(vertices);
+    g_StepTimes.cpu[g_StepTimes.current] += cpuNow - g_StepTimes.cpuSince;
   }
   g_StepTimes.since = now;
+  g_StepTimes.cpuSince = cpuNow;
 }
 
 void OpenQuery() {
@@ -162,20 +177,21 @@ bool TimeStep(const char* callText) {
 }
 
 void PrintStepTimes(const char* title) {
-  std::printf("game_frame: step times, %s (ms, thousands of fragments and of vertices a frame, over %d frames, "
-              "0.05 ms and more)\n",
+  std::printf("game_frame: step times, %s (ms, processor ms of all threads, thousands of fragments and of "
+              "vertices a frame, over %d frames, 0.05 ms and more)\n",
               title, g_StepTimes.frames);
-  f64 total = 0, fragments = 0, vertices = 0;
+  f64 total = 0, fragments = 0, vertices = 0, cpuTotal = 0;
   const f64 frames = std::max(1, g_StepTimes.frames);
   for (const std::string& name : g_StepTimes.order) {
     const f64 ms = g_StepTimes.ms[name] / frames, k = g_StepTimes.fragments[name] / frames / 1000.0;
-    const f64 kv = g_StepTimes.vertices[name] / frames / 1000.0;
+    const f64 kv = g_StepTimes.vertices[name] / frames / 1000.0, c = g_StepTimes.cpu[name] / frames;
     total += ms;
     fragments += k;
     vertices += kv;
-    if (ms >= 0.05) std::printf("  %7.2f %8.0f %6.0f  %s\n", ms, k, kv, name.c_str());
+    cpuTotal += c;
+    if (ms >= 0.05) std::printf("  %7.2f %7.2f %8.0f %6.0f  %s\n", ms, c, k, kv, name.c_str());
   }
-  std::printf("  %7.2f %8.0f %6.0f  all steps\n", total, fragments, vertices);
+  std::printf("  %7.2f %7.2f %8.0f %6.0f  all steps\n", total, cpuTotal, fragments, vertices);
   g_StepTimes = sStepTimes{};
 }
 
@@ -193,21 +209,20 @@ void RenderFrames(i32 n) {
   for (i32 i = 0; i < n; ++i) DXUTRender3DEnvironment10();
 }
 
-f64 ThreadCpuMs() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return f64(t.tv_sec) * 1000.0 + f64(t.tv_nsec) / 1e6;
-}
+f64 ThreadCpuMs() { return CpuMs(CLOCK_THREAD_CPUTIME_ID); }
 
 // The main thread's own processor time of the frames last timed (the tick, the draws' vertex work and
 // binning), median: what the rasteriser threads do not do.
 f64 g_fMainThreadMs = 0;
+// All the process's threads' processor time a frame, median: the work itself, which a machine busy
+// with other work stretches far less than the frame's wall time.
+f64 g_fAllThreadsMs = 0;
 
 std::vector<f64> TimeFrames(i32 n) {
-  std::vector<f64> ms, cpu;
+  std::vector<f64> ms, cpu, all;
   std::vector<u8> pixels(size_t(kWidth) * kHeight * 4);
   for (i32 i = 0; i < n; ++i) {
-    const f64 c0 = ThreadCpuMs();
+    const f64 c0 = ThreadCpuMs(), a0 = ProcessCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     DXUTRender3DEnvironment10();
     if (g_StepTimes.current != nullptr) {
@@ -222,15 +237,18 @@ std::vector<f64> TimeFrames(i32 n) {
     cRenderStates::m_pDevice->ReadPixels(cRenderStates::m_pRTView_Main_Screen, 0, 0, 1, 1, pixels.data());
     ms.push_back(std::chrono::duration<f64, std::milli>(std::chrono::steady_clock::now() - t0).count());
     cpu.push_back(ThreadCpuMs() - c0);
+    all.push_back(ProcessCpuMs() - a0);
   }
   std::sort(ms.begin(), ms.end());
   std::sort(cpu.begin(), cpu.end());
+  std::sort(all.begin(), all.end());
   g_fMainThreadMs = cpu[cpu.size() / 2];
+  g_fAllThreadsMs = all[all.size() / 2];
   return ms;
 }
 
 struct sMeasure {
-  f64 median, p95, mainThread;
+  f64 median, p95, mainThread, allThreads;
 };
 
 // Sixty frames of the start view with the sun held by day over Europe or on its night side, after ten
@@ -239,7 +257,7 @@ sMeasure Measure(bool night, bool passes, const char* what) {
   g_fSunAngleOverride = SunOver(night ? -170.0 : 10.0);
   RenderFrames(10);
   const std::vector<f64> ms = TimeFrames(60);
-  const sMeasure m = {ms[ms.size() / 2], ms[size_t(f64(ms.size()) * 0.95)], g_fMainThreadMs};
+  const sMeasure m = {ms[ms.size() / 2], ms[size_t(f64(ms.size()) * 0.95)], g_fMainThreadMs, g_fAllThreadsMs};
   if (passes) {
     SetGameStepHook(TimeStep);
     TimeFrames(20);
@@ -582,9 +600,11 @@ int main(int argc, char** argv) {
     const sMeasure bare = Measure(n == 1, passes, "without armies and facilities");
     const f64 share = full[n].median - bare.median;
     std::printf("game frame %dx%d by %s: median %.2f ms, p95 %.2f ms; without armies and facilities median %.2f ms; "
-                "world view share %.2f ms (%.0f%%); main thread's own time median %.2f ms (%.2f ms without)\n",
+                "world view share %.2f ms (%.0f%%); main thread's own time median %.2f ms (%.2f ms without); "
+                "all threads' processor time median %.1f ms (%.1f ms without)\n",
                 kWidth, kHeight, n == 1 ? "night" : "day", full[n].median, full[n].p95, bare.median, share,
-                100.0 * share / (full[n].median > 0 ? full[n].median : 1), full[n].mainThread, bare.mainThread);
+                100.0 * share / (full[n].median > 0 ? full[n].median : 1), full[n].mainThread, bare.mainThread,
+                full[n].allThreads, bare.allThreads);
   }
   std::printf("game_frame: the first 20 frames of the view (the sun as the game moves it): median %.2f ms\n",
               opening[opening.size() / 2]);
