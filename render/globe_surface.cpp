@@ -30,6 +30,9 @@ constexpr i32 kFullGlobePatchCount = 4;
 constexpr i32 kTextureWorld = 1, kTextureGeo = 2, kTextureUrban = 3, kTextureMountains = 27;
 constexpr i32 kTextureCloudsDetail = 30, kTextureLand = 38;
 const f32 kZero[3] = {0.0f, 0.0f, 0.0f};
+constexpr u32 kCityGlowSlot = 5;
+cGpuShaderResourceView* g_pCityGlowMap = nullptr;
+f32 g_fCityGlowStrength = 0.0f;
 
 struct cSurfaceConstants {
   f32 f[44];
@@ -184,7 +187,8 @@ namespace {
 void SetSurfaceShader(bool water, eGlobeSurfaceLight light) {
   if (water) {
     if (light == GLOBE_SURFACE_WHOLLY_NIGHT) SetShader_WaterWhollyNight();
-    else SetShader_Water();  // the water has no night term: by day it is the full shader
+    else if (light == GLOBE_SURFACE_WHOLLY_DAY) SetShader_WaterWhollyDay();
+    else SetShader_Water();
     return;
   }
   if (light == GLOBE_SURFACE_WHOLLY_DAY) SetShader_LandWhollyDay();
@@ -206,6 +210,13 @@ bool ChooseVisiblePatchLights(eGlobeSurfaceLight lights[GLOBE_PATCHES_X][GLOBE_P
 }
 }  // namespace
 
+void SetGlobeSurfaceCityGlow(cGpuShaderResourceView* map, f32 strength) {
+  g_pCityGlowMap = map;
+  g_fCityGlowStrength = map != nullptr && strength > 0.0f ? strength : 0.0f;
+}
+
+f32 GetGlobeSurfaceCityGlowStrength() { return g_fCityGlowStrength; }
+
 void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[3], bool sheetPass) {
   if (!render_draw::Ready() || camera == nullptr) return;
   const f32* origin = OriginOrZero(originPoint);
@@ -216,8 +227,10 @@ void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[
   const f32* vp = sheetPass ? camera->shakenViewProjection : camera->viewProjection;
   render_draw::SetDepth(sheetPass ? render_draw::DEPTH_NONE : render_draw::DEPTH_TEST_WRITE);
   SetGlobeSurfaceConstants(kZero, origin, vp, camera, 1.0f);
-  const f32 ps[8] = {1, 1, 1, 1, sheetPass ? 1.0f : 0.0f, sheetPass ? 5000.0f : 50.0f,
-                     sheetPass ? 0.5f : 0.09f + 0.07f * render_inputs::TutorialMaskFade(), sheetPass ? 0.7f : 0.73f};
+  const bool cityGlow = !sheetPass && g_pCityGlowMap != nullptr && g_fCityGlowStrength > 0.0f;
+  const f32 ps[12] = {1, 1, 1, 1, sheetPass ? 1.0f : 0.0f, sheetPass ? 5000.0f : 50.0f,
+                      sheetPass ? 0.5f : 0.09f + 0.07f * render_inputs::TutorialMaskFade(), sheetPass ? 0.7f : 0.73f,
+                      cityGlow ? g_fCityGlowStrength : 0.0f, 0, 0, 0};
   render_draw::BindConstants(g_cbGlobeSurfacePS.GetNext(), ps, sizeof(ps), GPU_STAGE_PIXEL, 0);
   render_draw::SetBlend(render_draw::BLEND_NO_ALPHA);
   cGpuShaderResourceView* views[GPU_SHADER_RESOURCE_SLOTS] = {};
@@ -225,6 +238,7 @@ void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[
   views[1] = render_draw::TextureView(kTextureWorld);
   views[2] = render_draw::TextureView(kTextureGeo);
   views[4] = render_draw::TextureView(kTextureUrban);
+  views[kCityGlowSlot] = cityGlow ? g_pCityGlowMap : nullptr;
   views[7] = render_draw::TextureView(CLOUD_TEXTURE_FIRST + GetShownCloudTexture());
   views[8] = render_draw::TextureView(kTextureCloudsDetail);
   views[9] = render_draw::TextureView(kTextureLand);

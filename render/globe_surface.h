@@ -4,8 +4,15 @@
 #include "render/shader_binders.h"
 
 class cBaseCam;
+class cGpuShaderResourceView;
 
 void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[3], bool sheetPass);
+// The city lights' glow the surface adds by night: a map of it in the surface's texture coordinates
+// (one channel, the sum of the lights' glows) and the strength it is added with, (1, 1, 0.5) x map x
+// clamp(-2 n.s, 0, 1) x strength. A strength of 0 or no map leaves it out; close-ups never show it.
+// Set by the city lights each frame before the surface is drawn, when they take this way.
+void SetGlobeSurfaceCityGlow(cGpuShaderResourceView* map, f32 strength);
+f32 GetGlobeSurfaceCityGlowStrength();
 void RenderGlobeCloudLayer(i32 slot, const cBaseCam* camera, const f32 originPoint[3], bool high);
 void RenderGlobeAtmosphere(i32 slot, const cBaseCam* camera, const f32 originPoint[3]);
 void GlobeAux_OnD3D10DestroyDevice();

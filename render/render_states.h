@@ -26,11 +26,11 @@ enum ePixelShader : i32 {
   PS_WATER_CHEAP, PS_CLOUDS_CHEAP, PS_TILESBATCH_ONECELL, PS_SPRITES3D_GLOW,
   // Variants built from the files above (the shader library's variant table).
   PS_CLOUDS_NOPOLAR, PS_CLOUDS_ZOOMEDOUT_NOPOLAR, PS_CLOUDSHIGH_NOPOLAR, PS_CLOUDSHIGH_ZOOMEDOUT_NOPOLAR,
-  PS_GAMMACORRECTION_ONE, PS_LAND_DAY, PS_LAND_NIGHT, PS_WATER_NIGHT, PS_ATMOSPHERE_INSIDE_LIMB,
+  PS_GAMMACORRECTION_ONE, PS_LAND_DAY, PS_LAND_NIGHT, PS_WATER_NIGHT, PS_WATER_DAY, PS_ATMOSPHERE_INSIDE_LIMB,
   PS_ATMOSPHERE_OUTSIDE_LIMB, PS_SPRITES_GLOW_CURSOR, PS_SPRITES_GLOW_FONT,
-  PS_COUNT  // 46
+  PS_COUNT  // 47
 };
-static_assert(VS_COUNT == 29 && PS_COUNT == 46, "the shader set is 29 vertex and 46 pixel shaders");
+static_assert(VS_COUNT == 29 && PS_COUNT == 47, "the shader set is 29 vertex and 47 pixel shaders");
 
 class cRenderStates {
  public:

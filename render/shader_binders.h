@@ -45,3 +45,4 @@ u32 SetShader_TilesShadowBatch();
 u32 SetShader_LandWhollyDay();
 u32 SetShader_LandWhollyNight();
 u32 SetShader_WaterWhollyNight();
+u32 SetShader_WaterWhollyDay();

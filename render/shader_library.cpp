@@ -76,6 +76,7 @@ const sShaderVariant g_aShaderVariants[SHADER_VARIANT_COUNT] = {
     {"Land", "SURFACE_WHOLLY_DAY", PS_LAND_DAY, PS_LAND},
     {"Land", "SURFACE_WHOLLY_NIGHT", PS_LAND_NIGHT, PS_LAND},
     {"Water", "SURFACE_WHOLLY_NIGHT", PS_WATER_NIGHT, PS_WATER},
+    {"Water", "SURFACE_WHOLLY_DAY", PS_WATER_DAY, PS_WATER},
     // The army tiles' batches whose close-ups are not cross-fading: one atlas lookup.
     {"TilesBatch", "ONE_CELL", PS_TILESBATCH_ONECELL, PS_TILESBATCH},
     // The atmosphere's draws whose every line of sight passes inside the limb, or outside it.

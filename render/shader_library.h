@@ -52,7 +52,7 @@ struct sShaderVariant {
   i32 m_nWholePixelShader;  // the shader built from the same file without the define: it draws a
                             // variant's draws alike, and binds in its place if the variant is missing
 };
-constexpr i32 SHADER_VARIANT_COUNT = 13;
+constexpr i32 SHADER_VARIANT_COUNT = 14;
 extern const sShaderVariant g_aShaderVariants[SHADER_VARIANT_COUNT];
 
 // The folder the data paths ("shaders//...", "textures//...") are taken from: the program's folder

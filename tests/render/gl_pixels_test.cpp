@@ -185,14 +185,14 @@ TEST(GlGlobe, TheSurfaceVariantsGiveTheFullShadersPixels) {
   std::string err;
   ASSERT_TRUE(harness.Create(w, h, TELVARO_SOURCE_DIR, run, &err)) << err;
   cGpuPixelShader** ps = cRenderStates::m_apPixelShaders;
-  cGpuPixelShader* const kept[3] = {ps[PS_LAND_DAY], ps[PS_LAND_NIGHT], ps[PS_WATER_NIGHT]};
+  cGpuPixelShader* const kept[4] = {ps[PS_LAND_DAY], ps[PS_LAND_NIGHT], ps[PS_WATER_NIGHT], ps[PS_WATER_DAY]};
   for (cGpuPixelShader* p : kept) ASSERT_NE(p, nullptr);
   cGpuDevice* dev = harness.Device();
   cGpuRenderTargetView* main = cRenderStates::m_pRTView_Main_Screen;
   auto drawSurface = [&](bool variants, std::vector<u8>* rgba) {
     if (!variants) {
       ps[PS_LAND_DAY] = ps[PS_LAND_NIGHT] = ps[PS_LAND];
-      ps[PS_WATER_NIGHT] = ps[PS_WATER];
+      ps[PS_WATER_NIGHT] = ps[PS_WATER_DAY] = ps[PS_WATER];
     }
     dev->OMSetRenderTargets(1, &main, cRenderStates::m_pDSV_Main_Screen);
     SetViewportToBackBuffer();
@@ -206,6 +206,7 @@ TEST(GlGlobe, TheSurfaceVariantsGiveTheFullShadersPixels) {
     ps[PS_LAND_DAY] = kept[0];
     ps[PS_LAND_NIGHT] = kept[1];
     ps[PS_WATER_NIGHT] = kept[2];
+    ps[PS_WATER_DAY] = kept[3];
   };
   const f32 europe[3] = {0.6957847f, -0.0944609f, 0.7120118f};
   // The sun over the Atlantic's far side: the terminator runs through eastern Europe.
