@@ -37,8 +37,8 @@ f32 g_afShownLights[CITY_LIGHT_CAPACITY * 4];
 eCityGlowWay g_eLastGlowWay = CITY_GLOW_NONE;
 eCityGlowWay g_eGlowWayOverride = CITY_GLOW_NONE;
 
-// The lights' glows laid over the globe's map once per loaded set: its mip chain as half floats, kept
-// for the device's texture (made when first needed and again after a reset).
+// The lights' glows laid over the globe's map once per loaded set, when the map is first needed: its
+// mip chain as half floats, kept for the device's texture (made then and again after a reset).
 std::vector<u16> g_aGlowMapChain;
 std::vector<size_t> g_aGlowMapLevels;
 cGpuTexture2D* g_pGlowMapTexture = nullptr;
@@ -69,7 +69,9 @@ void BakeGlowMap() {
 // The map's view on the device, made when first needed; null when it cannot be made (the lights are
 // then drawn straight into the scene).
 cGpuShaderResourceView* GlowMapView(cGpuDevice* dev) {
-  if (g_pGlowMapView != nullptr || g_aGlowMapLevels.empty()) return g_pGlowMapView;
+  if (g_pGlowMapView != nullptr) return g_pGlowMapView;
+  if (g_aGlowMapLevels.empty()) BakeGlowMap();
+  if (g_aGlowMapLevels.empty()) return nullptr;
   std::vector<sGpuSubresourceData> levels(g_aGlowMapLevels.size());
   for (size_t i = 0; i < levels.size(); ++i) {
     levels[i].m_pData = g_aGlowMapChain.data() + g_aGlowMapLevels[i];
@@ -129,7 +131,6 @@ void LoadCityGlow(const char* path) {
   if (!DecodeCityLights(bytes.data(), bytes.size(), g_afLightPositions, g_afLightBrightness, CITY_LIGHT_CAPACITY,
                         &g_nLights))
     ReportDataFileProblem(path, "malformed (count, length or a number); the globe shows no city lights");
-  BakeGlowMap();
 }
 
 void RenderBridges(i32) {

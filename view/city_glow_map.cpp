@@ -9,12 +9,15 @@
 
 namespace {
 constexpr f64 kPi = 3.14159265358979323846;
+// r^2 from the squared sine of the angle to a light; the glow's value at r = 1.
+constexpr f32 kScale2 = (GLOBE_DRAW_RADIUS / CITY_LIGHT_HALF_SIZE) * (GLOBE_DRAW_RADIUS / CITY_LIGHT_HALF_SIZE);
+const f32 kGlowEdge = std::exp(-3.0f);
 }  // namespace
 
 f32 CityLightGlow(f32 distance) {
   const f32 r = distance / CITY_LIGHT_HALF_SIZE;
   if (!(r < 1.0f)) return 0.0f;
-  return std::max(0.0f, std::exp(-3.0f * r * r) - std::exp(-3.0f));
+  return std::max(0.0f, std::exp(-3.0f * r * r) - kGlowEdge);
 }
 
 void BakeCityGlowMap(const f32* positions, const f32* brightness, u32 count, u32 width, u32 height,
@@ -67,16 +70,22 @@ void BakeCityGlowMap(const f32* positions, const f32* brightness, u32 count, u32
       }
       f32* row = out->data() + size_t(y) * width;
       const f32 cp = cosPol[size_t(y)], sp = sinPol[size_t(y)];
-      for (i64 x = x0; x <= x1; ++x) {
-        const size_t column = size_t(((x % i64(width)) + i64(width)) % i64(width));  // across the seam
-        const f32 q[3] = {-cosAz[column] * sp, sinAz[column] * sp, cp};
-        if (!(Dot3(q, p) > 0.0f)) continue;
-        // The distance from the light within its tangent plane: the globe's radius times sin(angle).
-        f32 c[3];
-        Cross3(q, p, c);
-        const f32 glow = CityLightGlow(GLOBE_DRAW_RADIUS * Length3(c));
-        row[column] += brightness[i] * glow;
-      }
+      // The columns in at most two runs, the second from the map's other edge across the seam.
+      auto run = [&](i64 from, i64 to) {
+        for (i64 x = from; x <= to; ++x) {
+          const f32 q[3] = {-cosAz[size_t(x)] * sp, sinAz[size_t(x)] * sp, cp};
+          if (!(Dot3(q, p) > 0.0f)) continue;
+          // The distance from the light within its tangent plane: the globe's radius times sin(angle).
+          f32 c[3];
+          Cross3(q, p, c);
+          const f32 r2 = Dot3(c, c) * kScale2;
+          if (r2 < 1.0f) row[x] += brightness[i] * (std::exp(-3.0f * r2) - kGlowEdge);
+        }
+      };
+      const i64 w = i64(width);
+      if (x0 < 0) run(x0 + w, w - 1);
+      if (x1 >= w) run(0, x1 - w);
+      run(std::max<i64>(x0, 0), std::min<i64>(x1, w - 1));
     }
   }
 }
@@ -86,11 +95,19 @@ void MakeHalfFloatMipChain(const std::vector<f32>& map, u32 width, u32 height, s
   chain->clear();
   offsets->clear();
   if (width == 0 || height == 0 || map.size() != size_t(width) * height) return;
-  std::vector<f32> level = map, next;
+  size_t total = 0;
+  for (u32 w = width, h = height;; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
+    total += size_t(w) * h;
+    if (w == 1 && h == 1) break;
+  }
+  chain->reserve(total);
+  std::vector<f32> next;
+  const std::vector<f32>* level = &map;
+  std::vector<f32> own;
   u32 w = width, h = height;
   for (;;) {
     offsets->push_back(chain->size());
-    for (f32 v : level) chain->push_back(GpuFloatToHalf(v));
+    for (f32 v : *level) chain->push_back(GpuFloatToHalf(v));
     if (w == 1 && h == 1) break;
     const u32 nw = std::max(1u, w / 2), nh = std::max(1u, h / 2);
     next.assign(size_t(nw) * nh, 0.0f);
@@ -100,10 +117,11 @@ void MakeHalfFloatMipChain(const std::vector<f32>& map, u32 width, u32 height, s
       for (u32 x = 0; x < nw; ++x) {
         f32 sum = 0.0f;
         for (u32 j = 0; j < sy; ++j)
-          for (u32 i = 0; i < sx; ++i) sum += level[size_t(y * sy + j) * w + x * sx + i];
+          for (u32 i = 0; i < sx; ++i) sum += (*level)[size_t(y * sy + j) * w + x * sx + i];
         next[size_t(y) * nw + x] = sum / f32(sx * sy);
       }
-    level.swap(next);
+    own.swap(next);
+    level = &own;
     w = nw;
     h = nh;
   }

@@ -21,8 +21,9 @@ void DrawNationSweepMarker(const cEntity* entity, bool army, i32 type, f32 lowes
                            f32 previousFrontier, i32 slot);
 void RenderNationHighlightSweep(i32 iThreadSlot);
 void RenderBridges(i32 iThreadSlot);
-// Reads "data//cityglow" and lays the lights' glows into their map over the globe; a missing file
-// leaves no lights, a malformed one is refused (named on standard error) and leaves none.
+// Reads "data//cityglow"; a missing file leaves no lights, a malformed one is refused (named on
+// standard error) and leaves none. Their glows are laid into their map over the globe when it is
+// first needed.
 void LoadCityGlow(const char* path = "data//cityglow");
 u32 GetCityLightCount();
 // How a frame's city lights show: not at all, as glow squares drawn straight into the scene where
