@@ -33,6 +33,7 @@ const f32 kZero[3] = {0.0f, 0.0f, 0.0f};
 constexpr u32 kCityGlowSlot = 5;
 cGpuShaderResourceView* g_pCityGlowMap = nullptr;
 f32 g_fCityGlowStrength = 0.0f;
+const u8 (*g_pCityGlowPatches)[GLOBE_PATCHES_Y] = nullptr;
 
 struct cSurfaceConstants {
   f32 f[44];
@@ -183,36 +184,52 @@ f32 GetGlobePatchCapRadius(i32 segmentY) {
 }
 
 namespace {
-// Binds the land or the water shader for a draw's light.
-void SetSurfaceShader(bool water, eGlobeSurfaceLight light) {
-  if (water) {
-    if (light == GLOBE_SURFACE_WHOLLY_NIGHT) SetShader_WaterWhollyNight();
-    else if (light == GLOBE_SURFACE_WHOLLY_DAY) SetShader_WaterWhollyDay();
+// Binds the land or the water shader for a draw's light, with or without the city lights' map (by
+// day it shows none).
+void SetSurfaceShader(bool water, eGlobeSurfaceLight light, bool cityGlow) {
+  const bool night = light == GLOBE_SURFACE_WHOLLY_NIGHT;
+  if (light == GLOBE_SURFACE_WHOLLY_DAY) {
+    if (water) SetShader_WaterWhollyDay();
+    else SetShader_LandWhollyDay();
+  } else if (!cityGlow) {
+    if (water) SetShader_WaterNoCityGlow(night);
+    else SetShader_LandNoCityGlow(night);
+  } else if (water) {
+    if (night) SetShader_WaterWhollyNight();
     else SetShader_Water();
-    return;
+  } else {
+    if (night) SetShader_LandWhollyNight();
+    else SetShader_Land();
   }
-  if (light == GLOBE_SURFACE_WHOLLY_DAY) SetShader_LandWhollyDay();
-  else if (light == GLOBE_SURFACE_WHOLLY_NIGHT) SetShader_LandWhollyNight();
-  else SetShader_Land();
 }
 
-// The light of every visible patch, by the sun of the draw; true if any patch may take a variant.
-bool ChooseVisiblePatchLights(eGlobeSurfaceLight lights[GLOBE_PATCHES_X][GLOBE_PATCHES_Y]) {
+// Whether a patch's draws look up the city lights' map.
+bool PatchShowsCityGlow(bool cityGlow, i32 x, i32 y) {
+  return cityGlow && (g_pCityGlowPatches == nullptr || g_pCityGlowPatches[x][y] != 0);
+}
+
+// The light of every visible patch, by the sun of the draw, and whether it shows the city lights' map;
+// true if any patch may take a variant.
+bool ChooseVisiblePatchLights(eGlobeSurfaceLight lights[GLOBE_PATCHES_X][GLOBE_PATCHES_Y],
+                              bool glows[GLOBE_PATCHES_X][GLOBE_PATCHES_Y], bool cityGlow) {
   bool any = false;
   for (i32 y = 0; y < GLOBE_PATCHES_Y; ++y)
     for (i32 x = 0; x < GLOBE_PATCHES_X; ++x) {
       lights[x][y] = GLOBE_SURFACE_FULL;
+      glows[x][y] = PatchShowsCityGlow(cityGlow, x, y);
       if (!g_abGlobePatchVisible[x][y]) continue;
       lights[x][y] = ChooseGlobeSurfaceLight(g_aGlobePatchCentres[x][y], GetGlobePatchCapRadius(y), g_vSunDirection);
-      any = any || lights[x][y] != GLOBE_SURFACE_FULL;
+      any = any || lights[x][y] != GLOBE_SURFACE_FULL || !glows[x][y];
     }
   return any;
 }
 }  // namespace
 
-void SetGlobeSurfaceCityGlow(cGpuShaderResourceView* map, f32 strength) {
+void SetGlobeSurfaceCityGlow(cGpuShaderResourceView* map, f32 strength,
+                             const u8 patches[GLOBE_PATCHES_X][GLOBE_PATCHES_Y]) {
   g_pCityGlowMap = map;
   g_fCityGlowStrength = map != nullptr && strength > 0.0f ? strength : 0.0f;
+  g_pCityGlowPatches = patches;
 }
 
 f32 GetGlobeSurfaceCityGlowStrength() { return g_fCityGlowStrength; }
@@ -250,7 +267,8 @@ void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[
   // Each patch is drawn with the variant its sun allows (the shaders run every lookup of a per-pixel
   // branch, so the night lights by day and the waves and glints by night would cost in full).
   eGlobeSurfaceLight lights[GLOBE_PATCHES_X][GLOBE_PATCHES_Y];
-  const bool anyVariant = ChooseVisiblePatchLights(lights);
+  bool glows[GLOBE_PATCHES_X][GLOBE_PATCHES_Y];
+  const bool anyVariant = ChooseVisiblePatchLights(lights, glows, cityGlow);
   const cGlobeModels& m = g_GlobeModels;
   i32 lod = -1;  // -1: the whole globe
   if (!sheetPass && EyeDistance(camera) < kDetailDistance)
@@ -267,9 +285,10 @@ void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[
         for (i32 x = 0; x < GLOBE_PATCHES_X; ++x) {
           cGpuBuffer* vb = water ? m.m_apVertexBuffer_Water[x][y][lod] : m.m_apVertexBuffer[x][y][lod];
           if (!g_abGlobePatchVisible[x][y] || vb == nullptr) continue;
-          if (lights[x][y] != bound) {
-            SetSurfaceShader(water, lights[x][y]);
-            bound = lights[x][y];
+          const i32 shader = i32(lights[x][y]) * 2 + (glows[x][y] ? 1 : 0);
+          if (shader != bound) {
+            SetSurfaceShader(water, lights[x][y], glows[x][y]);
+            bound = shader;
           }
           SetGlobeSurfaceConstants(g_aGlobePatchCentres[x][y], origin, vp, camera, 1.0f);
           if (water)
@@ -279,6 +298,7 @@ void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[
         }
     }
   } else {
+    // Every patch full and showing the map (or none showing it: then drawn by patches).
     DrawMesh(m.m_pVertexBuffer_FullGlobe, m.m_pIndexBuffer_FullGlobe, m.m_nIndexCount_FullGlobe);
     SetShader_Water();
     DrawMesh(m.m_pVertexBuffer_FullGlobe_Water, m.m_pIndexBuffer_FullGlobe_Water, m.m_nIndexCount_FullGlobe_Water);

@@ -48,7 +48,12 @@ float CloudShadow(float cloud) { return 1.0 - clamp(cloud * g_vSurfaceParams.z *
 
 // The city lights' soft glows, laid over the globe in one map, yellowish white on the night side (as
 // far from the terminator as the sun stands at ndl below the horizon, up to full at -0.5).
+// NO_CITY_GLOW leaves it out where the surface's draw shows none.
 vec3 CityGlow(float ndl) {
+#ifdef NO_CITY_GLOW
+  return vec3(0.0);
+#else
   float glow = texture(g_tCityGlow_PS5, vTexCoord).r * clamp(-2.0 * ndl, 0.0, 1.0) * g_vCityGlow.x;
   return vec3(1.0, 1.0, 0.5) * glow;
+#endif
 }

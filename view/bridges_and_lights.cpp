@@ -41,6 +41,7 @@ eCityGlowWay g_eGlowWayOverride = CITY_GLOW_NONE;
 // mip chain as half floats, kept for the device's texture (made then and again after a reset).
 std::vector<u16> g_aGlowMapChain;
 std::vector<size_t> g_aGlowMapLevels;
+u8 g_abGlowPatches[GLOBE_PATCHES_X][GLOBE_PATCHES_Y];  // the patches the map holds glow over
 cGpuTexture2D* g_pGlowMapTexture = nullptr;
 cGpuShaderResourceView* g_pGlowMapView = nullptr;
 
@@ -64,6 +65,8 @@ void BakeGlowMap() {
   BakeCityGlowMap(g_afLightPositions, g_afLightBrightness, g_nLights, CITY_GLOW_MAP_WIDTH, CITY_GLOW_MAP_HEIGHT,
                   &map);
   MakeHalfFloatMipChain(map, CITY_GLOW_MAP_WIDTH, CITY_GLOW_MAP_HEIGHT, &g_aGlowMapChain, &g_aGlowMapLevels);
+  // Sixteen texels: what the lookups up to the fourth mip level read beside a patch.
+  FindCityGlowPatches(map, CITY_GLOW_MAP_WIDTH, CITY_GLOW_MAP_HEIGHT, 16, g_abGlowPatches);
 }
 
 // The map's view on the device, made when first needed; null when it cannot be made (the lights are
@@ -308,7 +311,7 @@ void MakeGlowFrame(cGpuDevice* dev, bool early) {
   if (f.way == CITY_GLOW_BAKED) {
     cGpuShaderResourceView* map = early ? GlowMapView(dev) : nullptr;
     if (map == nullptr) f.way = CITY_GLOW_SPRITES;
-    else SetGlobeSurfaceCityGlow(map, 0.2f * g_fFlicker + 1.0f);
+    else SetGlobeSurfaceCityGlow(map, 0.2f * g_fFlicker + 1.0f, g_abGlowPatches);
   }
 }
 }  // namespace

@@ -126,3 +126,25 @@ void MakeHalfFloatMipChain(const std::vector<f32>& map, u32 width, u32 height, s
     h = nh;
   }
 }
+
+void FindCityGlowPatches(const std::vector<f32>& map, u32 width, u32 height, u32 margin,
+                         u8 out[GLOBE_PATCHES_X][GLOBE_PATCHES_Y]) {
+  for (i32 x = 0; x < GLOBE_PATCHES_X; ++x)
+    for (i32 y = 0; y < GLOBE_PATCHES_Y; ++y) out[x][y] = 0;
+  if (width == 0 || height == 0 || map.size() != size_t(width) * height) return;
+  for (i32 py = 0; py < GLOBE_PATCHES_Y; ++py) {
+    const i64 y0 = std::max<i64>(0, i64(u64(py) * height / GLOBE_PATCHES_Y) - i64(margin));
+    const i64 y1 = std::min<i64>(i64(height), i64((u64(py) + 1) * height + GLOBE_PATCHES_Y - 1) / GLOBE_PATCHES_Y + i64(margin));
+    for (i32 px = 0; px < GLOBE_PATCHES_X; ++px) {
+      const i64 x0 = i64(u64(px) * width / GLOBE_PATCHES_X) - i64(margin);
+      const i64 x1 = i64((u64(px) + 1) * width + GLOBE_PATCHES_X - 1) / GLOBE_PATCHES_X + i64(margin);
+      bool any = false;
+      for (i64 y = y0; y < y1 && !any; ++y)
+        for (i64 x = x0; x < x1 && !any; ++x) {
+          const size_t column = size_t((x + i64(width)) % i64(width));
+          any = map[size_t(y) * width + column] > 0.0f;
+        }
+      out[px][py] = any ? 1 : 0;
+    }
+  }
+}

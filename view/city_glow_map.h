@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "render/globe_patches.h"
 
 // A light's glow is round on the globe: exp(-3 r^2) - exp(-3) within its half-size (world units, at
 // the globe's radius of 400), r its distance in the light's tangent plane over the half-size; 0 beyond.
@@ -26,3 +27,9 @@ void BakeCityGlowMap(const f32* positions, const f32* brightness, u32 count, u32
 // the one before (a side of 1 stays 1), down to 1 x 1; offsets[i] is where level i starts.
 void MakeHalfFloatMipChain(const std::vector<f32>& map, u32 width, u32 height, std::vector<u16>* chain,
                            std::vector<size_t>* offsets);
+
+// Which of the globe surface's patches (12 degrees of azimuth x 12 of polar angle, as their meshes'
+// texture coordinates cover the map) hold any glow within margin texels of them (what the filter and
+// the first mip levels read from beside a patch), across the map's seam.
+void FindCityGlowPatches(const std::vector<f32>& map, u32 width, u32 height, u32 margin,
+                         u8 out[GLOBE_PATCHES_X][GLOBE_PATCHES_Y]);

@@ -124,6 +124,10 @@ TEST_F(RecordingDeviceTest, BinderOfAMissingShaderBindsNullAndKeepsItsStride) {
       {PS_LAND_NIGHT, PS_LAND, SetShader_LandWhollyNight},
       {PS_WATER_NIGHT, PS_WATER, SetShader_WaterWhollyNight},
       {PS_WATER_DAY, PS_WATER, SetShader_WaterWhollyDay},
+      {PS_LAND_NOGLOW, PS_LAND, [] { return SetShader_LandNoCityGlow(false); }},
+      {PS_LAND_NIGHT_NOGLOW, PS_LAND, [] { return SetShader_LandNoCityGlow(true); }},
+      {PS_WATER_NOGLOW, PS_WATER, [] { return SetShader_WaterNoCityGlow(false); }},
+      {PS_WATER_NIGHT_NOGLOW, PS_WATER, [] { return SetShader_WaterNoCityGlow(true); }},
       {PS_TILESBATCH_ONECELL, PS_TILESBATCH, SetShader_TilesBatchOneCell},
   };
   for (const auto& v : variants) {

@@ -225,6 +225,22 @@ TEST(CityGlowMap, EveryTexelSumsTheGlowsAtItsPoint) {
   EXPECT_FLOAT_EQ(at(cx, cy), alone[0][size_t(cy) * W + cx] + alone[1][size_t(cy) * W + cx]);
   // Far from every light: nothing.
   EXPECT_EQ(at(W / 2 + 100, H / 2 + 100), 0.0f);
+  // The surface's patches (12 degrees a side) the glows lie over: the seam's on both sides of it, the
+  // pole's all round it, the pair's one; none far from them.
+  u8 patches[GLOBE_PATCHES_X][GLOBE_PATCHES_Y];
+  FindCityGlowPatches(map, W, H, 2, patches);
+  auto patchOf = [&](f32 az, f32 pol) { return &patches[i32(az / kGlobePatchStep)][i32(pol / kGlobePatchStep)]; };
+  EXPECT_EQ(patches[0][i32(1.2f / kGlobePatchStep)], 1);
+  EXPECT_EQ(patches[GLOBE_PATCHES_X - 1][i32(1.2f / kGlobePatchStep)], 1);
+  for (i32 x = 0; x < GLOBE_PATCHES_X; ++x) EXPECT_EQ(patches[x][0], 1) << x;
+  EXPECT_EQ(*patchOf(2.0f, 1.6f), 1);
+  int flagged = 0;
+  for (const auto& column : patches)
+    for (u8 f : column) flagged += f;
+  EXPECT_EQ(flagged, GLOBE_PATCHES_X + 3);
+  *patchOf(2.0f, 1.6f) = 7;
+  FindCityGlowPatches(map, W, H, 0, patches);
+  EXPECT_EQ(*patchOf(2.0f, 1.6f), 1);
   // Its mip chain: each level the mean of the one before, down to one texel, as half floats.
   std::vector<u16> chain;
   std::vector<size_t> levels;
