@@ -367,6 +367,7 @@ void RenderGlobeAtmosphere(i32, const cBaseCam* camera, const f32 originPoint[3]
       for (const cCloudShellSpan& span : spans) {
         f32 centre[3];
         for (int k = 0; k < 3; ++k) centre[k] = span.centre[k] * kAtmosphereScale - 400.0f * origin[k];
+        if (!camera->IsSphereInFrustum(centre, span.radius * kAtmosphereScale)) continue;
         eAtmosphereLimb limb = ATMOSPHERE_ACROSS_LIMB;
         if (!AtmosphereSphereMayShow(camera->eye, centre, span.radius * kAtmosphereScale, leastMiss, &limb)) continue;
         if (!AtmosphereSphereMayBeLit(camera->eye, centre, span.radius * kAtmosphereScale, g_vSunDirection)) continue;
