@@ -37,6 +37,8 @@ u32 SetShader_TilesBatch();
 // The army tiles whose close-ups show one cell this frame (none cross-fading): one atlas lookup.
 u32 SetShader_TilesBatchOneCell();
 u32 SetShader_TilesFlagOnlyBatch();
+// Flag globes and their shells, up to sixteen spheres a draw.
+u32 SetShader_FlagGlobesBatch();
 u32 SetShader_TilesFacilityBatch();
 u32 SetShader_TileGlow();
 u32 SetShader_TilesShadowBatch();
@@ -45,3 +47,8 @@ u32 SetShader_TilesShadowBatch();
 u32 SetShader_LandWhollyDay();
 u32 SetShader_LandWhollyNight();
 u32 SetShader_WaterWhollyNight();
+u32 SetShader_WaterWhollyDay();
+// The full or the wholly night land and water without the city lights' glow map (their patch holds
+// none, or the lights take another way).
+u32 SetShader_LandNoCityGlow(bool whollyNight);
+u32 SetShader_WaterNoCityGlow(bool whollyNight);
