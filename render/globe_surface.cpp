@@ -277,9 +277,16 @@ void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[
     lod = 0;
   else if (anyVariant)
     lod = 0;  // the whole globe's mesh is its level-0 patches: drawn by patches, each with its variant
+  // The water pass shares the coast's triangles with the land pass, vertex for vertex: a depth test
+  // that passes only nearer leaves the land's pixels to the land before the water shader runs there
+  // (the water shader would discard them anyway).
+  auto setWaterDepth = [&] {
+    if (!sheetPass) render_draw::SetDepth(render_draw::DEPTH_TEST_NEARER_WRITE);
+  };
   if (lod >= 0) {
     for (int pass = 0; pass < 2; ++pass) {
       const bool water = pass == 1;
+      if (water) setWaterDepth();
       i32 bound = -1;
       for (i32 y = 0; y < GLOBE_PATCHES_Y; ++y)
         for (i32 x = 0; x < GLOBE_PATCHES_X; ++x) {
@@ -301,8 +308,10 @@ void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[
     // Every patch full and showing the map (or none showing it: then drawn by patches).
     DrawMesh(m.m_pVertexBuffer_FullGlobe, m.m_pIndexBuffer_FullGlobe, m.m_nIndexCount_FullGlobe);
     SetShader_Water();
+    setWaterDepth();
     DrawMesh(m.m_pVertexBuffer_FullGlobe_Water, m.m_pIndexBuffer_FullGlobe_Water, m.m_nIndexCount_FullGlobe_Water);
   }
+  render_draw::SetDepth(sheetPass ? render_draw::DEPTH_NONE : render_draw::DEPTH_TEST_WRITE);
   render_draw::SetBlend(render_draw::BLEND_NO_ALPHA);
 }
 

@@ -32,6 +32,7 @@ void SetDepth(eDepth depth) {
   cGpuDepthStencilState* state = cRenderStates::m_pDepthStencilState;
   if (depth == DEPTH_TEST_NO_WRITE) state = cRenderStates::m_pDepthStencilState_ZTestButNoZWrite;
   if (depth == DEPTH_NONE) state = cRenderStates::m_pDepthStencilState_NoZTest;
+  if (depth == DEPTH_TEST_NEARER_WRITE) state = cRenderStates::m_pDepthStencilState_ZTestLess;
   Device()->OMSetDepthStencilState(state, 0);
 }
 

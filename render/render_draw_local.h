@@ -8,7 +8,9 @@
 namespace render_draw {
 
 enum eBlend : i32 { BLEND_NO_ALPHA, BLEND_ALPHA, BLEND_ADDITIVE, BLEND_MAX, BLEND_BLACK };
-enum eDepth : i32 { DEPTH_TEST_WRITE, DEPTH_TEST_NO_WRITE, DEPTH_NONE };
+// DEPTH_TEST_NEARER_WRITE keeps only what lies nearer than the depth already written: a pass over the
+// same triangles as an earlier one leaves the pixels that pass drew to it.
+enum eDepth : i32 { DEPTH_TEST_WRITE, DEPTH_TEST_NO_WRITE, DEPTH_NONE, DEPTH_TEST_NEARER_WRITE };
 
 // True while the device and its states exist; every draw helper does nothing otherwise.
 bool Ready();

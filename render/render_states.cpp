@@ -32,6 +32,7 @@ cGpuBlendState* cRenderStates::m_pBlendStateMax;
 cGpuDepthStencilState* cRenderStates::m_pDepthStencilState;
 cGpuDepthStencilState* cRenderStates::m_pDepthStencilState_NoZTest;
 cGpuDepthStencilState* cRenderStates::m_pDepthStencilState_ZTestButNoZWrite;
+cGpuDepthStencilState* cRenderStates::m_pDepthStencilState_ZTestLess;
 cGpuRasterizerState* cRenderStates::m_pRasterizerStateSolid;
 cGpuRasterizerState* cRenderStates::m_pRasterizerStateSolid_NoBackfaceCulling;
 cGpuRasterizerState* cRenderStates::m_pRasterizerStateWireframe;
@@ -217,6 +218,10 @@ static GpuResult CreateStates(cGpuDevice* device) {
   depth.m_bDepthWrite = true;
   depth.m_eDepthFunc = GPU_COMPARISON_LESS_EQUAL;
   TRY(device->CreateDepthStencilState(depth, &R::m_pDepthStencilState), R::m_pDepthStencilState, "m_pDepthStencilState");
+  depth.m_eDepthFunc = GPU_COMPARISON_LESS;
+  TRY(device->CreateDepthStencilState(depth, &R::m_pDepthStencilState_ZTestLess), R::m_pDepthStencilState_ZTestLess,
+      "m_pDepthStencilState_ZTestLess");
+  depth.m_eDepthFunc = GPU_COMPARISON_LESS_EQUAL;
   depth.m_bDepthWrite = false;
   TRY(device->CreateDepthStencilState(depth, &R::m_pDepthStencilState_ZTestButNoZWrite),
       R::m_pDepthStencilState_ZTestButNoZWrite, "m_pDepthStencilState_ZTestButNoZWrite");
@@ -324,6 +329,7 @@ void cRenderStates::OnD3D10DestroyDevice(bool screenOnly) {
     ReleaseAndNull(m_pDepthStencilState);
     ReleaseAndNull(m_pDepthStencilState_NoZTest);
     ReleaseAndNull(m_pDepthStencilState_ZTestButNoZWrite);
+    ReleaseAndNull(m_pDepthStencilState_ZTestLess);
     for (i32 i = 0; i < TEXTURE_TABLE_COUNT; ++i) {
       ReleaseAndNull(m_apTextures[i]);
       ReleaseAndNull(m_apSRViews[i]);

@@ -53,6 +53,7 @@ class cRenderStates {
   static cGpuDepthStencilState* m_pDepthStencilState;
   static cGpuDepthStencilState* m_pDepthStencilState_NoZTest;
   static cGpuDepthStencilState* m_pDepthStencilState_ZTestButNoZWrite;
+  static cGpuDepthStencilState* m_pDepthStencilState_ZTestLess;  // nearer only, and written
   static cGpuRasterizerState* m_pRasterizerStateSolid;
   static cGpuRasterizerState* m_pRasterizerStateSolid_NoBackfaceCulling;
   static cGpuRasterizerState* m_pRasterizerStateWireframe;

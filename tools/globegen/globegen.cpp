@@ -15,6 +15,7 @@
 #include "render/clouds.h"
 #include "render/globe_mesh.h"
 #include "render/wind_field.h"
+#include "tools/globegen/globe_cut.h"
 #include "tools/globegen/image_files.h"
 #include "tools/globegen/procedural.h"
 
@@ -24,22 +25,11 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kStep = 2.0 * kPi / 30.0;
 constexpr float kRadius = 400.0f;
 constexpr float kCloudShellRadius = 401.5f;
+// How often a triangle the coast crosses is bisected: each halves it, so that the pixels the two
+// passes both shade along the coast are fewer, at the cost of more vertices to transform.
+constexpr int kLevel0Bisections = 0;
+constexpr int kLevel1Bisections = 1;
 
-struct cCoastDistance {
-  uint32_t w = 0, h = 0;
-  std::vector<float> px;  // signed distance to the coast in land.dds pixels, positive on land
-  float At(double u, double v) const {
-    double x = u * w - 0.5, y = std::clamp(v * h - 0.5, 0.0, double(h - 1));
-    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
-    const float fx = float(x - x0), fy = float(y - y0);
-    auto s = [&](int xi, int yi) {
-      xi = ((xi % int(w)) + int(w)) % int(w);
-      yi = std::clamp(yi, 0, int(h) - 1);
-      return px[size_t(yi) * w + xi];
-    };
-    return (s(x0, y0) * (1 - fx) + s(x0 + 1, y0) * fx) * (1 - fy) + (s(x0, y0 + 1) * (1 - fx) + s(x0 + 1, y0 + 1) * fx) * fy;
-  }
-};
 
 void AnglesToVector(double az, double pol, double r, double out[3]) {
   out[0] = -std::cos(az) * std::sin(pol) * r;
@@ -53,7 +43,8 @@ struct cPatchGrid {
   std::vector<double> az, pol;
 };
 
-cPatchGrid BuildPatchVertices(int sx, int sy, int n, float radius, bool cloudShell, const cCoastDistance& coast) {
+// The cloud shell's vertices of a patch of n × n cells.
+cPatchGrid BuildShellVertices(int sx, int sy, int n) {
   cPatchGrid g;
   g.n = n;
   double centre[3];
@@ -62,26 +53,20 @@ cPatchGrid BuildPatchVertices(int sx, int sy, int n, float radius, bool cloudShe
     for (int i = 0; i <= n; ++i) {
       const double az = (sx + double(i) / n) * kStep, pol = (sy + double(j) / n) * kStep;
       double p[3], unit[3];
-      AnglesToVector(az, pol, radius, p);
+      AnglesToVector(az, pol, kCloudShellRadius, p);
       AnglesToVector(az, pol, 1.0, unit);
       cGlobeMeshVertex v{};
       for (int k = 0; k < 3; ++k) {
-        // Relative to the patch centre on the radius-400 grid (the cloud shell keeps its own radius).
+        // Relative to the patch centre on the radius-400 grid (the shell keeps its own radius).
         v.position[k] = float(p[k] - centre[k]);
         v.normal[k] = float(unit[k]);
       }
       v.tangent[0] = float(std::sin(az));
       v.tangent[1] = float(std::cos(az));
       v.tangent[2] = 0.0f;
-      if (cloudShell) {
-        v.uv[0] = float(az * 3.0 / (2.0 * kPi));
-        v.uv[1] = float(pol * 2.0 / kPi);
-        v.mountainMult = 0.0f;
-      } else {
-        v.uv[0] = float(az / (2.0 * kPi));
-        v.uv[1] = float(pol / kPi);
-        v.mountainMult = std::clamp(coast.At(v.uv[0], v.uv[1]) / 6.0f, 0.0f, 1.0f);
-      }
+      v.uv[0] = float(az * 3.0 / (2.0 * kPi));
+      v.uv[1] = float(pol * 2.0 / kPi);
+      v.mountainMult = 0.0f;
       g.vertices.push_back(v);
       g.az.push_back(az);
       g.pol.push_back(pol);
@@ -89,35 +74,10 @@ cPatchGrid BuildPatchVertices(int sx, int sy, int n, float radius, bool cloudShe
   return g;
 }
 
-// The range of the coast distance over a triangle given by its texture coordinates: sampled on a
-// barycentric grid at most half a land.dds pixel apart, so it is within about half a pixel of the
-// range the shaders' bilinear lookups of the top level meet inside the triangle.
-void CoastRange(const cCoastDistance& coast, const float* a, const float* b, const float* c, float* lo, float* hi) {
-  auto px = [&](const float* p, const float* q) {
-    return std::max(std::fabs(p[0] - q[0]) * float(coast.w), std::fabs(p[1] - q[1]) * float(coast.h));
-  };
-  const float longest = std::max({px(a, b), px(b, c), px(c, a)});
-  const int k = std::max(1, int(std::ceil(longest / 0.5f)));
-  *lo = std::numeric_limits<float>::max();
-  *hi = -std::numeric_limits<float>::max();
-  for (int i = 0; i <= k; ++i)
-    for (int j = 0; i + j <= k; ++j) {
-      const float s = float(i) / float(k), t = float(j) / float(k);
-      const float d = coast.At(a[0] + (b[0] - a[0]) * s + (c[0] - a[0]) * t, a[1] + (b[1] - a[1]) * s + (c[1] - a[1]) * t);
-      *lo = std::min(*lo, d);
-      *hi = std::max(*hi, d);
-    }
-}
-
-// Triangles of the patch grid whose coast distance says they may hold land (kind 0), water (kind 1)
-// or all of them (the cloud shell), wound clockwise seen from outside. The land and water shaders
-// discard by the sign of the top level's coast distance, so a triangle takes part where its sampled
-// range reaches within a pixel and a half of that sign: only the triangles the coast crosses (or
-// nearly) are drawn by both passes.
-std::vector<uint32_t> SelectTriangles(const cPatchGrid& g, uint32_t kind, const cCoastDistance& coast) {
+// The cloud shell's triangles of the patch grid, wound clockwise seen from outside.
+std::vector<uint32_t> ShellTriangles(const cPatchGrid& g) {
   std::vector<uint32_t> out;
   const int n = g.n;
-  constexpr float kMargin = 1.5f;  // land.dds pixels: the sampling's half pixel and the texels' rounding
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) {
       const uint32_t a = uint32_t(j * (n + 1) + i), b = a + 1, c = a + uint32_t(n + 1), d = c + 1;
@@ -132,15 +92,6 @@ std::vector<uint32_t> SelectTriangles(const cPatchGrid& g, uint32_t kind, const 
         const float* nrm = g.vertices[t[0]].normal;
         const double facing = cr[0] * nrm[0] + cr[1] * nrm[1] + cr[2] * nrm[2];
         if (std::fabs(facing) < 1e-9) continue;  // collapsed at a pole
-        if (kind != GLOBE_MESH_CLOUDS) {
-          const cGlobeMeshVertex& A = g.vertices[t[0]];
-          const cGlobeMeshVertex& B = g.vertices[t[1]];
-          const cGlobeMeshVertex& C = g.vertices[t[2]];
-          float lo, hi;
-          CoastRange(coast, A.uv, B.uv, C.uv, &lo, &hi);
-          if (kind == GLOBE_MESH_LAND && !(hi > -kMargin)) continue;
-          if (kind == GLOBE_MESH_WATER && !(lo < kMargin)) continue;
-        }
         if (facing > 0) {
           out.insert(out.end(), {t[0], t[1], t[2]});
         } else {
@@ -151,7 +102,12 @@ std::vector<uint32_t> SelectTriangles(const cPatchGrid& g, uint32_t kind, const 
   return out;
 }
 
-bool WriteMeshFile(const std::string& path, int n, bool withClouds, const cCoastDistance& coast, uint64_t totals[3][2]) {
+// The land and water meshes of a level (cut at the coast, `depth` bisections at most) and, in the
+// level-0 file, the cloud shell.
+bool WriteMeshFile(const std::string& path, int n, int depth, bool withClouds, const globecut::cCoastField& coast,
+                   uint64_t totals[3][2]) {
+  globecut::cCutGlobe cut;
+  globecut::CutGlobe(coast, n, depth, &cut);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
   bool ok = true;
@@ -159,24 +115,29 @@ bool WriteMeshFile(const std::string& path, int n, bool withClouds, const cCoast
   for (uint32_t kind = 0; kind < kinds && ok; ++kind)
     for (int sy = 0; sy < 15 && ok; ++sy)
       for (int sx = 0; sx < 30 && ok; ++sx) {
-        const bool shell = kind == GLOBE_MESH_CLOUDS;
-        cPatchGrid g = BuildPatchVertices(sx, sy, n, shell ? kCloudShellRadius : kRadius, shell, coast);
-        std::vector<uint32_t> idx = SelectTriangles(g, kind, coast);
-        if (idx.empty()) continue;  // no land (or no water) in this patch: the slot stays empty
-        // Keep only the vertices the triangles use.
-        std::vector<int32_t> remap(g.vertices.size(), -1);
         cGlobeMeshRecord r;
         r.kind = kind;
         r.segmentX = uint32_t(sx);
         r.segmentY = uint32_t(sy);
-        for (uint32_t& i : idx) {
-          if (remap[i] < 0) {
-            remap[i] = int32_t(r.vertices.size());
-            r.vertices.push_back(g.vertices[i]);
+        if (kind == GLOBE_MESH_CLOUDS) {
+          cPatchGrid g = BuildShellVertices(sx, sy, n);
+          std::vector<uint32_t> idx = ShellTriangles(g);
+          // Keep only the vertices the triangles use.
+          std::vector<int32_t> remap(g.vertices.size(), -1);
+          for (uint32_t& i : idx) {
+            if (remap[i] < 0) {
+              remap[i] = int32_t(r.vertices.size());
+              r.vertices.push_back(g.vertices[i]);
+            }
+            i = uint32_t(remap[i]);
           }
-          i = uint32_t(remap[i]);
+          r.indices = idx;
+        } else {
+          globecut::cPatchMesh& mesh = cut.patches[kind][size_t(sy * 30 + sx)];
+          r.vertices.swap(mesh.vertices);
+          r.indices.swap(mesh.indices);
         }
-        r.indices = idx;
+        if (r.indices.empty()) continue;  // no land (or no water) in this patch: the slot stays empty
         totals[kind][0] += r.vertices.size();
         totals[kind][1] += r.indices.size();
         ok = WriteGlobeMeshRecord(f, r);
@@ -315,7 +276,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "globegen: the texture loader refuses %s\n", argv[1]);
     return 1;
   }
-  cCoastDistance coast;
+  globecut::cCoastField coast;
   coast.w = image.m_nWidth;
   coast.h = image.m_nHeight;
   coast.px.resize(size_t(coast.w) * coast.h);
@@ -323,10 +284,10 @@ int main(int argc, char** argv) {
 
   const std::string dir = argv[2];
   uint64_t totals[3][2] = {};
-  bool ok = WriteMeshFile(dir + "/globemodels_lores", 8, true, coast, totals) &&
+  bool ok = WriteMeshFile(dir + "/globemodels_lores", 8, kLevel0Bisections, true, coast, totals) &&
             CheckMeshFile(dir + "/globemodels_lores", false);
   uint64_t detailed[3][2] = {};
-  ok = ok && WriteMeshFile(dir + "/globemodels", 16, false, coast, detailed) && CheckMeshFile(dir + "/globemodels", true);
+  ok = ok && WriteMeshFile(dir + "/globemodels", 16, kLevel1Bisections, false, coast, detailed) && CheckMeshFile(dir + "/globemodels", true);
   ok = ok && WriteCloudField(dir + "/cloudfield") && WriteCloudPlacement(dir + "/cloudplacement");
   std::printf("globegen: globe meshes, cloud field and placement (%.1f s)\n",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
