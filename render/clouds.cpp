@@ -131,8 +131,9 @@ void cCloudOccupancy::MarkSprite(f32 x, f32 y, f32 size, f32 rotation, f32 reach
   const f32 half = 0.5f / kN, edge = half * (std::fabs(ax) + std::fabs(ay));
   // The disc within reach (reach is in halves of the side, w a half side) and a cell's half diagonal.
   const f32 disc = std::isfinite(reach) ? reach * h * 0.70710678f + 0.5f / 512.0f + half * 1.41421356f : 1e30f;
-  const i32 i0 = i32(std::floor((uc - e) * kN)), i1 = std::min(i32(std::floor((uc + e) * kN)), i0 + kCells - 1);
-  const i32 j0 = i32(std::floor((vc - e) * kN)), j1 = std::min(i32(std::floor((vc + e) * kN)), j0 + kCells - 1);
+  const f32 box = std::min(e + 0.5f / 512.0f, disc);
+  const i32 i0 = i32(std::floor((uc - box) * kN)), i1 = std::min(i32(std::floor((uc + box) * kN)), i0 + kCells - 1);
+  const i32 j0 = i32(std::floor((vc - box) * kN)), j1 = std::min(i32(std::floor((vc + box) * kN)), j0 + kCells - 1);
   for (i32 j = j0; j <= j1; ++j)
     for (i32 i = i0; i <= i1; ++i) {
       const f32 du = (f32(i) + 0.5f) / kN - uc, dv = (f32(j) + 0.5f) / kN - vc;

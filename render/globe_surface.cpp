@@ -83,8 +83,9 @@ f32 GetCloudNearFactor(f32 zoom) { return MapRangeClampedLocal(zoom, -0.5f, 1.0f
 bool CloudLayerMayShowSpan(const cCloudOccupancy& occupancy, u32 pictureTexels, const cCloudShellSpanPicture& span,
                            bool polarBand, bool high, f32 layerScale) {
   if (!span.valid || pictureTexels == 0) return true;
-  // The lookups filter the texels around their point: a texel and a hair for the rounding.
-  const f32 margin = 2.0f / f32(pictureTexels);
+  // The lookups filter the texels around their point: those whose centres lie within a texel of it,
+  // which reach a texel and a half from it, and a hair for the rounding.
+  const f32 margin = 1.625f / f32(pictureTexels);
   // The layers' picture coordinates: the shell's own (the high layer's shifted), and over the caps the
   // flat picture at the normal's x and y (the high layer's normal is its scale times the shell's).
   const f32 du = high ? 0.37f : 0.0f, dv = high ? 0.21f : 0.0f;
