@@ -345,9 +345,9 @@ void RenderGameFrame() {
   // --- Sky, close-ups, globe ---
   GAME_STEP(RenderStarField());
   GAME_STEP(RenderChosenMiniRenders(g_GameClock.timeMs));
-  // Not a step of the frame: it draws only the city lights' off-screen picture, early, so that it is
-  // ready long before RenderCityGlow adds it onto the scene in its place below.
-  DrawCityGlowPicture();
+  // Not a step of the frame: it draws nothing, only chooses how the city lights show, before the
+  // globe surface that may show them.
+  ChooseCityGlowForFrame();
   GAME_STEP(RenderGlobeSurface(THREAD_SLOT_MAIN, g_pGlobeCam, kGlobeCentre, false));
   FlushSceneWork();
   GAME_STEP(DrawShippingRoutes());

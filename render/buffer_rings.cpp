@@ -11,7 +11,7 @@ cConstantBufferTemplate<2304, 20> g_cbTilesShadowInstances;
 cConstantBufferTemplate<128, 90> g_cbLines;
 cConstantBufferTemplate<176, 250> g_cbCloudLayer;
 cConstantBufferTemplate<64, 100> g_cbViewProjection;
-cConstantBufferTemplate<32, 50> g_cbGlobeSurfacePS;
+cConstantBufferTemplate<48, 50> g_cbGlobeSurfacePS;
 cConstantBufferTemplate<48, 200> g_cbMeshHighlight;
 cConstantBufferTemplate<784, 30> g_cbTilesBatchParams;
 cConstantBufferTemplate<1536, 30> g_cbQuadTileItems;

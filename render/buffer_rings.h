@@ -65,7 +65,7 @@ extern cConstantBufferTemplate<2304, 20> g_cbTilesShadowInstances;
 extern cConstantBufferTemplate<128, 90> g_cbLines;
 extern cConstantBufferTemplate<176, 250> g_cbCloudLayer;
 extern cConstantBufferTemplate<64, 100> g_cbViewProjection;
-extern cConstantBufferTemplate<32, 50> g_cbGlobeSurfacePS;
+extern cConstantBufferTemplate<48, 50> g_cbGlobeSurfacePS;
 extern cConstantBufferTemplate<48, 200> g_cbMeshHighlight;
 extern cConstantBufferTemplate<784, 30> g_cbTilesBatchParams;
 extern cConstantBufferTemplate<1536, 30> g_cbQuadTileItems;

@@ -30,6 +30,10 @@ constexpr i32 kFullGlobePatchCount = 4;
 constexpr i32 kTextureWorld = 1, kTextureGeo = 2, kTextureUrban = 3, kTextureMountains = 27;
 constexpr i32 kTextureCloudsDetail = 30, kTextureLand = 38;
 const f32 kZero[3] = {0.0f, 0.0f, 0.0f};
+constexpr u32 kCityGlowSlot = 5;
+cGpuShaderResourceView* g_pCityGlowMap = nullptr;
+f32 g_fCityGlowStrength = 0.0f;
+const u8 (*g_pCityGlowPatches)[GLOBE_PATCHES_Y] = nullptr;
 
 struct cSurfaceConstants {
   f32 f[44];
@@ -200,31 +204,55 @@ f32 GetGlobePatchCapRadius(i32 segmentY) {
 }
 
 namespace {
-// Binds the land or the water shader for a draw's light.
-void SetSurfaceShader(bool water, eGlobeSurfaceLight light) {
-  if (water) {
-    if (light == GLOBE_SURFACE_WHOLLY_NIGHT) SetShader_WaterWhollyNight();
-    else SetShader_Water();  // the water has no night term: by day it is the full shader
-    return;
+// Binds the land or the water shader for a draw's light, with or without the city lights' map (by
+// day it shows none).
+void SetSurfaceShader(bool water, eGlobeSurfaceLight light, bool cityGlow) {
+  const bool night = light == GLOBE_SURFACE_WHOLLY_NIGHT;
+  if (light == GLOBE_SURFACE_WHOLLY_DAY) {
+    if (water) SetShader_WaterWhollyDay();
+    else SetShader_LandWhollyDay();
+  } else if (!cityGlow) {
+    if (water) SetShader_WaterNoCityGlow(night);
+    else SetShader_LandNoCityGlow(night);
+  } else if (water) {
+    if (night) SetShader_WaterWhollyNight();
+    else SetShader_Water();
+  } else {
+    if (night) SetShader_LandWhollyNight();
+    else SetShader_Land();
   }
-  if (light == GLOBE_SURFACE_WHOLLY_DAY) SetShader_LandWhollyDay();
-  else if (light == GLOBE_SURFACE_WHOLLY_NIGHT) SetShader_LandWhollyNight();
-  else SetShader_Land();
 }
 
-// The light of every visible patch, by the sun of the draw; true if any patch may take a variant.
-bool ChooseVisiblePatchLights(eGlobeSurfaceLight lights[GLOBE_PATCHES_X][GLOBE_PATCHES_Y]) {
+// Whether a patch's draws look up the city lights' map.
+bool PatchShowsCityGlow(bool cityGlow, i32 x, i32 y) {
+  return cityGlow && (g_pCityGlowPatches == nullptr || g_pCityGlowPatches[x][y] != 0);
+}
+
+// The light of every visible patch, by the sun of the draw, and whether it shows the city lights' map;
+// true if any patch may take a variant.
+bool ChooseVisiblePatchLights(eGlobeSurfaceLight lights[GLOBE_PATCHES_X][GLOBE_PATCHES_Y],
+                              bool glows[GLOBE_PATCHES_X][GLOBE_PATCHES_Y], bool cityGlow) {
   bool any = false;
   for (i32 y = 0; y < GLOBE_PATCHES_Y; ++y)
     for (i32 x = 0; x < GLOBE_PATCHES_X; ++x) {
       lights[x][y] = GLOBE_SURFACE_FULL;
+      glows[x][y] = PatchShowsCityGlow(cityGlow, x, y);
       if (!g_abGlobePatchVisible[x][y]) continue;
       lights[x][y] = ChooseGlobeSurfaceLight(g_aGlobePatchCentres[x][y], GetGlobePatchCapRadius(y), g_vSunDirection);
-      any = any || lights[x][y] != GLOBE_SURFACE_FULL;
+      any = any || lights[x][y] != GLOBE_SURFACE_FULL || !glows[x][y];
     }
   return any;
 }
 }  // namespace
+
+void SetGlobeSurfaceCityGlow(cGpuShaderResourceView* map, f32 strength,
+                             const u8 patches[GLOBE_PATCHES_X][GLOBE_PATCHES_Y]) {
+  g_pCityGlowMap = map;
+  g_fCityGlowStrength = map != nullptr && strength > 0.0f ? strength : 0.0f;
+  g_pCityGlowPatches = patches;
+}
+
+f32 GetGlobeSurfaceCityGlowStrength() { return g_fCityGlowStrength; }
 
 void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[3], bool sheetPass) {
   if (!render_draw::Ready() || camera == nullptr) return;
@@ -236,8 +264,10 @@ void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[
   const f32* vp = sheetPass ? camera->shakenViewProjection : camera->viewProjection;
   render_draw::SetDepth(sheetPass ? render_draw::DEPTH_NONE : render_draw::DEPTH_TEST_WRITE);
   SetGlobeSurfaceConstants(kZero, origin, vp, camera, 1.0f);
-  const f32 ps[8] = {1, 1, 1, 1, sheetPass ? 1.0f : 0.0f, sheetPass ? 5000.0f : 50.0f,
-                     sheetPass ? 0.5f : 0.09f + 0.07f * render_inputs::TutorialMaskFade(), sheetPass ? 0.7f : 0.73f};
+  const bool cityGlow = !sheetPass && g_pCityGlowMap != nullptr && g_fCityGlowStrength > 0.0f;
+  const f32 ps[12] = {1, 1, 1, 1, sheetPass ? 1.0f : 0.0f, sheetPass ? 5000.0f : 50.0f,
+                      sheetPass ? 0.5f : 0.09f + 0.07f * render_inputs::TutorialMaskFade(), sheetPass ? 0.7f : 0.73f,
+                      cityGlow ? g_fCityGlowStrength : 0.0f, 0, 0, 0};
   render_draw::BindConstants(g_cbGlobeSurfacePS.GetNext(), ps, sizeof(ps), GPU_STAGE_PIXEL, 0);
   render_draw::SetBlend(render_draw::BLEND_NO_ALPHA);
   cGpuShaderResourceView* views[GPU_SHADER_RESOURCE_SLOTS] = {};
@@ -245,6 +275,7 @@ void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[
   views[1] = render_draw::TextureView(kTextureWorld);
   views[2] = render_draw::TextureView(kTextureGeo);
   views[4] = render_draw::TextureView(kTextureUrban);
+  views[kCityGlowSlot] = cityGlow ? g_pCityGlowMap : nullptr;
   views[7] = render_draw::TextureView(CLOUD_TEXTURE_FIRST + GetShownCloudTexture());
   views[8] = render_draw::TextureView(kTextureCloudsDetail);
   views[9] = render_draw::TextureView(kTextureLand);
@@ -256,7 +287,8 @@ void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[
   // Each patch is drawn with the variant its sun allows (the shaders run every lookup of a per-pixel
   // branch, so the night lights by day and the waves and glints by night would cost in full).
   eGlobeSurfaceLight lights[GLOBE_PATCHES_X][GLOBE_PATCHES_Y];
-  const bool anyVariant = ChooseVisiblePatchLights(lights);
+  bool glows[GLOBE_PATCHES_X][GLOBE_PATCHES_Y];
+  const bool anyVariant = ChooseVisiblePatchLights(lights, glows, cityGlow);
   const cGlobeModels& m = g_GlobeModels;
   i32 lod = -1;  // -1: the whole globe
   if (!sheetPass && EyeDistance(camera) < kDetailDistance)
@@ -273,9 +305,10 @@ void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[
         for (i32 x = 0; x < GLOBE_PATCHES_X; ++x) {
           cGpuBuffer* vb = water ? m.m_apVertexBuffer_Water[x][y][lod] : m.m_apVertexBuffer[x][y][lod];
           if (!g_abGlobePatchVisible[x][y] || vb == nullptr) continue;
-          if (lights[x][y] != bound) {
-            SetSurfaceShader(water, lights[x][y]);
-            bound = lights[x][y];
+          const i32 shader = i32(lights[x][y]) * 2 + (glows[x][y] ? 1 : 0);
+          if (shader != bound) {
+            SetSurfaceShader(water, lights[x][y], glows[x][y]);
+            bound = shader;
           }
           SetGlobeSurfaceConstants(g_aGlobePatchCentres[x][y], origin, vp, camera, 1.0f);
           if (water)
@@ -285,6 +318,7 @@ void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[
         }
     }
   } else {
+    // Every patch full and showing the map (or none showing it: then drawn by patches).
     DrawMesh(m.m_pVertexBuffer_FullGlobe, m.m_pIndexBuffer_FullGlobe, m.m_nIndexCount_FullGlobe);
     SetShader_Water();
     DrawMesh(m.m_pVertexBuffer_FullGlobe_Water, m.m_pIndexBuffer_FullGlobe_Water, m.m_nIndexCount_FullGlobe_Water);
@@ -434,6 +468,7 @@ void RenderGlobeAtmosphere(i32, const cBaseCam* camera, const f32 originPoint[3]
       for (const cCloudShellSpan& span : spans) {
         f32 centre[3];
         for (int k = 0; k < 3; ++k) centre[k] = span.centre[k] * kAtmosphereScale - 400.0f * origin[k];
+        if (!camera->IsSphereInFrustum(centre, span.radius * kAtmosphereScale)) continue;
         eAtmosphereLimb limb = ATMOSPHERE_ACROSS_LIMB;
         if (!AtmosphereSphereMayShow(camera->eye, centre, span.radius * kAtmosphereScale, leastMiss, &limb)) continue;
         if (!AtmosphereSphereMayBeLit(camera->eye, centre, span.radius * kAtmosphereScale, g_vSunDirection)) continue;

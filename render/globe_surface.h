@@ -1,13 +1,24 @@
 #pragma once
 // The three globe draws: land and water, a cloud layer on the cloud shell, and the atmosphere's glow.
 #include "core/types.h"
+#include "render/globe_patches.h"
 #include "render/shader_binders.h"
 
 class cBaseCam;
 class cCloudOccupancy;
+class cGpuShaderResourceView;
 struct cCloudShellSpanPicture;
 
 void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[3], bool sheetPass);
+// The city lights' glow the surface adds by night: a map of it in the surface's texture coordinates
+// (one channel, the sum of the lights' glows) and the strength it is added with, (1, 1, 0.5) x map x
+// clamp(-2 n.s, 0, 1) x strength. A strength of 0 or no map leaves it out; close-ups never show it.
+// Set by the city lights each frame before the surface is drawn, when they take this way; patches
+// (when given) says which of the globe's patches the map holds any glow over (the others leave the
+// lookup out).
+void SetGlobeSurfaceCityGlow(cGpuShaderResourceView* map, f32 strength,
+                             const u8 patches[GLOBE_PATCHES_X][GLOBE_PATCHES_Y] = nullptr);
+f32 GetGlobeSurfaceCityGlowStrength();
 void RenderGlobeCloudLayer(i32 slot, const cBaseCam* camera, const f32 originPoint[3], bool high);
 void RenderGlobeAtmosphere(i32 slot, const cBaseCam* camera, const f32 originPoint[3]);
 void GlobeAux_OnD3D10DestroyDevice();

@@ -81,3 +81,10 @@ u32 SetShader_TilesShadowBatch() { return Bind(VS_TILESSHADOWBATCH, PS_TILESSHAD
 u32 SetShader_LandWhollyDay() { return Bind(VS_LAND, PS_LAND_DAY, LAYOUT_MESH, 48); }
 u32 SetShader_LandWhollyNight() { return Bind(VS_LAND, PS_LAND_NIGHT, LAYOUT_MESH, 48); }
 u32 SetShader_WaterWhollyNight() { return Bind(VS_WATER, PS_WATER_NIGHT, LAYOUT_MESH, 48); }
+u32 SetShader_WaterWhollyDay() { return Bind(VS_WATER, PS_WATER_DAY, LAYOUT_MESH, 48); }
+u32 SetShader_LandNoCityGlow(bool whollyNight) {
+  return Bind(VS_LAND, whollyNight ? PS_LAND_NIGHT_NOGLOW : PS_LAND_NOGLOW, LAYOUT_MESH, 48);
+}
+u32 SetShader_WaterNoCityGlow(bool whollyNight) {
+  return Bind(VS_WATER, whollyNight ? PS_WATER_NIGHT_NOGLOW : PS_WATER_NOGLOW, LAYOUT_MESH, 48);
+}

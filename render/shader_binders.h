@@ -45,3 +45,8 @@ u32 SetShader_TilesShadowBatch();
 u32 SetShader_LandWhollyDay();
 u32 SetShader_LandWhollyNight();
 u32 SetShader_WaterWhollyNight();
+u32 SetShader_WaterWhollyDay();
+// The full or the wholly night land and water without the city lights' glow map (their patch holds
+// none, or the lights take another way).
+u32 SetShader_LandNoCityGlow(bool whollyNight);
+u32 SetShader_WaterNoCityGlow(bool whollyNight);

@@ -2,6 +2,7 @@
 // creation, and the three input layouts are checked against their vertex shaders.
 #include "render/shader_library.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -76,6 +77,12 @@ const sShaderVariant g_aShaderVariants[SHADER_VARIANT_COUNT] = {
     {"Land", "SURFACE_WHOLLY_DAY", PS_LAND_DAY, PS_LAND},
     {"Land", "SURFACE_WHOLLY_NIGHT", PS_LAND_NIGHT, PS_LAND},
     {"Water", "SURFACE_WHOLLY_NIGHT", PS_WATER_NIGHT, PS_WATER},
+    {"Water", "SURFACE_WHOLLY_DAY", PS_WATER_DAY, PS_WATER},
+    // And those whose patch holds no city light's glow, or that show none.
+    {"Land", "NO_CITY_GLOW", PS_LAND_NOGLOW, PS_LAND},
+    {"Land", "SURFACE_WHOLLY_NIGHT NO_CITY_GLOW", PS_LAND_NIGHT_NOGLOW, PS_LAND},
+    {"Water", "NO_CITY_GLOW", PS_WATER_NOGLOW, PS_WATER},
+    {"Water", "SURFACE_WHOLLY_NIGHT NO_CITY_GLOW", PS_WATER_NIGHT_NOGLOW, PS_WATER},
     // The army tiles' batches whose close-ups are not cross-fading: one atlas lookup.
     {"TilesBatch", "ONE_CELL", PS_TILESBATCH_ONECELL, PS_TILESBATCH},
     // The atmosphere's draws whose every line of sight passes inside the limb, or outside it.
@@ -131,11 +138,19 @@ bool ReadShaderFile(const std::string& full, std::string* out) {
 }  // namespace
 
 namespace {
-// The define's line after the source's first line; the lines after it keep their numbers.
+// The defines' lines (one a name of the space-separated list) after the source's first line; the
+// lines after it keep their numbers.
 void InsertDefine(std::string* source, const char* define) {
   if (define == nullptr || define[0] == 0) return;
   const size_t end = source->find('\n');
-  const std::string line = std::string("#define ") + define + "\n#line 2\n";
+  std::string line;
+  const std::string names = define;
+  for (size_t at = 0; at < names.size();) {
+    const size_t space = std::min(names.find(' ', at), names.size());
+    if (space > at) line += "#define " + names.substr(at, space - at) + "\n";
+    at = space + 1;
+  }
+  line += "#line 2\n";
   if (end == std::string::npos) {
     source->append("\n" + line);
   } else {

@@ -47,12 +47,12 @@ extern const sShaderStem g_aShaderStems[SHADER_STEM_COUNT];
 // out what its draws never need, from the same source, so the two cannot drift apart.
 struct sShaderVariant {
   const char* m_pszFile;    // file stem of the pixel shader ("Clouds" reads Clouds_PS.glsl)
-  const char* m_pszDefine;  // the name defined
+  const char* m_pszDefine;  // the names defined, separated by spaces
   i32 m_nPixelShader;       // ePixelShader
   i32 m_nWholePixelShader;  // the shader built from the same file without the define: it draws a
                             // variant's draws alike, and binds in its place if the variant is missing
 };
-constexpr i32 SHADER_VARIANT_COUNT = 13;
+constexpr i32 SHADER_VARIANT_COUNT = 18;
 extern const sShaderVariant g_aShaderVariants[SHADER_VARIANT_COUNT];
 
 // The folder the data paths ("shaders//...", "textures//...") are taken from: the program's folder
@@ -65,7 +65,8 @@ void MakeDeviceDataPath(const char* gamePath, char* out, size_t outSize);
 // lighting): the loader puts that file of the same folder in the line's place, so the stem holds only
 // what is its own. A prelude's own #include lines are not read. False (and the file is named on
 // standard error) when the stem or its prelude is missing or unreadable. With a define, the line
-// "#define <define>" follows the source's first line (its #version).
+// "#define <name>" for each name of its space-separated list follows the source's first line (its
+// #version).
 bool LoadShaderSource(const char* path, std::string* source, const char* define = nullptr);
 GpuResult CompileShaderFromFile(cGpuDevice* device, const char* path, eGpuShaderStage stage,
                                 cGpuShaderCode** outCode, const char* define = nullptr);

@@ -1,6 +1,7 @@
 #include "Prelude_GlobeSurface_PS.glsl"
 // Globe land: the day imagery lit by the sun over the relief of the mountain normals, darkened under
-// the clouds' shadows, with the city lights on the night side and a blue haze toward the rim. Water
+// the clouds' shadows, with the city lights on the night side (the cities' imagery and their glows)
+// and a blue haze toward the rim. Water
 // pixels (a negative coast distance in the land texture) belong to the water pass.
 // The surface draw chooses a variant per patch by the sun: SURFACE_WHOLLY_DAY where the night term
 // is 0 all over the patch (the sun at 0.04 or more over every point's horizon), SURFACE_WHOLLY_NIGHT
@@ -43,7 +44,7 @@ void main() {
   float night = 1.0 - smoothstep(-0.22, 0.04, ndl);
   vec3 urban = texture(g_tUrban_PS4, vTexCoord).rgb;
   float glow = texture(g_tGeo_PS2, vTexCoord).g;
-  vec3 lights = (urban * 1.7 + vec3(1.0, 0.72, 0.38) * glow * 0.12) * night * (1.0 - cloud * 0.5);
+  vec3 lights = (urban * 1.7 + vec3(1.0, 0.72, 0.38) * glow * 0.12) * night * (1.0 - cloud * 0.5) + CityGlow(ndl);
 #endif
   outColour = vec4(lit + lights + haze, 1.0) * g_vChannelMask;
 }

@@ -1,10 +1,12 @@
 #include "Prelude_GlobeSurface_PS.glsl"
 // Globe water: deep blue far out, lighter over the shelves by the coast, the sun's glint on the waves,
-// the clouds' shadows, and near black at night. Land pixels (a coast distance of 0 or more in the land
-// texture) belong to the land pass.
+// the clouds' shadows, and near black at night but for the glows of the cities by the coast. Land
+// pixels (a coast distance of 0 or more in the land texture) belong to the land pass.
 // The surface draw chooses a variant per patch by the sun: SURFACE_WHOLLY_NIGHT where the daylight
 // is 0 all over the patch (the sun at -0.1 or less over every point's horizon) leaves out the
-// waves, the glints, the cloud shadows and the rim's haze, whose terms are 0 there.
+// waves, the glints, the cloud shadows and the rim's haze, whose terms are 0 there;
+// SURFACE_WHOLLY_DAY where the sun stands at 0.04 or more over every point's horizon leaves out the
+// cities' glows, which are 0 there.
 
 void main() {
   // The top level decides land and water, as the globe meshes were cut by it: the two passes
@@ -58,6 +60,9 @@ void main() {
   float facing = clamp(dot(n, v), 0.0, 1.0);
   float rim = 1.0 - facing;
   colour += vec3(0.3, 0.5, 0.95) * rim * rim * rim * 0.5 * day;
+#endif
+#ifndef SURFACE_WHOLLY_DAY
+  colour += CityGlow(dot(n, vSun));
 #endif
   outColour = vec4(colour, 1.0) * g_vChannelMask;
 }

@@ -15,11 +15,12 @@
 #include "render/cameras.h"
 #include "render/colours.h"
 #include "render/globe_arcs.h"
+#include "render/globe_surface.h"
 #include "render/render_states.h"
 #include "render/shader_binders.h"
 #include "render/shader_library.h"
 #include "render/sky.h"
-#include "view/city_glow_cells.h"
+#include "view/city_glow_map.h"
 #include "view/city_lights_file.h"
 #include "view/globe_effects.h"
 
@@ -30,25 +31,19 @@ f32 g_afLightPositions[CITY_LIGHT_CAPACITY * 3];
 f32 g_afLightBrightness[CITY_LIGHT_CAPACITY];
 u32 g_nLights = 0;
 const f32 kNoBlendFactor[4] = {0, 0, 0, 0};
-constexpr f32 kLightHalfSize = 5.6f;
 
-// The lights of this frame that passed the culling: position (world units) and colour value, and the
-// half-size each shows on the screen in pixels.
+// The lights of this frame that passed the culling: position (world units) and colour value.
 f32 g_afShownLights[CITY_LIGHT_CAPACITY * 4];
-f32 g_afShownHalfSizes[CITY_LIGHT_CAPACITY];
-i32 g_iLastGlowScale = 0;
-i32 g_iGlowScaleOverride = 0;
+eCityGlowWay g_eLastGlowWay = CITY_GLOW_NONE;
+eCityGlowWay g_eGlowWayOverride = CITY_GLOW_NONE;
 
-// The lights' own pictures at a half, a quarter and an eighth of the screen's size, added onto the
-// scene in one pass; made when first needed and again when the screen's size changes.
-struct sGlowTarget {
-  cGpuTexture2D* texture = nullptr;
-  cGpuShaderResourceView* view = nullptr;
-  cGpuRenderTargetView* target = nullptr;
-  u32 width = 0, height = 0;
-};
-sGlowTarget g_aGlowTargets[3];
-cGpuSamplerState* g_pGlowSampler = nullptr;  // linear, clamped at the picture's edges
+// The lights' glows laid over the globe's map once per loaded set, when the map is first needed: its
+// mip chain as half floats, kept for the device's texture (made then and again after a reset).
+std::vector<u16> g_aGlowMapChain;
+std::vector<size_t> g_aGlowMapLevels;
+u8 g_abGlowPatches[GLOBE_PATCHES_X][GLOBE_PATCHES_Y];  // the patches the map holds glow over
+cGpuTexture2D* g_pGlowMapTexture = nullptr;
+cGpuShaderResourceView* g_pGlowMapView = nullptr;
 
 template <class T>
 void ReleaseAndNull(T*& p) {
@@ -56,78 +51,78 @@ void ReleaseAndNull(T*& p) {
   p = nullptr;
 }
 
-void ReleaseGlowTarget(sGlowTarget* t) {
-  ReleaseAndNull(t->target);
-  ReleaseAndNull(t->view);
-  ReleaseAndNull(t->texture);
-  t->width = t->height = 0;
+void ReleaseGlowMap() {
+  SetGlobeSurfaceCityGlow(nullptr, 0.0f);
+  ReleaseAndNull(g_pGlowMapView);
+  ReleaseAndNull(g_pGlowMapTexture);
 }
 
-// The picture for a scale of 2, 4 or 8, of the screen's size divided by it (rounded up); null when
-// it cannot be made (the lights are then drawn straight into the scene).
-sGlowTarget* GlowTarget(cGpuDevice* dev, i32 scale) {
-  sGlowTarget* t = &g_aGlowTargets[scale == 8 ? 2 : (scale == 4 ? 1 : 0)];
-  const u32 w = (u32(std::max(1, g_nBackBufferWidth)) + u32(scale) - 1) / u32(scale);
-  const u32 h = (u32(std::max(1, g_nBackBufferHeight)) + u32(scale) - 1) / u32(scale);
-  if (t->target != nullptr && t->width == w && t->height == h) return t;
-  ReleaseGlowTarget(t);
-  sGpuTexture2DDesc d;
-  d.m_nWidth = w;
-  d.m_nHeight = h;
-  d.m_nMipLevels = 1;
-  d.m_eFormat = GPU_FORMAT_R8G8B8A8_UNORM;
-  d.m_nBindFlags = GPU_BIND_RENDER_TARGET | GPU_BIND_SHADER_RESOURCE;
-  bool ok = !GpuFailed(dev->CreateTexture2D(d, nullptr, &t->texture)) && t->texture != nullptr;
-  ok = ok && !GpuFailed(dev->CreateShaderResourceView(t->texture, &t->view)) && t->view != nullptr;
-  ok = ok && !GpuFailed(dev->CreateRenderTargetView(t->texture, &t->target)) && t->target != nullptr;
-  if (ok && g_pGlowSampler == nullptr) {
-    sGpuSamplerDesc s;  // linear and clamped
-    ok = !GpuFailed(dev->CreateSamplerState(s, &g_pGlowSampler)) && g_pGlowSampler != nullptr;
+void BakeGlowMap() {
+  g_aGlowMapChain.clear();
+  g_aGlowMapLevels.clear();
+  if (g_nLights == 0) return;
+  std::vector<f32> map;
+  BakeCityGlowMap(g_afLightPositions, g_afLightBrightness, g_nLights, CITY_GLOW_MAP_WIDTH, CITY_GLOW_MAP_HEIGHT,
+                  &map);
+  MakeHalfFloatMipChain(map, CITY_GLOW_MAP_WIDTH, CITY_GLOW_MAP_HEIGHT, &g_aGlowMapChain, &g_aGlowMapLevels);
+  // Sixteen texels: what the lookups up to the fourth mip level read beside a patch.
+  FindCityGlowPatches(map, CITY_GLOW_MAP_WIDTH, CITY_GLOW_MAP_HEIGHT, 16, g_abGlowPatches);
+}
+
+// The map's view on the device, made when first needed; null when it cannot be made (the lights are
+// then drawn straight into the scene).
+cGpuShaderResourceView* GlowMapView(cGpuDevice* dev) {
+  if (g_pGlowMapView != nullptr) return g_pGlowMapView;
+  if (g_aGlowMapLevels.empty()) BakeGlowMap();
+  if (g_aGlowMapLevels.empty()) return nullptr;
+  std::vector<sGpuSubresourceData> levels(g_aGlowMapLevels.size());
+  for (size_t i = 0; i < levels.size(); ++i) {
+    levels[i].m_pData = g_aGlowMapChain.data() + g_aGlowMapLevels[i];
+    levels[i].m_nRowPitch = std::max(1u, CITY_GLOW_MAP_WIDTH >> i) * u32(sizeof(u16));
   }
+  sGpuTexture2DDesc d;
+  d.m_nWidth = CITY_GLOW_MAP_WIDTH;
+  d.m_nHeight = CITY_GLOW_MAP_HEIGHT;
+  d.m_nMipLevels = u32(levels.size());
+  d.m_eFormat = GPU_FORMAT_R16_FLOAT;
+  d.m_eUsage = GPU_USAGE_IMMUTABLE;
+  d.m_nBindFlags = GPU_BIND_SHADER_RESOURCE;
+  bool ok = !GpuFailed(dev->CreateTexture2D(d, levels.data(), &g_pGlowMapTexture)) && g_pGlowMapTexture != nullptr;
+  ok = ok && !GpuFailed(dev->CreateShaderResourceView(g_pGlowMapTexture, &g_pGlowMapView)) && g_pGlowMapView != nullptr;
   if (!ok) {
-    ReleaseGlowTarget(t);
+    ReleaseGlowMap();
     return nullptr;
   }
-  t->target->SetDebugName(scale == 8 ? "city lights, eighth size"
-                                      : (scale == 4 ? "city lights, quarter size" : "city lights, half size"));
-  t->width = w;
-  t->height = h;
-  return t;
+  g_pGlowMapTexture->SetDebugName("city lights over the globe");
+  return g_pGlowMapView;
 }
 
-// Drops this frame's culled lights and picture (the lights or the device changed).
+// Drops this frame's culled lights (the lights or the device changed).
 void ForgetGlowFrame();
 }  // namespace
 
-i32 ChooseCityGlowScale(f64 fragments, f32 medianHalfSize) {
-  // Below this many fragments the two target switches and the pass adding the picture cost more
-  // than they save.
-  if (!(fragments >= 2.0e6)) return 1;
-  // A light keeps its soft round shape while it spans ten texels or more of the smaller picture; the
-  // eighth, whose texels would show at the glows' edges, only for lights twice that size.
-  if (medianHalfSize >= 80.0f) return 8;
-  if (medianHalfSize >= 20.0f) return 4;
-  if (medianHalfSize >= 10.0f) return 2;
-  return 1;
+eCityGlowWay ChooseCityGlowWay(f64 fragments) {
+  // Below this many fragments the squares cost less than the globe surface's lookups of the map.
+  return fragments >= 2.0e6 ? CITY_GLOW_BAKED : CITY_GLOW_SPRITES;
 }
 
-i32 GetCityGlowScale() { return g_iLastGlowScale; }
+eCityGlowWay GetCityGlowWay() { return g_eLastGlowWay; }
 
-void SetCityGlowScaleOverride(i32 scale) {
-  g_iGlowScaleOverride = scale == 1 || scale == 2 || scale == 4 || scale == 8 ? scale : 0;
-}
+void SetCityGlowWayOverride(eCityGlowWay way) { g_eGlowWayOverride = way; }
 
 void CityGlow_OnD3D10DestroyDevice() {
   ForgetGlowFrame();
-  for (sGlowTarget& t : g_aGlowTargets) ReleaseGlowTarget(&t);
-  ReleaseAndNull(g_pGlowSampler);
+  ReleaseGlowMap();
 }
 
 u32 GetCityLightCount() { return g_nLights; }
 
 void LoadCityGlow(const char* path) {
   ForgetGlowFrame();
+  ReleaseGlowMap();
   g_nLights = 0;
+  g_aGlowMapChain.clear();
+  g_aGlowMapLevels.clear();
   std::FILE* f = OpenFileRead(path);
   if (f == nullptr) return;  // no file, no lights
   std::vector<u8> bytes;
@@ -154,17 +149,12 @@ void RenderBridges(i32) {
 }
 
 namespace {
-// The add pass covers the cells of this grid (pixels) that the lights touch; 0: one rectangle over all.
-u32 g_nGlowCellSize = 32;
-// The add pass's quads a draw: as many as one vertex block of the ring holds.
-constexpr u32 kCellQuadsPerDraw = decltype(g_vbMidRing)::kBytes / (6 * sizeof(cColourVertex));
-
-// What this frame's lights were culled and sized from; made again when any of it differs.
+// What this frame's lights were culled from; culled again when any of it differs.
 struct sGlowKey {
   const void* device = nullptr;
   const void* camera = nullptr;
   f32 values[20] = {};  // the view-projection, the sun's direction, the flicker
-  i32 counts[5] = {};   // the lights, the screen's width and height, the scale override, the cell size
+  i32 counts[4] = {};   // the lights, the screen's width and height, the way forced
   bool operator==(const sGlowKey&) const = default;
 };
 
@@ -178,27 +168,22 @@ sGlowKey CurrentGlowKey(const cGpuDevice* dev, const cBaseCam* cam) {
   k.counts[0] = i32(g_nLights);
   k.counts[1] = g_nBackBufferWidth;
   k.counts[2] = g_nBackBufferHeight;
-  k.counts[3] = g_iGlowScaleOverride;
-  k.counts[4] = i32(g_nGlowCellSize);
+  k.counts[3] = g_eGlowWayOverride;
   return k;
 }
 
-// This frame's lights, culled and sized once for both halves: the picture drawn early in the frame
-// and the pass that adds it where the lights stand in the frame's order (or, at a scale of 1, the
-// lights drawn straight into the scene there).
+// This frame's lights, culled and their way chosen early in the frame, before the globe surface is
+// drawn: the surface takes the baked way, the step the squares.
 struct sGlowFrame {
   bool made = false;
   sGlowKey key;
-  u32 shown = 0;                   // the lights in g_afShownLights
-  i32 scale = 0;                   // 0: none shows; 1: straight into the scene; 2, 4, 8: the picture's divisor
-  sGlowTarget* picture = nullptr;  // holding the lights when the scale is above 1
-  std::vector<f32> corners;        // the lights' quads' corners in clip space (x, y, w)
-  std::vector<sScreenRect> rects;  // where the picture is added onto the scene
+  u32 shown = 0;                      // the lights in g_afShownLights
+  eCityGlowWay way = CITY_GLOW_NONE;  // none shows, squares at the step, or the surface's map
 } g_GlowFrame;
 
 void ForgetGlowFrame() {
   g_GlowFrame.made = false;
-  g_GlowFrame.picture = nullptr;
+  SetGlobeSurfaceCityGlow(nullptr, 0.0f);
 }
 
 // The states the lights are drawn with, which the step leaves behind for the passes after it: their
@@ -227,9 +212,8 @@ bool SetLightStates(cGpuDevice* dev, const cBaseCam* cam, u32* stride) {
 }
 
 // Culling by facing, night and view into g_afShownLights; returns how many show and the fragments
-// they would shade at full size. A light's half-size on the screen: its world half-size over its
-// distance along the view (the clip w), times the projection's vertical scale and half the screen's
-// height.
+// their squares would shade. A light's half-size on the screen: its world half-size over its distance
+// along the view (the clip w), times the projection's vertical scale and half the screen's height.
 u32 CullCityLights(const cBaseCam* cam, f64* fragments) {
   const f32 pixelsPerUnit = cam->projection[5] * 0.5f * f32(std::max(1, g_nBackBufferHeight));
   const f32* vpm = cam->viewProjection;
@@ -248,23 +232,20 @@ u32 CullCityLights(const cBaseCam* cam, f64* fragments) {
     const f32 len = Length3(P);
     if (!(len > 0.0f)) continue;
     Scale3(P, 400.0f / len, P);
-    if (!cam->IsSphereInFrustum(P, kLightHalfSize)) continue;
-    f32* out = g_afShownLights + 4 * shown;
+    if (!cam->IsSphereInFrustum(P, CITY_LIGHT_HALF_SIZE)) continue;
+    f32* out = g_afShownLights + 4 * shown++;
     Copy3(out, P);
     out[3] = (0.2f * g_fFlicker + 1.0f) * g_afLightBrightness[i] * b;
     const f32 w = std::max(minW, P[0] * vpm[3] + P[1] * vpm[7] + P[2] * vpm[11] + vpm[15]);
-    const f32 halfSize = kLightHalfSize * pixelsPerUnit / w;
-    g_afShownHalfSizes[shown++] = halfSize;
+    const f32 halfSize = CITY_LIGHT_HALF_SIZE * pixelsPerUnit / w;
     *fragments += 4.0 * f64(halfSize) * f64(halfSize);
   }
   return shown;
 }
 
-// The shown lights' quads into the bound target, 48 a draw; with `corners`, each drawn quad's corners
-// in clip space are kept there (twelve values a light). Returns the lights drawn (fewer when a vertex
-// block cannot be mapped).
-u32 DrawShownLights(cGpuDevice* dev, const cBaseCam* cam, u32 shown, u32 stride, std::vector<f32>* corners) {
-  const f32* vpm = cam->viewProjection;
+// The shown lights' quads into the bound target, 48 a draw. Returns the lights drawn (fewer when a
+// vertex block cannot be mapped).
+u32 DrawShownLights(cGpuDevice* dev, u32 shown, u32 stride) {
   const u32 offset = 0;
   cGpuBuffer* vb = nullptr;
   cSpriteVertex* v = nullptr;
@@ -280,7 +261,6 @@ u32 DrawShownLights(cGpuDevice* dev, const cBaseCam* cam, u32 shown, u32 stride,
     v = nullptr;
     quads = 0;
   };
-  if (corners != nullptr) corners->clear();
   const f32 pole[3] = {0, 0, 1}, fallback[3] = {1, 0, 0};
   u32 drawn = 0;
   for (; drawn < shown; ++drawn) {
@@ -300,7 +280,7 @@ u32 DrawShownLights(cGpuDevice* dev, const cBaseCam* cam, u32 shown, u32 stride,
     for (int k = 0; k < 6; ++k) {
       cSpriteVertex& s = v[6 * quads + k];
       for (int j = 0; j < 3; ++j)
-        s.m_vPosition[j] = P[j] + (side[j] * corner[k][0] + north[j] * corner[k][1]) * kLightHalfSize;
+        s.m_vPosition[j] = P[j] + (side[j] * corner[k][0] + north[j] * corner[k][1]) * CITY_LIGHT_HALF_SIZE;
       s.m_vColour[0] = c;
       s.m_vColour[1] = c;
       s.m_vColour[2] = 0.5f * c;
@@ -309,22 +289,14 @@ u32 DrawShownLights(cGpuDevice* dev, const cBaseCam* cam, u32 shown, u32 stride,
       s.m_vTexCoord[1] = (1 - corner[k][1]) * 0.5f;
       s.m_fMountainMult = 0.0f;
     }
-    if (corners != nullptr)
-      for (int k = 0; k < 4; ++k) {
-        const f32* q = v[6 * quads + k].m_vPosition;
-        corners->insert(corners->end(), {q[0] * vpm[0] + q[1] * vpm[4] + q[2] * vpm[8] + vpm[12],
-                                         q[0] * vpm[1] + q[1] * vpm[5] + q[2] * vpm[9] + vpm[13],
-                                         q[0] * vpm[3] + q[1] * vpm[7] + q[2] * vpm[11] + vpm[15]});
-      }
     if (++quads == kQuadsPerDraw) flush();
   }
   flush();
   return drawn;
 }
 
-// Culls and sizes this frame's lights and, when they are drawn smaller, draws their picture, leaving
-// the scene's targets bound again (and, early in the frame, the default states). A picture that
-// cannot be drawn whole leaves the frame unmade, for the step to do it all again.
+// Culls this frame's lights and chooses their way. Only early in the frame, before the surface is
+// drawn, may they take the baked way: the surface is handed their map and strength there.
 void MakeGlowFrame(cGpuDevice* dev, bool early) {
   sGlowFrame& f = g_GlowFrame;
   const cBaseCam* cam = g_pGlobeCam;
@@ -332,116 +304,53 @@ void MakeGlowFrame(cGpuDevice* dev, bool early) {
   f.key = CurrentGlowKey(dev, cam);
   f64 fragments = 0;
   f.shown = CullCityLights(cam, &fragments);
-  f.scale = 0;
-  f.picture = nullptr;
-  f.rects.clear();
+  f.way = CITY_GLOW_NONE;
+  SetGlobeSurfaceCityGlow(nullptr, 0.0f);
   if (f.shown == 0) return;
-  i32 scale = g_iGlowScaleOverride;
-  if (scale == 0) {
-    std::nth_element(g_afShownHalfSizes, g_afShownHalfSizes + f.shown / 2, g_afShownHalfSizes + f.shown);
-    scale = ChooseCityGlowScale(fragments, g_afShownHalfSizes[f.shown / 2]);
+  f.way = g_eGlowWayOverride != CITY_GLOW_NONE ? g_eGlowWayOverride : ChooseCityGlowWay(fragments);
+  if (f.way == CITY_GLOW_BAKED) {
+    cGpuShaderResourceView* map = early ? GlowMapView(dev) : nullptr;
+    if (map == nullptr) f.way = CITY_GLOW_SPRITES;
+    else SetGlobeSurfaceCityGlow(map, 0.2f * g_fFlicker + 1.0f, g_abGlowPatches);
   }
-  sGlowTarget* target = scale > 1 ? GlowTarget(dev, scale) : nullptr;
-  f.scale = target != nullptr ? scale : 1;
-  f.picture = target;
-  if (target == nullptr) return;  // drawn at the step, straight into the scene
-
-  u32 stride = 0;
-  bool whole = SetLightStates(dev, cam, &stride);
-  if (whole) {
-    const f32 clear[4] = {0, 0, 0, 0};
-    dev->OMSetRenderTargets(1, &target->target, nullptr);
-    dev->ClearRenderTargetView(target->target, clear);
-    sGpuViewport v;
-    v.m_fWidth = f32(target->width);
-    v.m_fHeight = f32(target->height);
-    dev->RSSetViewports(1, &v);
-    dev->OMSetDepthStencilState(cRenderStates::m_pDepthStencilState_NoZTest, 0);
-    whole = DrawShownLights(dev, cam, f.shown, stride, &f.corners) == f.shown;
-    cGpuRenderTargetView* scene = cRenderStates::m_pRTView_Main_Screen;
-    dev->OMSetRenderTargets(1, &scene, cRenderStates::m_pDSV_Main_Screen);
-  }
-  if (early) ResetRenderStates();
-  else SetViewportToBackBuffer();
-  if (!whole) {
-    f.made = false;
-    return;
-  }
-  // The filter reads up to a texel and a half of the picture beside a texel a light covers.
-  const f32 minW = cam->nearZ > 0.0f ? cam->nearZ : 1e-3f;
-  CoverCityGlowCells(f.corners.data(), f.shown, minW, u32(std::max(1, g_nBackBufferWidth)),
-                     u32(std::max(1, g_nBackBufferHeight)), g_nGlowCellSize, 2.0f * f32(f.scale), &f.rects);
-}
-
-// The lights' picture added onto the scene over the frame's rectangles, in draws of as many quads as a
-// vertex block holds; the states of the lights set again after it.
-void AddGlowPicture(cGpuDevice* dev, const sGlowFrame& f) {
-  if (f.rects.empty()) return;
-  const f32 W = f32(std::max(1, g_nBackBufferWidth)), H = f32(std::max(1, g_nBackBufferHeight));
-  const u32 stride = SetShader_Copy(), offset = 0;
-  cGpuRenderTargetView* scene = cRenderStates::m_pRTView_Main_Screen;
-  dev->OMSetRenderTargets(1, &scene, cRenderStates::m_pDSV_Main_Screen);
-  dev->OMSetDepthStencilState(cRenderStates::m_pDepthStencilState_NoZTest, 0);
-  dev->RSSetState(cRenderStates::m_pRasterizerStateSolid_NoBackfaceCulling);
-  dev->PSSetSamplers(0, 1, &g_pGlowSampler);
-  dev->PSSetShaderResources(0, 1, &f.picture->view);
-  for (size_t first = 0; first < f.rects.size(); first += kCellQuadsPerDraw) {
-    const size_t n = std::min<size_t>(kCellQuadsPerDraw, f.rects.size() - first);
-    cGpuBuffer* vb = g_vbMidRing.GetNext();
-    auto* q = static_cast<cColourVertex*>(MapRingBuffer(vb));
-    if (q == nullptr) break;
-    for (size_t i = 0; i < n; ++i) {
-      const sScreenRect& r = f.rects[first + i];
-      const f32 u0 = f32(r.x0) / W, u1 = f32(r.x1) / W, v0 = f32(r.y0) / H, v1 = f32(r.y1) / H;
-      const f32 corners[6][2] = {{u0, v0}, {u1, v0}, {u0, v1}, {u1, v0}, {u1, v1}, {u0, v1}};
-      for (int k = 0; k < 6; ++k)
-        q[6 * i + k] = {
-            {corners[k][0] * 2 - 1, 1 - corners[k][1] * 2, 0.5f}, {1, 1, 1, 1}, {corners[k][0], corners[k][1]}};
-    }
-    UnmapRingBuffer(vb);
-    dev->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
-    dev->Draw(u32(6 * n), 0);
-  }
-  SetShader_Sprites3dGlow();
-  dev->RSSetState(cRenderStates::m_pRasterizerStateSolid);
-  cGpuSamplerState* sampler = cRenderStates::m_pSamplerState_Default;
-  dev->PSSetSamplers(0, 1, &sampler);
-  cGpuShaderResourceView* glow = cRenderStates::m_apSRViews[kTextureFontGlow2];
-  dev->PSSetShaderResources(0, 1, &glow);
 }
 }  // namespace
 
-void SetCityGlowCellSize(u32 pixels) { g_nGlowCellSize = pixels; }
-
 // The lights that face the camera, stand in the night and touch the view are collected first; their
-// number and size on the screen decide whether they are drawn straight into the scene or, when they
-// would shade millions of fragments, into a picture of a half, a quarter or an eighth of the screen's
-// size that one pass then adds onto the scene where they are. A light is a soft glow dozens of pixels
-// wide: drawn smaller and spread back out by the linear filter it looks the same. Nothing in the depth
-// buffer at this point can hide one: the globe lies inside the tangent plane of every light facing the
-// camera.
-void DrawCityGlowPicture() {
+// number and size on the screen decide whether they are drawn as glow squares straight into the
+// scene or, when the squares would shade millions of fragments, by the globe surface from the map
+// their glows were laid into when they were loaded: the surface shades those pixels anyway, and one
+// lookup there costs far less than dozens of squares over each of them. By day the map's glows are
+// left out as the squares are: the night factor 2 (-n.s) is 0 there.
+void ChooseCityGlowForFrame() {
   cGpuDevice* dev = cRenderStates::m_pDevice;
   g_GlowFrame.made = false;
+  SetGlobeSurfaceCityGlow(nullptr, 0.0f);
   if (dev == nullptr || g_pGlobeCam == nullptr || g_nLights == 0) return;
   MakeGlowFrame(dev, true);
 }
 
 void RenderCityGlow(i32) {
-  g_iLastGlowScale = 0;
+  g_eLastGlowWay = CITY_GLOW_NONE;
   cGpuDevice* dev = cRenderStates::m_pDevice;
   sGlowFrame& f = g_GlowFrame;
+  // The surface has been drawn: what it was handed holds for this frame only.
+  SetGlobeSurfaceCityGlow(nullptr, 0.0f);
   if (dev == nullptr || g_pGlobeCam == nullptr || g_nLights == 0) {
     f.made = false;
     return;
   }
-  if (!f.made || !(f.key == CurrentGlowKey(dev, g_pGlobeCam))) MakeGlowFrame(dev, false);
-  const bool made = f.made;
+  const bool baked = f.made && f.way == CITY_GLOW_BAKED;
+  // Culled again if anything changed since the early call, or when there was none: the squares then.
+  if (!baked && (!f.made || !(f.key == CurrentGlowKey(dev, g_pGlobeCam)))) MakeGlowFrame(dev, false);
   f.made = false;  // the next frame culls again
   u32 stride = 0;
-  if (!SetLightStates(dev, g_pGlobeCam, &stride) || !made) return;
-  g_iLastGlowScale = f.scale;
-  if (f.scale == 1) DrawShownLights(dev, g_pGlobeCam, f.shown, stride, nullptr);
-  else if (f.scale > 1) AddGlowPicture(dev, f);
-  dev->OMSetDepthStencilState(cRenderStates::m_pDepthStencilState_ZTestButNoZWrite, 0);
+  const bool states = SetLightStates(dev, g_pGlobeCam, &stride);
+  if (baked) {
+    g_eLastGlowWay = CITY_GLOW_BAKED;
+    return;
+  }
+  if (!states || f.way != CITY_GLOW_SPRITES) return;
+  g_eLastGlowWay = CITY_GLOW_SPRITES;
+  DrawShownLights(dev, f.shown, stride);
 }

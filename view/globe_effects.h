@@ -22,29 +22,27 @@ void DrawNationSweepMarker(const cEntity* entity, bool army, i32 type, f32 lowes
 void RenderNationHighlightSweep(i32 iThreadSlot);
 void RenderBridges(i32 iThreadSlot);
 // Reads "data//cityglow"; a missing file leaves no lights, a malformed one is refused (named on
-// standard error) and leaves none.
+// standard error) and leaves none. Their glows are laid into their map over the globe when it is
+// first needed.
 void LoadCityGlow(const char* path = "data//cityglow");
 u32 GetCityLightCount();
-// Culls and sizes this frame's city lights and, when they are to be drawn smaller, draws them into their
-// picture: an off-screen picture only (nothing in the scene changes), leaving the scene's targets bound
-// and the default states. Called early in the frame's render, so that the picture has long been drawn
-// when RenderCityGlow adds it. RenderCityGlow uses what this made while the camera, the sun, the
-// flicker, the lights and the screen stay as they were, and does it all itself otherwise.
-void DrawCityGlowPicture();
-// The city lights into the scene: straight, or their picture added over the screen cells they touch.
+// How a frame's city lights show: not at all, as glow squares drawn straight into the scene where
+// RenderCityGlow stands, or through the globe surface from their map.
+enum eCityGlowWay : i32 { CITY_GLOW_NONE, CITY_GLOW_SPRITES, CITY_GLOW_BAKED };
+// Culls this frame's city lights and chooses their way; for the map, hands it and the lights'
+// strength to the globe surface (nothing is drawn). Called early in the frame's render, before the
+// surface is drawn. RenderCityGlow uses what this chose while the camera, the sun, the flicker, the
+// lights and the screen stay as they were, and culls again itself otherwise (then always squares).
+void ChooseCityGlowForFrame();
+// The city lights' squares into the scene, unless the surface showed them this frame.
 void RenderCityGlow(i32 iThreadSlot);
-// The grid (pixels) whose cells the lights touch the pass adding their picture covers; 0: one
-// rectangle over all the lights. 32 unless set.
-void SetCityGlowCellSize(u32 pixels);
-// The size the city lights are drawn at, as a divisor of the screen's: 1 straight into the scene, 2, 4
-// or 8 into a picture that size which is then added onto the scene. From the fragments the lights would
-// shade at full size and the median half-size (pixels) of one light on the screen.
-i32 ChooseCityGlowScale(f64 fragments, f32 medianHalfSize);
-// The divisor the last RenderCityGlow used (0: it drew no light); a divisor of 1, 2, 4 or 8 set here is
-// used instead of the chosen one (0 or any other value: chosen again).
-i32 GetCityGlowScale();
-void SetCityGlowScaleOverride(i32 scale);
-// Releases the lights' pictures (made again when next needed).
+// The way for lights whose squares would shade this many fragments.
+eCityGlowWay ChooseCityGlowWay(f64 fragments);
+// The way the last RenderCityGlow's lights took (none: no light showed); a way set here other than
+// none is taken instead of the chosen one.
+eCityGlowWay GetCityGlowWay();
+void SetCityGlowWayOverride(eCityGlowWay way);
+// Releases the lights' map on the device (made again when next needed).
 void CityGlow_OnD3D10DestroyDevice();
 // Draws this frame's explosion list and empties it.
 void DrawNuclearExplosions(i32 iThreadSlot);

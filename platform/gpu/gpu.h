@@ -73,8 +73,11 @@ enum eGpuFormat : i32 {
   GPU_FORMAT_R32G32B32A32_FLOAT,
   GPU_FORMAT_R16_UINT,
   GPU_FORMAT_R32_UINT,
+  GPU_FORMAT_R16_FLOAT,  // a half float a texel (IEEE binary16 bits, as GpuFloatToHalf makes them)
 };
 u32 GpuFormatBytes(eGpuFormat format);  // bytes of one element or texel, 0 when unknown
+// The half float nearest to f (ties to even); beyond the largest half float, infinity; NaN stays NaN.
+u16 GpuFloatToHalf(f32 f);
 
 enum eGpuUsage : i32 { GPU_USAGE_DEFAULT = 0, GPU_USAGE_IMMUTABLE, GPU_USAGE_DYNAMIC, GPU_USAGE_STAGING };
 

@@ -58,12 +58,36 @@ u32 GpuFormatBytes(eGpuFormat format) {
     case GPU_FORMAT_R32_FLOAT:
     case GPU_FORMAT_R32_UINT: return 4;
     case GPU_FORMAT_R8_SNORM: return 1;
-    case GPU_FORMAT_R16_UINT: return 2;
+    case GPU_FORMAT_R16_UINT:
+    case GPU_FORMAT_R16_FLOAT: return 2;
     case GPU_FORMAT_R32G32_FLOAT: return 8;
     case GPU_FORMAT_R32G32B32_FLOAT: return 12;
     case GPU_FORMAT_R32G32B32A32_FLOAT: return 16;
     default: return 0;
   }
+}
+
+u16 GpuFloatToHalf(f32 f) {
+  u32 x = 0;
+  std::memcpy(&x, &f, sizeof(x));
+  const u32 sign = (x >> 16) & 0x8000u, a = x & 0x7FFFFFFFu;
+  if (a > 0x7F800000u) return u16(sign | 0x7E00u);   // NaN
+  if (a >= 0x477FF000u) return u16(sign | 0x7C00u);  // 65520 and up round to infinity
+  u32 r = 0, rest = 0, half = 0;
+  if (a >= 0x38800000u) {  // a normal half: the exponent rebased, 13 bits of the mantissa dropped
+    r = (a - 0x38000000u) >> 13;
+    rest = a & 0x1FFFu;
+    half = 0x1000u;
+  } else if (a > 0x33000000u) {  // a subnormal half: units of 2^-24
+    const u32 shift = 126u - (a >> 23), m = (a & 0x7FFFFFu) | 0x800000u;
+    r = m >> shift;
+    rest = m & ((1u << shift) - 1u);
+    half = 1u << (shift - 1u);
+  } else {
+    return u16(sign);  // 2^-25 and below round to zero
+  }
+  if (rest > half || (rest == half && (r & 1u) != 0)) ++r;
+  return u16(sign | r);
 }
 
 i32 GpuSemanticLocation(const char* name) {
@@ -167,6 +191,7 @@ static bool GlTextureFormat(eGpuFormat f, sGlFormat* out) {
       *out = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8};
       return true;
     case GPU_FORMAT_R32_FLOAT: *out = {GL_R32F, GL_RED, GL_FLOAT}; return true;
+    case GPU_FORMAT_R16_FLOAT: *out = {GL_R16F, GL_RED, GL_HALF_FLOAT}; return true;
     default: return false;
   }
 }

@@ -1,6 +1,7 @@
 // The device objects of the game on the recording backend: binders, the render states and their
 // resize, device creation with missing shaders, the frame render, the rings and validation.
 #include <filesystem>
+#include <limits>
 
 #include "tests/gpu/gpu_fixture_local.h"
 #include "render/sky.h"
@@ -122,6 +123,11 @@ TEST_F(RecordingDeviceTest, BinderOfAMissingShaderBindsNullAndKeepsItsStride) {
       {PS_LAND_DAY, PS_LAND, SetShader_LandWhollyDay},
       {PS_LAND_NIGHT, PS_LAND, SetShader_LandWhollyNight},
       {PS_WATER_NIGHT, PS_WATER, SetShader_WaterWhollyNight},
+      {PS_WATER_DAY, PS_WATER, SetShader_WaterWhollyDay},
+      {PS_LAND_NOGLOW, PS_LAND, [] { return SetShader_LandNoCityGlow(false); }},
+      {PS_LAND_NIGHT_NOGLOW, PS_LAND, [] { return SetShader_LandNoCityGlow(true); }},
+      {PS_WATER_NOGLOW, PS_WATER, [] { return SetShader_WaterNoCityGlow(false); }},
+      {PS_WATER_NIGHT_NOGLOW, PS_WATER, [] { return SetShader_WaterNoCityGlow(true); }},
       {PS_TILESBATCH_ONECELL, PS_TILESBATCH, SetShader_TilesBatchOneCell},
   };
   for (const auto& v : variants) {
@@ -250,6 +256,26 @@ TEST_F(RecordingDeviceTest, ScreenTargetsThatCannotBeMadeAreReportedAndLeaveNone
   g_nBackBufferWidth = 64;
   EXPECT_EQ(cRenderStates::OnD3D10CreateDevice(m_pDevice, true), GPU_OK);
   EXPECT_TRUE(cRenderStates::HasScreenTargets());
+}
+
+// Half floats for textures of that format: nearest, ties to even, the subnormals, and beyond the range.
+TEST(GpuHalfFloats, NearestHalfOfAFloat) {
+  const struct {
+    f32 value;
+    u16 half;
+  } cases[] = {
+      {0.0f, 0x0000},          {-0.0f, 0x8000},         {1.0f, 0x3C00},
+      {-2.0f, 0xC000},         {0.5f, 0x3800},          {65504.0f, 0x7BFF},
+      {65519.0f, 0x7BFF},      {65520.0f, 0x7C00},      {1e30f, 0x7C00},
+      {1.0f + 0x1p-11f, 0x3C00} /* a tie: to even */,   {1.0f + 0x3p-11f, 0x3C02} /* a tie: to even */,
+      {1.0f + 0x1.2p-11f, 0x3C01},                      {0x1p-14f, 0x0400} /* the least normal */,
+      {0x1p-24f, 0x0001} /* the least subnormal */,     {0x1.8p-24f, 0x0002} /* a tie: to even */,
+      {0x1p-25f, 0x0000},      {0x1.1p-25f, 0x0001},    {0x3FFp-24f, 0x03FF},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GpuFloatToHalf(c.value), c.half) << c.value;
+  EXPECT_EQ(GpuFloatToHalf(std::numeric_limits<f32>::infinity()), 0x7C00);
+  EXPECT_EQ(GpuFloatToHalf(std::numeric_limits<f32>::quiet_NaN()) & 0x7C00, 0x7C00);
+  EXPECT_NE(GpuFloatToHalf(std::numeric_limits<f32>::quiet_NaN()) & 0x03FF, 0);
 }
 
 TEST(RenderStateTables, RenderTargetAndSingleMipEntries) {

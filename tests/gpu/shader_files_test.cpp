@@ -48,16 +48,24 @@ TEST(ShaderFiles, TableNamesEveryShaderOnceAndEveryFileExists) {
     EXPECT_FALSE(psSeen[v.m_nPixelShader]) << v.m_pszFile;
     psSeen[v.m_nPixelShader] = true;
     EXPECT_NE(std::find(files.begin(), files.end(), std::string(v.m_pszFile) + "_PS.glsl"), files.end()) << v.m_pszFile;
-    // The define follows the #version line, the file's own lines keep their numbers, and the file
-    // asks for it.
+    // The defines (one a name of the list) follow the #version line, the file's own lines keep their
+    // numbers, and the file (or its prelude) asks for each.
     SetDeviceDataFolder(TELVARO_SOURCE_DIR);
     std::string source;
     ASSERT_TRUE(LoadShaderSource((std::string("shaders//") + v.m_pszFile + "_PS.glsl").c_str(), &source, v.m_pszDefine));
     SetDeviceDataFolder(nullptr);
-    EXPECT_EQ(source.rfind(std::string("#version 330 core\n#define ") + v.m_pszDefine + "\n#line 2\n", 0), 0u) << v.m_pszFile;
-    EXPECT_TRUE(source.find(std::string("#ifndef ") + v.m_pszDefine) != std::string::npos ||
-                source.find(std::string("#ifdef ") + v.m_pszDefine) != std::string::npos)
-        << v.m_pszFile;
+    std::vector<std::string> names;
+    std::string lines = "#version 330 core\n";
+    for (std::string rest = v.m_pszDefine; !rest.empty();) {
+      const size_t space = std::min(rest.find(' '), rest.size());
+      names.push_back(rest.substr(0, space));
+      lines += "#define " + names.back() + "\n";
+      rest = space < rest.size() ? rest.substr(space + 1) : std::string();
+    }
+    EXPECT_EQ(source.rfind(lines + "#line 2\n", 0), 0u) << v.m_pszFile << " " << v.m_pszDefine;
+    for (const std::string& name : names)
+      EXPECT_TRUE(source.find("#ifndef " + name) != std::string::npos || source.find("#ifdef " + name) != std::string::npos)
+          << v.m_pszFile << " " << name;
   }
   for (const std::string& f : files) {
     EXPECT_TRUE(std::filesystem::exists(std::string(TELVARO_SOURCE_DIR) + "/shaders/" + f)) << f;

@@ -185,15 +185,20 @@ TEST(GlGlobe, TheSurfaceVariantsGiveTheFullShadersPixels) {
   std::string err;
   ASSERT_TRUE(harness.Create(w, h, TELVARO_SOURCE_DIR, run, &err)) << err;
   cGpuPixelShader** ps = cRenderStates::m_apPixelShaders;
-  cGpuPixelShader* const kept[3] = {ps[PS_LAND_DAY], ps[PS_LAND_NIGHT], ps[PS_WATER_NIGHT]};
+  // Each variant of the surface and the whole shader it stands for.
+  const struct {
+    i32 variant, whole;
+  } variants[] = {{PS_LAND_DAY, PS_LAND},        {PS_LAND_NIGHT, PS_LAND},         {PS_WATER_NIGHT, PS_WATER},
+                  {PS_WATER_DAY, PS_WATER},      {PS_LAND_NOGLOW, PS_LAND},        {PS_LAND_NIGHT_NOGLOW, PS_LAND},
+                  {PS_WATER_NOGLOW, PS_WATER},   {PS_WATER_NIGHT_NOGLOW, PS_WATER}};
+  std::vector<cGpuPixelShader*> kept;
+  for (const auto& v : variants) kept.push_back(ps[v.variant]);
   for (cGpuPixelShader* p : kept) ASSERT_NE(p, nullptr);
   cGpuDevice* dev = harness.Device();
   cGpuRenderTargetView* main = cRenderStates::m_pRTView_Main_Screen;
-  auto drawSurface = [&](bool variants, std::vector<u8>* rgba) {
-    if (!variants) {
-      ps[PS_LAND_DAY] = ps[PS_LAND_NIGHT] = ps[PS_LAND];
-      ps[PS_WATER_NIGHT] = ps[PS_WATER];
-    }
+  auto drawSurface = [&](bool useVariants, std::vector<u8>* rgba) {
+    if (!useVariants)
+      for (const auto& v : variants) ps[v.variant] = ps[v.whole];
     dev->OMSetRenderTargets(1, &main, cRenderStates::m_pDSV_Main_Screen);
     SetViewportToBackBuffer();
     static const f32 kBlack[4] = {0, 0, 0, 1};
@@ -203,9 +208,7 @@ TEST(GlGlobe, TheSurfaceVariantsGiveTheFullShadersPixels) {
     RenderGlobeSurface(THREAD_SLOT_MAIN, g_pGlobeCam, kZero, false);
     rgba->assign(size_t(w) * h * 4, 0);
     EXPECT_TRUE(dev->ReadPixels(main, 0, 0, u32(w), u32(h), rgba->data()));
-    ps[PS_LAND_DAY] = kept[0];
-    ps[PS_LAND_NIGHT] = kept[1];
-    ps[PS_WATER_NIGHT] = kept[2];
+    for (size_t i = 0; i < kept.size(); ++i) ps[variants[i].variant] = kept[i];
   };
   const f32 europe[3] = {0.6957847f, -0.0944609f, 0.7120118f};
   // The sun over the Atlantic's far side: the terminator runs through eastern Europe.

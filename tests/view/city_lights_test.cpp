@@ -1,4 +1,5 @@
-// The city lights file on good and damaged bytes, and the night-side pass on the recording backend.
+// The city lights file on good and damaged bytes, their map over the globe, and the night-side pass
+// on the recording backend.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,8 +9,12 @@
 #include <vector>
 
 #include "core/byte_order.h"
+#include "core/globe_geometry.h"
+#include "core/vec3.h"
+#include "render/colours.h"
+#include "render/globe_surface.h"
 #include "render/sky.h"
-#include "view/city_glow_cells.h"
+#include "view/city_glow_map.h"
 #include "view/city_lights_file.h"
 #include "view/globe_effects.h"
 #include "view_fixture.h"
@@ -91,16 +96,17 @@ TEST(CityLightsFile, GeneratedFileLoads) {
 }
 
 // 49 lights on the night side facing the camera take two draws (48 quads a draw), straight into the
-// scene where the step stands (the early picture draws nothing for them); with the sun on the horizon
-// of the lights none is drawn.
+// scene where the step stands (the early call draws nothing and hands the surface nothing); with the
+// sun on the horizon of the lights none is drawn.
 TEST_F(ViewTest, CityLightsBatchOnTheNightSide) {
   WriteLights49();
   m_pDevice->ClearRecordedCalls();
-  DrawCityGlowPicture();
+  ChooseCityGlowForFrame();
   EXPECT_EQ(Draws().size(), 0u);
+  EXPECT_EQ(GetGlobeSurfaceCityGlowStrength(), 0.0f);
   RenderCityGlow(0);
   auto draws = Draws();
-  EXPECT_EQ(GetCityGlowScale(), 1);  // so few lights go straight into the scene
+  EXPECT_EQ(GetCityGlowWay(), CITY_GLOW_SPRITES);  // so few lights go straight into the scene
   ASSERT_EQ(draws.size(), 2u);
   EXPECT_EQ(draws[0]->m_nCount, 288u);
   EXPECT_EQ(draws[1]->m_nCount, 6u);
@@ -109,176 +115,142 @@ TEST_F(ViewTest, CityLightsBatchOnTheNightSide) {
   g_vSunDirection[2] = 1.0f;
   for (bool early : {false, true}) {
     m_pDevice->ClearRecordedCalls();
-    if (early) DrawCityGlowPicture();
+    if (early) ChooseCityGlowForFrame();
     RenderCityGlow(0);
     EXPECT_EQ(Draws().size(), 0u);
-    EXPECT_EQ(GetCityGlowScale(), 0);
+    EXPECT_EQ(GetCityGlowWay(), CITY_GLOW_NONE);
   }
 }
 
-// Drawn smaller, the lights go into their picture early in the frame and the step only adds it: the
-// lights are culled and drawn once. Whatever changes in between (the sun, the device) has the step
-// draw them again itself; a step without the early call draws both halves; a picture that cannot be
-// made leaves the lights to the step, straight into the scene.
-TEST_F(ViewTest, CityLightsPictureDrawnEarlyIsAddedOnce) {
+// Lights whose squares would shade millions of fragments take the map: the early call hands it to
+// the surface with the lights' strength and the step draws nothing, leaving the strength at 0 for
+// the next frame. A step without the early call, or after the device's objects were released in
+// between, draws the squares itself (the surface has been drawn without the lights).
+TEST_F(ViewTest, CityLightsOnTheMapLeaveTheStepNothing) {
+  EXPECT_EQ(ChooseCityGlowWay(1.9e6), CITY_GLOW_SPRITES);
+  EXPECT_EQ(ChooseCityGlowWay(2.0e6), CITY_GLOW_BAKED);
   WriteLights49();
-  SetCityGlowScaleOverride(4);
-  cGpuRenderTargetView* scene = cRenderStates::m_pRTView_Main_Screen;
-  // One frame: the early call's draws (the lights' two draws into the picture), then the step's (the
-  // add pass into the scene, after the lights' draws when the step has to draw them itself).
-  struct sDraw {
-    u32 count;
-    const void* target;
-    const void* depth;
-  };
-  auto frame = [&](bool early, auto between) {
-    m_pDevice->ClearRecordedCalls();
-    size_t before = 0;
-    if (early) {
-      DrawCityGlowPicture();
-      before = Draws().size();
-    }
-    between();
-    RenderCityGlow(0);
-    std::vector<sDraw> draws;
-    for (const sGpuRecordedCall* d : Draws())
-      draws.push_back({d->m_nCount, d->m_State.m_apRenderTargets[0], d->m_State.m_pDepthStencil});
-    EXPECT_EQ(GetCityGlowScale(), 4);
-    return std::make_pair(before, draws);
-  };
-  auto nothing = [] {};
-  const auto [early, draws] = frame(true, nothing);
-  ASSERT_EQ(early, 2u);
-  ASSERT_EQ(draws.size(), 3u);
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_NE(draws[i].target, scene);
-    EXPECT_EQ(draws[i].depth, nullptr);
-  }
-  EXPECT_EQ(draws[2].target, scene);
-  EXPECT_EQ(draws[2].depth, cRenderStates::m_pDSV_Main_Screen);
-  // The lights stand together in the middle of the screen: a few cells' rectangles.
-  EXPECT_GT(draws[2].count, 0u);
-  EXPECT_LE(draws[2].count, 6u * 4u);
-  const auto [sunEarly, sunDraws] = frame(true, [] { g_vSunDirection[1] = 0.01f; });
-  EXPECT_EQ(sunEarly, 2u);
-  EXPECT_EQ(sunDraws.size(), 5u);
-  const auto [resetEarly, resetDraws] = frame(true, [] { CityGlow_OnD3D10DestroyDevice(); });
-  EXPECT_EQ(resetEarly, 2u);
-  EXPECT_EQ(resetDraws.size(), 5u);
-  const auto [plainEarly, plainDraws] = frame(false, nothing);
-  EXPECT_EQ(plainEarly, 0u);
-  ASSERT_EQ(plainDraws.size(), 3u);
-  EXPECT_EQ(plainDraws[2].count, draws[2].count);
-  // The step alone twice: each time a frame of its own.
+  SetCityGlowWayOverride(CITY_GLOW_BAKED);
+  g_fFlicker = 0.5f;
   m_pDevice->ClearRecordedCalls();
+  ChooseCityGlowForFrame();
+  EXPECT_FLOAT_EQ(GetGlobeSurfaceCityGlowStrength(), 1.1f);
   RenderCityGlow(0);
-  RenderCityGlow(0);
-  EXPECT_EQ(Draws().size(), 6u);
-  // A screen too wide for the picture: the lights go straight into the scene at the step.
-  const i32 width = g_nBackBufferWidth;
-  g_nBackBufferWidth = 80000;  // a quarter of it beyond the largest texture
-  m_pDevice->ClearRecordedCalls();
-  DrawCityGlowPicture();
   EXPECT_EQ(Draws().size(), 0u);
+  EXPECT_EQ(GetCityGlowWay(), CITY_GLOW_BAKED);
+  EXPECT_EQ(GetGlobeSurfaceCityGlowStrength(), 0.0f);
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "released in between" : "no early call");
+    m_pDevice->ClearRecordedCalls();
+    if (reset) {
+      ChooseCityGlowForFrame();
+      CityGlow_OnD3D10DestroyDevice();
+      EXPECT_EQ(GetGlobeSurfaceCityGlowStrength(), 0.0f);
+    }
+    RenderCityGlow(0);
+    EXPECT_EQ(GetCityGlowWay(), CITY_GLOW_SPRITES);
+    EXPECT_EQ(Draws().size(), 2u);
+  }
+  // After the release the map is made again when next needed.
+  ChooseCityGlowForFrame();
+  EXPECT_GT(GetGlobeSurfaceCityGlowStrength(), 0.0f);
   RenderCityGlow(0);
-  EXPECT_EQ(GetCityGlowScale(), 1);
-  ASSERT_EQ(Draws().size(), 2u);
-  EXPECT_EQ(Draws()[0]->m_State.m_apRenderTargets[0], scene);
-  g_nBackBufferWidth = width;
-  SetCityGlowScaleOverride(0);
+  EXPECT_EQ(GetCityGlowWay(), CITY_GLOW_BAKED);
+  SetCityGlowWayOverride(CITY_GLOW_NONE);
+  g_fFlicker = 0.0f;
   CityGlow_OnD3D10DestroyDevice();
 }
 
-// The screen cells the lights' picture is added over. Lights are given as pixel rectangles (y down),
-// their corners at w = 2; each pixel of a light's rectangle widened by the margin lies in a cell, no
-// cell is drawn that no widened rectangle touches, none twice, and all lie within the screen.
-TEST(CityGlowCells, CoverWhereTheLightsAdd) {
-  constexpr u32 W = 1000, H = 750;  // neither a whole number of cells
-  auto light = [](f32 x0, f32 y0, f32 x1, f32 y1, std::vector<f32>* c) {
-    const f32 px[4][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
-    for (const auto& p : px) c->insert(c->end(), {(p[0] / W * 2 - 1) * 2, (1 - p[1] / H * 2) * 2, 2.0f});
+// The lights' map on a small fixture: a light on the seam, one beside the north pole, and two that
+// overlap. Every texel holds the sum over all lights of brightness x glow at its centre's point,
+// measured in each light's tangent plane (so the glows stay round on the globe however the map
+// stretches them): the seam's glow reaches both edges of the map, the pole's every column of the
+// rows round it, and where two glows overlap they add.
+TEST(CityGlowMap, EveryTexelSumsTheGlowsAtItsPoint) {
+  constexpr u32 W = 1024, H = 512;
+  constexpr f32 kPi = 3.14159265f;
+  const f32 kReach = CITY_LIGHT_HALF_SIZE / 400.0f;  // radians, about
+  struct sLight {
+    f32 az, pol, brightness;
   };
-  const struct {
-    const char* name;
-    std::vector<std::array<f32, 4>> lights;
-    size_t rects;  // 0: not checked
-  } cases[] = {
-      {"one light inside a cell", {{{40, 40, 50, 50}}}, 1},
-      {"one light over nine cells", {{{40, 40, 120, 120}}}, 1},
-      {"two apart", {{{10, 10, 20, 20}}, {{500, 300, 520, 330}}}, 2},
-      {"an L of three cells", {{{5, 5, 20, 20}}, {{37, 5, 50, 20}}, {{5, 37, 20, 50}}}, 2},
-      {"over the right and bottom edges", {{{980, 730, 1030, 790}}}, 1},
-      {"over the left and top edges", {{{-30, -20, 15, 10}}}, 1},
-      {"beyond the screen", {{{1010, 10, 1040, 40}}, {{10, -60, 40, -40}}}, 0},
-      {"a cluster and strays", {{{200, 200, 300, 260}}, {{250, 240, 330, 300}}, {{700, 100, 705, 105}}, {{20, 700, 60, 749}}}, 0},
+  const sLight lights[] = {
+      {0.2f * kReach, 1.2f, 0.8f},           // on the seam: its glow crosses u = 0
+      {1.0f, 0.4f * kReach, 1.5f},           // beside the north pole: its cap holds the pole
+      {2.0f, 1.6f, 0.7f},                    // two overlapping on the equator's south
+      {2.0f + 0.8f * kReach, 1.6f, 0.9f},
   };
-  for (const auto& c : cases) {
-    for (const f32 margin : {0.0f, 8.0f}) {
-      std::vector<f32> corners;
-      for (const auto& l : c.lights) light(l[0], l[1], l[2], l[3], &corners);
-      std::vector<sScreenRect> rects;
-      CoverCityGlowCells(corners.data(), u32(c.lights.size()), 0.1f, W, H, 32, margin, &rects);
-      std::vector<u8> covered(W * H, 0);
-      for (const sScreenRect& r : rects) {
-        EXPECT_TRUE(r.x0 < r.x1 && r.y0 < r.y1 && r.x1 <= W && r.y1 <= H) << c.name;
-        EXPECT_TRUE(r.x0 % 32 == 0 && r.y0 % 32 == 0 && (r.x1 % 32 == 0 || r.x1 == W) && (r.y1 % 32 == 0 || r.y1 == H))
-            << c.name;
-        for (u32 y = r.y0; y < std::min(r.y1, H); ++y)
-          for (u32 x = r.x0; x < std::min(r.x1, W); ++x) ++covered[y * W + x];
-      }
-      std::vector<u8> needed(W * H, 0), nearby(W * H, 0);
-      for (const auto& l : c.lights) {
-        const f32 x0 = std::floor(l[0] - margin), y0 = std::floor(l[1] - margin);
-        const f32 x1 = std::ceil(l[2] + margin), y1 = std::ceil(l[3] + margin);
-        for (f32 y = std::max(0.0f, y0); y < std::min(f32(H), y1); ++y)
-          for (f32 x = std::max(0.0f, x0); x < std::min(f32(W), x1); ++x) needed[u32(y) * W + u32(x)] = 1;
-        // The cells such a rectangle touches.
-        for (f32 y = std::max(0.0f, y0 - 32); y < std::min(f32(H), y1 + 32); ++y)
-          for (f32 x = std::max(0.0f, x0 - 32); x < std::min(f32(W), x1 + 32); ++x) nearby[u32(y) * W + u32(x)] = 1;
-      }
-      int missed = 0, twice = 0, far = 0;
-      for (u32 i = 0; i < W * H; ++i) {
-        missed += needed[i] && covered[i] == 0;
-        twice += covered[i] > 1;
-        far += covered[i] && !nearby[i];
-      }
-      EXPECT_EQ(missed, 0) << c.name << ", margin " << margin;
-      EXPECT_EQ(twice, 0) << c.name;
-      EXPECT_EQ(far, 0) << c.name;
-      if (c.rects != 0 && margin == 0.0f) {
-        EXPECT_EQ(rects.size(), c.rects) << c.name;
-      }
-      if (std::string(c.name) == "beyond the screen") {
-        EXPECT_TRUE(rects.empty());
-      }
-      // Without cells: the one rectangle over all of them.
-      CoverCityGlowCells(corners.data(), u32(c.lights.size()), 0.1f, W, H, 0, margin, &rects);
-      int outside = 0;
-      for (u32 i = 0; i < W * H; ++i) {
-        const u32 x = i % W, y = i / W;
-        const bool in = !rects.empty() && x >= rects[0].x0 && x < rects[0].x1 && y >= rects[0].y0 && y < rects[0].y1;
-        outside += needed[i] && !in;
-      }
-      EXPECT_LE(rects.size(), 1u) << c.name;
-      EXPECT_EQ(outside, 0) << c.name;
-    }
+  std::vector<f32> positions, brightness;
+  for (const sLight& l : lights) {
+    f32 p[3];
+    GlobeAnglesToVector(l.az, l.pol, p, 1.0f);
+    positions.insert(positions.end(), {p[0], p[1], p[2]});
+    brightness.push_back(l.brightness);
   }
-  // A corner near the camera's plane (or a bad one): the whole screen, with or without cells.
-  for (const f32 w : {0.05f, -1.0f, std::numeric_limits<f32>::quiet_NaN()}) {
-    std::vector<f32> corners;
-    light(10, 10, 20, 20, &corners);
-    light(400, 400, 410, 410, &corners);
-    corners[12 + 2] = w;
-    for (const u32 cell : {32u, 0u}) {
-      std::vector<sScreenRect> rects;
-      CoverCityGlowCells(corners.data(), 2, 0.1f, W, H, cell, 2.0f, &rects);
-      ASSERT_EQ(rects.size(), 1u);
-      EXPECT_TRUE(rects[0].x0 == 0 && rects[0].y0 == 0 && rects[0].x1 == W && rects[0].y1 == H);
+  std::vector<f32> map;
+  BakeCityGlowMap(positions.data(), brightness.data(), 4, W, H, &map);
+  ASSERT_EQ(map.size(), size_t(W) * H);
+  auto texelPoint = [&](u32 x, u32 y, f32 q[3]) {
+    GlobeAnglesToVector(2.0f * kPi * (f32(x) + 0.5f) / f32(W), kPi * (f32(y) + 0.5f) / f32(H), q, 1.0f);
+  };
+  // The two sums' roundings differ (the map's directions by tables, here one by one); a texel the bake
+  // left out shows however faint the glow there.
+  f32 worst = 0.0f;
+  int missed = 0;
+  for (u32 y = 0; y < H; ++y)
+    for (u32 x = 0; x < W; ++x) {
+      f32 q[3], sum = 0.0f;
+      texelPoint(x, y, q);
+      for (u32 i = 0; i < 4; ++i) {
+        const f32* p = positions.data() + 3 * i;
+        f32 c[3];
+        Cross3(q, p, c);
+        if (Dot3(q, p) > 0.0f) sum += brightness[i] * CityLightGlow(400.0f * Length3(c));
+      }
+      worst = std::max(worst, std::fabs(map[size_t(y) * W + x] - sum));
+      missed += sum > 1e-4f && map[size_t(y) * W + x] == 0.0f;
     }
-  }
-  std::vector<sScreenRect> rects = {{1, 2, 3, 4}};
-  CoverCityGlowCells(nullptr, 0, 0.1f, W, H, 32, 2.0f, &rects);
-  EXPECT_TRUE(rects.empty());
+  EXPECT_LT(worst, 5e-5f);
+  EXPECT_EQ(missed, 0);
+  auto at = [&](u32 x, u32 y) { return map[size_t(y) * W + x]; };
+  const u32 seamRow = u32(1.2f / kPi * H);
+  EXPECT_GT(at(0, seamRow), 0.1f);
+  EXPECT_GT(at(W - 1, seamRow), 0.1f);
+  for (u32 x = 0; x < W; ++x) ASSERT_GT(at(x, 0), 0.0f) << x;
+  // Where the two overlap, each adds its own glow, as baked alone.
+  const u32 cx = u32((2.0f + 0.4f * kReach) / (2.0f * kPi) * W), cy = u32(1.6f / kPi * H);
+  std::vector<f32> alone[2];
+  for (u32 i = 0; i < 2; ++i) BakeCityGlowMap(positions.data() + 3 * (2 + i), brightness.data() + 2 + i, 1, W, H, &alone[i]);
+  EXPECT_GT(alone[0][size_t(cy) * W + cx], 0.1f);
+  EXPECT_GT(alone[1][size_t(cy) * W + cx], 0.1f);
+  EXPECT_FLOAT_EQ(at(cx, cy), alone[0][size_t(cy) * W + cx] + alone[1][size_t(cy) * W + cx]);
+  // Far from every light: nothing.
+  EXPECT_EQ(at(W / 2 + 100, H / 2 + 100), 0.0f);
+  // The surface's patches (12 degrees a side) the glows lie over: the seam's on both sides of it, the
+  // pole's all round it, the pair's one; none far from them.
+  u8 patches[GLOBE_PATCHES_X][GLOBE_PATCHES_Y];
+  FindCityGlowPatches(map, W, H, 2, patches);
+  auto patchOf = [&](f32 az, f32 pol) { return &patches[i32(az / kGlobePatchStep)][i32(pol / kGlobePatchStep)]; };
+  EXPECT_EQ(patches[0][i32(1.2f / kGlobePatchStep)], 1);
+  EXPECT_EQ(patches[GLOBE_PATCHES_X - 1][i32(1.2f / kGlobePatchStep)], 1);
+  for (i32 x = 0; x < GLOBE_PATCHES_X; ++x) EXPECT_EQ(patches[x][0], 1) << x;
+  EXPECT_EQ(*patchOf(2.0f, 1.6f), 1);
+  int flagged = 0;
+  for (const auto& column : patches)
+    for (u8 f : column) flagged += f;
+  EXPECT_EQ(flagged, GLOBE_PATCHES_X + 3);
+  *patchOf(2.0f, 1.6f) = 7;
+  FindCityGlowPatches(map, W, H, 0, patches);
+  EXPECT_EQ(*patchOf(2.0f, 1.6f), 1);
+  // Its mip chain: each level the mean of the one before, down to one texel, as half floats.
+  std::vector<u16> chain;
+  std::vector<size_t> levels;
+  MakeHalfFloatMipChain(map, W, H, &chain, &levels);
+  ASSERT_EQ(levels.size(), 11u);
+  EXPECT_EQ(chain.size() - levels.back(), 1u);
+  EXPECT_EQ(chain[levels[0] + size_t(cy) * W + cx], GpuFloatToHalf(at(cx, cy)));
+  double mean = 0;
+  for (f32 v : map) mean += v;
+  EXPECT_LE(std::abs(int(chain.back()) - int(GpuFloatToHalf(f32(mean / double(map.size()))))), 1);
 }
 
 }  // namespace

@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "core/globe_geometry.h"
 #include "core/shell_state.h"
+#include "core/vec3.h"
 #include "platform/gpu/gpu.h"
 #include "render/camera_control.h"
 #include "render/buffer_rings.h"
 #include "render/cameras.h"
 #include "render/colours.h"
+#include "render/globe_harness_local.h"
+#include "render/globe_surface.h"
 #include "render/render_states.h"
 #include "render/shader_binders.h"
 #include "render/shader_library.h"
@@ -239,94 +243,78 @@ TEST_F(GlViewTest, CityLightGlowShaderIsTheGlowTexture) {
   EXPECT_NEAR(computed[(32 * 64 + 32) * 4 + 2], 0.5 * computed[(32 * 64 + 32) * 4], 2);  // the vertex colour
 }
 
-// The city lights drawn into a picture of a half, a quarter or an eighth of the screen's size and added
-// onto the scene come out as drawn straight into it: the same soft glows in the same places, added to
-// what the scene held, up to the filter's small differences, for lights as small as each divisor is
-// chosen for (a half-size of 10 pixels at a half, 20 at a quarter, 80 at an eighth). The lights stand
-// unevenly (a brighter one up left, two dimmer ones down right), so that a picture added mirrored,
-// shifted or in place of the scene shows.
-TEST_F(GlViewTest, CityLightsDrawnSmallerLookAsDrawnWhole) {
-  cGlobeCam* saved = g_pGlobeCam;
-  g_vSunDirection[0] = -1, g_vSunDirection[1] = 0, g_vSunDirection[2] = 0;  // midnight under the camera
+// The city lights through the globe surface from their map come out as their glow squares drawn
+// straight over the surface: the same soft glows in the same places, added to what the surface shows,
+// over land and sea. A small globe view at midnight over Europe, close enough for each glow to span
+// dozens of pixels; the lights stand unevenly (a brighter one, two dimmer ones that overlap), so that
+// a map read mirrored, shifted or stretched shows. They differ by the map's filtering (a glow spans
+// about 18 of its texels, so the bilinear lookup misses the glow's curve by a few hundredths of its
+// peak), the half floats' rounding and the squares lying flat where the surface curves away under
+// them: a few 8-bit steps at most.
+eCityGlowWay g_eDrawnWay = CITY_GLOW_NONE;
+void DrawSurfaceAndLights() {
+  static const f32 kZero[3] = {0, 0, 0};
+  SetCityGlowWayOverride(g_eDrawnWay);
+  ChooseCityGlowForFrame();
+  RenderGlobeSurface(THREAD_SLOT_MAIN, g_pGlobeCam, kZero, false);
+  RenderCityGlow(0);
+  SetCityGlowWayOverride(CITY_GLOW_NONE);
+}
+
+TEST(GlCityLights, TheMapThroughTheSurfaceLooksAsTheSquares) {
+  SKIP_WITHOUT_GL_AND_GLOBE_DATA();
+  const std::string run = TELVARO_RUN_DIR;
+  const i32 w = 160, h = 120;
+  cGlobeHarness harness;
+  std::string err;
+  ASSERT_TRUE(harness.Create(w, h, TELVARO_SOURCE_DIR, run, &err)) << err;
+  const f32 europe[3] = {0.6957847f, -0.0944609f, 0.7120118f};
+  harness.SetView(europe, 0.0f, std::atan2(-europe[0], -europe[1]));  // midnight under the camera
   g_fFlicker = 0.0f;
-  // The picture drawn early (before the scene is cleared) or by the step itself.
-  auto render = [&](i32 scale, bool early = false) {
-    const f32 grey[4] = {0.2f, 0.1f, 0.3f, 1.0f};
-    SetCityGlowScaleOverride(scale);
-    if (early) DrawCityGlowPicture();
-    m_pDevice->ClearRenderTargetView(cRenderStates::m_pRTView_Main_Screen, grey);
-    m_pDevice->ClearDepthStencilView(cRenderStates::m_pDSV_Main_Screen, GPU_CLEAR_DEPTH, 1.0f, 0);
-    RenderCityGlow(0);
-    EXPECT_EQ(GetCityGlowScale(), scale);
-    std::vector<u8> px(64 * 64 * 4);
-    EXPECT_TRUE(m_pDevice->ReadPixels(cRenderStates::m_pRTView_Main_Screen, 0, 0, 64, 64, px.data()));
-    return px;
-  };
-  // The camera 36, 18 and 4.5 units above the lights (half-sizes of 10.3, 20.6 and 82 pixels), the
-  // lights spread in proportion so that they stand at the same points of the screen.
-  const struct {
-    i32 scale;
-    f32 height;
-  } cases[] = {{2, 36.0f}, {4, 18.0f}, {8, 4.5f}};
-  for (const auto& c : cases) {
-    // Seen from +x with z up, +y is the screen's left.
-    const f32 spot[3][2] = {{0.012f, 0.012f}, {-0.010f, -0.008f}, {-0.018f, -0.016f}};
-    std::vector<f32> positions, brightness = {0.6f, 0.35f, 0.3f};
-    for (const auto& s : spot) {
-      const f32 y = s[0] * c.height / 36.0f, z = s[1] * c.height / 36.0f, l = std::sqrt(1.0f + y * y + z * z);
-      positions.insert(positions.end(), {1.0f / l, y / l, z / l});
-    }
-    const std::string path = m_Folder + "/cityglow";
-    test_images::WriteFile(path, EncodeCityLights(positions.data(), brightness.data(), 3));
-    LoadCityGlow(path.c_str());
-    ASSERT_EQ(GetCityLightCount(), 3u);
-    cGlobeCam cam{};
-    const f32 eye[3] = {400 + c.height, 0, 0}, f[3] = {-1, 0, 0}, up[3] = {0, 0, 1};
-    Camera(&cam, eye, f, up, 1.0f, 1000.0f);
-    g_pGlobeCam = &cam;
-    const std::vector<u8> whole = render(1);
-    // The brighter light up left; the scene's grey in the corner down left where the smaller lights
-    // do not reach.
-    const f32* vp = cam.viewProjection;
-    const f32 P[3] = {400 * positions[0], 400 * positions[1], 400 * positions[2]}, w = P[0] * vp[3] + vp[15];
-    const int x = int((1 + (P[1] * vp[4] + vp[12]) / w) * 32), y = int((1 - (P[2] * vp[9] + vp[13]) / w) * 32);
-    ASSERT_TRUE(x > 4 && x < 30 && y > 4 && y < 30) << x << ", " << y;
-    EXPECT_GT(whole[(y * 64 + x) * 4], 150) << c.scale;
-    if (c.scale < 8) {
-      EXPECT_NEAR(whole[(62 * 64 + 1) * 4], 51, 1) << c.scale;
-      EXPECT_NEAR(whole[(62 * 64 + 1) * 4 + 2], 76, 1) << c.scale;
-    }
-    const std::vector<u8> small = render(c.scale);
-    // Within half a texel of the screen's edge the picture's last texel is held: there it differs
-    // more, and counts in the mean only.
-    int worst = 0;
-    double sum = 0;
-    const int edge = c.scale / 2;
-    for (size_t i = 0; i < whole.size(); ++i) {
-      if (i % 4 == 3) continue;  // alpha is not shown
-      const int d = std::abs(int(small[i]) - int(whole[i]));
-      const int px = int(i / 4 % 64), py = int(i / 4 / 64);
-      if (px >= edge && px < 64 - edge && py >= edge && py < 64 - edge) worst = std::max(worst, d);
-      sum += d;
-    }
-    EXPECT_LE(worst, 24) << c.scale;
-    EXPECT_LT(sum / (64.0 * 64.0 * 3.0), 3.5) << c.scale;
-    // Added over the cells of an 8-pixel grid the lights touch (picture drawn early) or over one
-    // rectangle round all of them: the same scene.
-    SetCityGlowCellSize(8);
-    const std::vector<u8> cells = render(c.scale, true);
-    SetCityGlowCellSize(0);
-    const std::vector<u8> rectangle = render(c.scale);
-    SetCityGlowCellSize(32);
-    int apart = 0;
-    for (size_t i = 0; i < cells.size(); ++i)
-      if (i % 4 != 3) apart = std::max(apart, std::abs(int(cells[i]) - int(rectangle[i])));
-    EXPECT_LE(apart, 1) << c.scale;
+  for (int i = 0; i < 3; ++i) harness.RenderFrame();
+  // Lights about the view's centre: one bright over the land, two dim ones overlapping over the sea
+  // south of it.
+  f32 east[3], north[3];
+  MakeTangentFrameFromPole(europe, north, east);
+  const f32 offsets[3][2] = {{0.01f, 0.01f}, {-0.01f, -0.05f}, {-0.002f, -0.048f}};
+  std::vector<f32> positions, brightness = {0.7f, 0.4f, 0.35f};
+  for (const auto& o : offsets) {
+    f32 p[3];
+    for (int k = 0; k < 3; ++k) p[k] = europe[k] + east[k] * o[0] + north[k] * o[1];
+    ScaleToUnit3(p);
+    positions.insert(positions.end(), {p[0], p[1], p[2]});
   }
-  SetCityGlowScaleOverride(0);
-  CityGlow_OnD3D10DestroyDevice();
-  LoadCityGlow((m_Folder + "/no lights").c_str());
-  g_pGlobeCam = saved;
+  const std::string path = std::string(::testing::TempDir()) + "/cityglow-gl";
+  test_images::WriteFile(path, EncodeCityLights(positions.data(), brightness.data(), 3));
+  LoadCityGlow(path.c_str());
+  ASSERT_EQ(GetCityLightCount(), 3u);
+  g_eDrawnWay = CITY_GLOW_BAKED;
+  const std::vector<u8> baked = harness.DrawAloneOnBlack(DrawSurfaceAndLights);
+  EXPECT_EQ(GetCityGlowWay(), CITY_GLOW_BAKED);
+  g_eDrawnWay = CITY_GLOW_SPRITES;
+  const std::vector<u8> squares = harness.DrawAloneOnBlack(DrawSurfaceAndLights);
+  EXPECT_EQ(GetCityGlowWay(), CITY_GLOW_SPRITES);
+  LoadCityGlow((std::string(::testing::TempDir()) + "/no lights").c_str());
+  const std::vector<u8> dark = harness.DrawAloneOnBlack(DrawSurfaceAndLights);
+  ASSERT_EQ(baked.size(), size_t(w) * h * 4);
+  ASSERT_EQ(squares.size(), baked.size());
+  ASSERT_EQ(dark.size(), baked.size());
+  // The lights show: many pixels brighter than the night's surface, the brightest by far.
+  int lit = 0, brightest = 0, worst = 0;
+  double sum = 0;
+  for (size_t i = 0; i < baked.size(); ++i) {
+    if (i % 4 == 3) continue;  // alpha is not shown
+    const int added = int(squares[i]) - int(dark[i]);
+    brightest = std::max(brightest, added);
+    if (i % 4 == 0) lit += added > 20;
+    const int d = std::abs(int(baked[i]) - int(squares[i]));
+    worst = std::max(worst, d);
+    sum += d;
+  }
+  EXPECT_GT(brightest, 120);
+  EXPECT_GT(lit, 400);
+  EXPECT_LE(worst, 6);
+  EXPECT_LT(sum / (w * h * 3.0), 0.2);
 }
 
 // Two flag tiles: tile 0 (red flag) left of tile 1 (blue flag) on the screen, as their instances put
