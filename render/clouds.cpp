@@ -27,14 +27,15 @@ cCloudOccupancy g_aCloudOccupancy[2];
 
 cCloudOccupancy& GetCloudOccupancy(i32 target) { return g_aCloudOccupancy[target == 1 ? 1 : 0]; }
 
-void cCloudOccupancy::Fill() { std::memset(m_aCells, 1, sizeof(m_aCells)); }
+void cCloudOccupancy::Fill() { std::memset(m_aCells, CLOUD_LEVELS, sizeof(m_aCells)); }
 void cCloudOccupancy::Clear() { std::memset(m_aCells, 0, sizeof(m_aCells)); }
 
-i32 cCloudSpriteReach::LeastShownTexel(f32 alpha) {
-  // The target keeps round(255 x texel x alpha), the layers show nothing at 56 and below; lookups
-  // filter between texels, so below this byte every texel keeps the picture at 51 or less.
+i32 cCloudSpriteReach::LeastShownTexel(f32 alpha, u8 level) {
+  // The target keeps round(255 x texel x alpha), the layers show nothing at 56 (the high one at 120)
+  // and below; lookups filter between texels, so below this byte every texel keeps the picture at 51
+  // (115) or less.
   if (!(alpha > 0.0f)) return 256;
-  const f32 t = 1.0f + std::floor(51.0f / alpha);
+  const f32 t = 1.0f + std::floor((level == CLOUD_LEVEL_HIGH ? 115.0f : 51.0f) / alpha);
   return t > 256.0f ? 256 : i32(t);
 }
 
@@ -76,8 +77,8 @@ bool cCloudSpriteReach::Build(const sGpuImage& atlas) {
   return true;
 }
 
-f32 cCloudSpriteReach::Reach(i32 atlasCell, f32 size, f32 alpha, u32 targetTexels) const {
-  const i32 least = LeastShownTexel(alpha);
+f32 cCloudSpriteReach::Reach(i32 atlasCell, f32 size, f32 alpha, u32 targetTexels, u8 level) const {
+  const i32 least = LeastShownTexel(alpha, level);
   if (least > 255) return -1.0f;
   if (!m_bBuilt || atlasCell < 0 || atlasCell >= kAtlasCells || targetTexels == 0 || !(std::fabs(size) > 0.0f))
     return 2.0f;
@@ -112,8 +113,8 @@ bool LoadCloudSpriteReach(const char* path) {
   return g_CloudSpriteReach.Build(image);
 }
 
-void cCloudOccupancy::MarkSprite(f32 x, f32 y, f32 size, f32 rotation, f32 reach) {
-  if (reach < 0.0f) return;
+void cCloudOccupancy::MarkSprite(f32 x, f32 y, f32 size, f32 rotation, f32 reach, u8 levels) {
+  if (reach < 0.0f || levels == 0) return;
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(size) || !std::isfinite(rotation)) {
     Fill();
     return;
@@ -140,11 +141,11 @@ void cCloudOccupancy::MarkSprite(f32 x, f32 y, f32 size, f32 rotation, f32 reach
       // The second normal is the first turned a right angle: (-ay, ax); both reach the cell alike.
       if (std::fabs(du * ax + dv * ay) > w + edge || std::fabs(-du * ay + dv * ax) > w + edge) continue;
       if (du * du + dv * dv > disc * disc) continue;
-      m_aCells[Index(i, j)] = 1;
+      m_aCells[Index(i, j)] |= levels;
     }
 }
 
-bool cCloudOccupancy::AnyInBox(f32 u0, f32 v0, f32 u1, f32 v1) const {
+bool cCloudOccupancy::AnyInBox(f32 u0, f32 v0, f32 u1, f32 v1, u8 levels) const {
   if (!std::isfinite(u0) || !std::isfinite(v0) || !std::isfinite(u1) || !std::isfinite(v1)) return true;
   if (std::fabs(u0) > 1e6f || std::fabs(v0) > 1e6f || std::fabs(u1) > 1e6f || std::fabs(v1) > 1e6f) return true;
   constexpr f32 kN = f32(kCells);
@@ -152,7 +153,7 @@ bool cCloudOccupancy::AnyInBox(f32 u0, f32 v0, f32 u1, f32 v1) const {
   const i32 j0 = i32(std::floor(v0 * kN)), j1 = std::min(i32(std::floor(v1 * kN)), j0 + kCells - 1);
   for (i32 j = j0; j <= j1; ++j)
     for (i32 i = i0; i <= i1; ++i)
-      if (m_aCells[Index(i, j)] != 0) return true;
+      if ((m_aCells[Index(i, j)] & levels) != 0) return true;
   return false;
 }
 
@@ -408,9 +409,11 @@ static void DrawCloudTarget(i32 drawn, i32 first, i32 last) {
     for (i32 pass = 0; pass < GetCloudPassCount(i); ++pass) {
       const f32 r = pass == 0 ? c.rotation : 2.0f * c.rotation;
       const i32 quads = BuildCloudSpriteQuads(c, GetCloudSize(i), r, GetCloudAtlasCell(i, pass), verts);
-      occupancy.MarkSprite(c.x, c.y, GetCloudSize(i), r,
-                           g_CloudSpriteReach.Reach(GetCloudAtlasCell(i, pass), GetCloudSize(i), c.alpha,
-                                                    tex->m_Desc.m_nWidth));
+      for (const u8 level : {CLOUD_LEVEL_LOW, CLOUD_LEVEL_HIGH})
+        occupancy.MarkSprite(c.x, c.y, GetCloudSize(i), r,
+                             g_CloudSpriteReach.Reach(GetCloudAtlasCell(i, pass), GetCloudSize(i), c.alpha,
+                                                      tex->m_Desc.m_nWidth, level),
+                             level);
       for (i32 k = 0; k < quads * 6; ++k) {
         const f32* o = verts + 10 * k;
         const f32 col[4] = {o[3], o[4], o[5], o[6]};

@@ -93,15 +93,16 @@ bool CloudLayerMayShowSpan(const cCloudOccupancy& occupancy, u32 pictureTexels, 
   // The layers' picture coordinates: the shell's own (the high layer's shifted), and over the caps the
   // flat picture at the normal's x and y (the high layer's normal is its scale times the shell's).
   const f32 du = high ? 0.37f : 0.0f, dv = high ? 0.21f : 0.0f;
+  const u8 level = high ? CLOUD_LEVEL_HIGH : CLOUD_LEVEL_LOW;
   if (occupancy.AnyInBox(span.uv[0] + du - margin, span.uv[1] + dv - margin, span.uv[2] + du + margin,
-                         span.uv[3] + dv + margin))
+                         span.uv[3] + dv + margin, level))
     return true;
   if (!polarBand) return false;
   if (span.pole == 0) return true;
   const f32 k = 0.6f * layerScale;
   const f32 ou = (span.pole > 0 ? 0.13f : 0.58f) + du, ov = (span.pole > 0 ? 0.71f : 0.29f) + dv;
   return occupancy.AnyInBox(span.normalXY[0] * k + ou - margin, span.normalXY[1] * k + ov - margin,
-                            span.normalXY[2] * k + ou + margin, span.normalXY[3] * k + ov + margin);
+                            span.normalXY[2] * k + ou + margin, span.normalXY[3] * k + ov + margin, level);
 }
 
 void BuildGlobeCommonConstants(f32 out[40], const f32 position[3], const f32 originPoint[3],

@@ -145,18 +145,26 @@ TEST(GlSky, CloudOccupancyHoldsThePaintedCloudsAndItsLeftOutCellsChangeNoPixel) 
     std::vector<u8> picture(size_t(w) * size_t(h) * 4);
     ASSERT_TRUE(harness.Device()->ReadPixels(cRenderStates::m_apRTViews[CLOUD_TEXTURE_FIRST + shown], 0, 0, u32(w),
                                              u32(h), picture.data()));
-    i32 shownTexels = 0, missed = 0, marked = 0;
+    // From 57 the low layer may show (56 / 255 is below 0.22), from 121 the high one.
+    i32 shownTexels = 0, missed = 0, missedHigh = 0, marked = 0, markedHigh = 0;
     for (i32 y = 0; y < h; ++y)
       for (i32 x = 0; x < w; ++x) {
-        if (picture[(size_t(y) * size_t(w) + size_t(x)) * 4] < 57) continue;  // 56 / 255 is below 0.22
+        const u8 texel = picture[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        if (texel < 57) continue;
         ++shownTexels;
-        missed += !occupancy.IsMarked(x * N / w, y * N / h);
+        missed += !occupancy.IsMarked(x * N / w, y * N / h, CLOUD_LEVEL_LOW);
+        missedHigh += texel >= 121 && !occupancy.IsMarked(x * N / w, y * N / h, CLOUD_LEVEL_HIGH);
       }
     for (i32 y = 0; y < N; ++y)
-      for (i32 x = 0; x < N; ++x) marked += occupancy.IsMarked(x, y);
+      for (i32 x = 0; x < N; ++x) {
+        marked += occupancy.IsMarked(x, y, CLOUD_LEVEL_LOW);
+        markedHigh += occupancy.IsMarked(x, y, CLOUD_LEVEL_HIGH);
+      }
     EXPECT_GT(shownTexels, w * h / 20);
     EXPECT_EQ(missed, 0);
+    EXPECT_EQ(missedHigh, 0);
     EXPECT_LT(marked, N * N * 9 / 10);
+    EXPECT_LT(markedHigh, marked);
     for (const bool high : {false, true}) {
       if (high && v.zoom >= 1.999f) continue;
       SCOPED_TRACE(high ? "high layer" : "low layer");

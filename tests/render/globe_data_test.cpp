@@ -441,6 +441,13 @@ TEST(Clouds, OccupancyMarksWhatASpriteCanPaint) {
   o.Clear();
   o.MarkSprite(0.0f, 0.0f, 0.2f, 0.0f, -1.0f);
   EXPECT_EQ(count(o), 0);
+  // Each layer's level on its own.
+  o.MarkSprite(0.0f, 0.0f, 0.2f, 0.0f, 2.0f, CLOUD_LEVEL_HIGH);
+  EXPECT_TRUE(o.IsMarked(N / 2, N / 2, CLOUD_LEVEL_HIGH));
+  EXPECT_FALSE(o.IsMarked(N / 2, N / 2, CLOUD_LEVEL_LOW));
+  EXPECT_FALSE(o.AnyInBox(0.45f, 0.45f, 0.55f, 0.55f, CLOUD_LEVEL_LOW));
+  EXPECT_TRUE(o.AnyInBox(0.45f, 0.45f, 0.55f, 0.55f, CLOUD_LEVEL_HIGH));
+  o.Clear();
   o.MarkSprite(NAN, 0.0f, 0.2f, 0.0f, 1.0f);  // a sprite that is not a number may paint anything
   EXPECT_EQ(count(o), N * N);
 }
@@ -486,6 +493,8 @@ TEST(Clouds, SpriteReachFollowsTheAtlasTexels) {
   EXPECT_GT(reach.Reach(5, size, 3.0f, 512), 1.4f);
   EXPECT_LT(reach.Reach(0, size, 0.5f, 512), 0.0f);         // an empty cell
   EXPECT_LT(reach.Reach(5, size, 0.19f, 512), 0.0f);        // too faint to reach the level
+  EXPECT_GE(reach.Reach(5, size, 0.46f, 512, CLOUD_LEVEL_HIGH), 0.0f);
+  EXPECT_LT(reach.Reach(5, size, 0.44f, 512, CLOUD_LEVEL_HIGH), 0.0f);  // 255 x 0.44 stays below 116
   // Drawn small the blurred levels spread the middle over the cell.
   EXPECT_GT(reach.Reach(5, size / 4.0f, 0.5f, 512), middle);
   EXPECT_FALSE(reach.Build(sGpuImage()));
