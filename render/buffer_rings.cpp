@@ -1,4 +1,4 @@
-// The buffer rings: 22 constant rings and 3 vertex rings, made once per device.
+// The buffer rings: 23 constant rings and 3 vertex rings, made once per device.
 #include "render/buffer_rings.h"
 
 
@@ -8,6 +8,7 @@ cConstantBufferTemplate<2304, 30> g_cbTilesBatchInstances;
 cConstantBufferTemplate<2560, 30> g_cbTilesFacilityInstances;
 cConstantBufferTemplate<2304, 30> g_cbTilesFlagOnlyInstances;
 cConstantBufferTemplate<2304, 20> g_cbTilesShadowInstances;
+cConstantBufferTemplate<2560, 20> g_cbFlagGlobeInstances;
 cConstantBufferTemplate<128, 90> g_cbLines;
 cConstantBufferTemplate<176, 250> g_cbCloudLayer;
 cConstantBufferTemplate<64, 100> g_cbViewProjection;
@@ -42,6 +43,7 @@ static GpuResult ForEachConstantRing(tFn fn) {
   step(g_cbTilesFacilityInstances);
   step(g_cbTilesFlagOnlyInstances);
   step(g_cbTilesShadowInstances);
+  step(g_cbFlagGlobeInstances);
   step(g_cbLines);
   step(g_cbCloudLayer);
   step(g_cbViewProjection);

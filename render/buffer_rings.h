@@ -55,13 +55,14 @@ using cConstantBufferTemplate = cBufferRingTemplate<BYTES, SLOTS, GPU_BIND_CONST
 template <u32 BYTES, u32 SLOTS>
 using cVertexBufferTemplate = cBufferRingTemplate<BYTES, SLOTS, GPU_BIND_VERTEX_BUFFER>;
 
-// The 22 constant rings, in creation order.
+// The 23 constant rings, in creation order.
 extern cConstantBufferTemplate<176, 1200> g_cbObjectRing;
 extern cConstantBufferTemplate<208, 1> g_cbAtmosphere;
 extern cConstantBufferTemplate<2304, 30> g_cbTilesBatchInstances;
 extern cConstantBufferTemplate<2560, 30> g_cbTilesFacilityInstances;
 extern cConstantBufferTemplate<2304, 30> g_cbTilesFlagOnlyInstances;
 extern cConstantBufferTemplate<2304, 20> g_cbTilesShadowInstances;
+extern cConstantBufferTemplate<2560, 20> g_cbFlagGlobeInstances;  // the flag globes, 16 spheres each
 extern cConstantBufferTemplate<128, 90> g_cbLines;
 extern cConstantBufferTemplate<176, 250> g_cbCloudLayer;
 extern cConstantBufferTemplate<64, 100> g_cbViewProjection;

@@ -280,6 +280,8 @@ void DrawLayer(i32 layer) {
     if (tiles) {
       render_draw::BindTexture(1, kTextureOutline1);
       render_draw::BindTexture(2, kTextureFlagsSheet);
+      // The vertex shader passes each item's values on to its pixels.
+      dev->VSSetConstantBuffers(0, 1, &cb);
       dev->PSSetConstantBuffers(0, 1, &cb);
     }
     dev->Draw(drawVertices, 0);

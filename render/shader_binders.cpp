@@ -74,6 +74,7 @@ u32 SetShader_Units() { return Bind(VS_UNITS, PS_UNITS, LAYOUT_MESH, 48); }
 u32 SetShader_ShadingDiffuse() { return Bind(VS_SHADINGDIFFUSE, PS_SHADINGDIFFUSE, LAYOUT_MESH, 48); }
 u32 SetShader_TilesBatch() { return Bind(VS_TILESBATCH, PS_TILESBATCH, LAYOUT_MESH, 48); }
 u32 SetShader_TilesBatchOneCell() { return Bind(VS_TILESBATCH, PS_TILESBATCH_ONECELL, LAYOUT_MESH, 48); }
+u32 SetShader_FlagGlobesBatch() { return Bind(VS_FLAGGLOBESBATCH, PS_FLAGGLOBESBATCH, LAYOUT_MESH, 48); }
 u32 SetShader_TilesFlagOnlyBatch() { return Bind(VS_TILESFLAGONLYBATCH, PS_TILESFLAGONLYBATCH, LAYOUT_MESH, 48); }
 u32 SetShader_TilesFacilityBatch() { return Bind(VS_TILESFACILITYBATCH, PS_TILESFACILITYBATCH, LAYOUT_MESH, 48); }
 u32 SetShader_TileGlow() { return Bind(VS_TILEGLOW, PS_TILEGLOW, LAYOUT_MESH, 48); }

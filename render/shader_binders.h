@@ -37,6 +37,8 @@ u32 SetShader_TilesBatch();
 // The army tiles whose close-ups show one cell this frame (none cross-fading): one atlas lookup.
 u32 SetShader_TilesBatchOneCell();
 u32 SetShader_TilesFlagOnlyBatch();
+// Flag globes and their shells, up to sixteen spheres a draw.
+u32 SetShader_FlagGlobesBatch();
 u32 SetShader_TilesFacilityBatch();
 u32 SetShader_TileGlow();
 u32 SetShader_TilesShadowBatch();

@@ -62,6 +62,7 @@ const sShaderStem g_aShaderStems[SHADER_STEM_COUNT] = {
     {"Land_Cheap", VS_LAND_CHEAP, PS_LAND_CHEAP, -1, nullptr},
     {"Water_Cheap", VS_WATER_CHEAP, PS_WATER_CHEAP, -1, nullptr},
     {"Clouds_Cheap", VS_CLOUDS_CHEAP, PS_CLOUDS_CHEAP, -1, nullptr},
+    {"FlagGlobesBatch", VS_FLAGGLOBESBATCH, PS_FLAGGLOBESBATCH, -1, nullptr},
 };
 
 // The cloud layers' draws that lie wholly below the polar caps' cross-fade, the gamma pass at a

@@ -40,7 +40,7 @@ struct sShaderStem {
   i32 m_nExtraPixelShader; // ePixelShader, or -1
   const char* m_pszExtraPixelFile;  // file stem of the extra pixel shader, or null
 };
-constexpr i32 SHADER_STEM_COUNT = 29;
+constexpr i32 SHADER_STEM_COUNT = 30;
 extern const sShaderStem g_aShaderStems[SHADER_STEM_COUNT];
 
 // Pixel shaders built from a stem's file with a #define put after its first line: a variant that leaves

@@ -126,14 +126,9 @@ void GetFlagSheetCellUV(i32 flag, f32* u, f32* v) {
   }
 }
 
-void SetupFlagGlobePass(const f32 position[3], i32 flagCell, bool shell, bool blink) {
-  cGpuDevice* dev = cRenderStates::m_pDevice;
-  if (dev == nullptr) return;
-  SetShader_ShadingDiffuse();
-  SetCommonMeshState();
-  cGpuShaderResourceView* sheet = cRenderStates::m_apSRViews[kTextureFlagsSheet];
-  dev->PSSetShaderResources(0, 1, &sheet);
-  f32 c[12] = {1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+void GetFlagGlobePassValues(const f32 position[3], i32 flagCell, bool shell, bool blink, f32 c[12]) {
+  const f32 start[12] = {1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::memcpy(c, start, sizeof(start));
   if (shell) {
     c[6] = blink ? 1.0f : 0.0f;
     c[7] = blink ? 0.0f : 0.2f;
@@ -147,5 +142,21 @@ void SetupFlagGlobePass(const f32 position[3], i32 flagCell, bool shell, bool bl
   GetFlagSheetCellUV(flagCell, &u, &v);
   c[4] = u;
   c[5] = v;
+}
+
+void SetFlagGlobeState() {
+  cGpuDevice* dev = cRenderStates::m_pDevice;
+  if (dev == nullptr) return;
+  SetCommonMeshState();
+  cGpuShaderResourceView* sheet = cRenderStates::m_apSRViews[kTextureFlagsSheet];
+  dev->PSSetShaderResources(0, 1, &sheet);
+}
+
+void SetupFlagGlobePass(const f32 position[3], i32 flagCell, bool shell, bool blink) {
+  if (cRenderStates::m_pDevice == nullptr) return;
+  SetShader_ShadingDiffuse();
+  SetFlagGlobeState();
+  f32 c[12];
+  GetFlagGlobePassValues(position, flagCell, shell, blink, c);
   BindPixelConstants(g_cbMeshHighlight.GetNext(), c, sizeof(c));
 }

@@ -51,6 +51,8 @@ bool CreateTubeMesh(cGpuDevice* device, cMesh* out);
 // 12 segments (18 when fine); uv spans one flags-sheet cell: 1/8 of the sheet for large cells, 1/16
 // for small ones.
 bool CreateSphereMesh(cGpuDevice* device, cMesh* out, bool largeCells, bool fine);
+// Sixteen copies of the 12-segment sphere of large cells, each vertex naming its copy in MOUNTAINMULT.
+bool CreateSphereSetMesh(cGpuDevice* device, cMesh* out);
 bool CreatePlateMesh(cGpuDevice* device, cMesh* out);
 bool CreatePlateSetMesh(cGpuDevice* device, cMesh* out);
 bool CreatePlateSetMesh2(cGpuDevice* device, cMesh* out);
@@ -70,7 +72,8 @@ enum : i32 {
   TILE_MESH_GLOW_QUAD = 4,
   TILE_MESH_FACILITY_PLATE_SET = 5,
   TILE_MESH_SHADOW_QUAD_SET = 6,
-  TILE_MESH_COUNT = 7,
+  TILE_MESH_SPHERE_SET = 7,
+  TILE_MESH_COUNT = 8,
 };
 extern cMesh g_aTileMeshes[TILE_MESH_COUNT];
 bool TileMeshes_OnD3D10CreateDevice(cGpuDevice* device);
@@ -101,6 +104,11 @@ void SetupUnitsMeshPass(const f32 position[3], bool facility);
 void GetUnitsMeshWeights(bool facility, f32 sunFactor, f32* w0, f32* w1);
 // A flag globe (shell false) or its shell; a blinking shell reads cell 69.
 void SetupFlagGlobePass(const f32 position[3], i32 flagCell, bool shell, bool blink);
+// SetupFlagGlobePass's pixel constants: colour (1, 1, 1, 1), the cell's origin u, v and the weights
+// s0, s1, then s2.
+void GetFlagGlobePassValues(const f32 position[3], i32 flagCell, bool shell, bool blink, f32 out[12]);
+// SetupFlagGlobePass's states and the flags sheet, without its shader and constants.
+void SetFlagGlobeState();
 
 // The facility types' shape meshes, one per type (cities, airbases and the construction facilities).
 extern cMesh g_aFacilityTypeMeshes[FACILITY_TYPE_COUNT];

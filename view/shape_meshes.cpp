@@ -210,33 +210,49 @@ bool CreateTubeMesh(cGpuDevice* device, cMesh* out) {
   return Finish(device, out, v, ix, "m_pVertexBuffer10", "m_pIndexBuffer11");
 }
 
-bool CreateSphereMesh(cGpuDevice* device, cMesh* out, bool largeCells, bool fine) {
+namespace {
+// One sphere of N segments appended as copy `copy`.
+void AddSphere(std::vector<cMeshVertex>& v, std::vector<u32>& ix, bool largeCells, bool fine, f32 copy) {
   const i32 N = fine ? 18 : 12;
   const f32 s = largeCells ? 1.0f / 16.0f : 1.0f / 32.0f;
-  std::vector<cMeshVertex> v(size_t(2 + N * N));
+  const u32 base = u32(v.size());
+  v.resize(v.size() + size_t(2 + N * N));
   auto put = [&](u32 k, f32 x, f32 y, f32 z) {
     const f32 p[3] = {x, y, z};
-    SetVertex(v[k], p, p, (1 + x) * s, (1 + z) * s, 0);
+    SetVertex(v[base + k], p, p, (1 + x) * s, (1 + z) * s, copy);
   };
   put(0, 0, 0, 1);
   put(1, 0, 0, -1);
-  auto V = [N](i32 c, i32 r) { return u32(2 + c * N + (r - 1)); };
+  auto V = [N, base](i32 c, i32 r) { return base + u32(2 + c * N + (r - 1)); };
   for (i32 c = 0; c < N; ++c)
     for (i32 r = 1; r <= N; ++r) {
       const f64 a = f64(r) * 3.14159265358979 / f64(N + 1), b = f64(c) * 2 * 3.14159265358979 / f64(N);
-      put(V(c, r), f32(std::sin(a) * std::cos(b)), f32(std::sin(a) * std::sin(b)), f32(std::cos(a)));
+      put(u32(V(c, r) - base), f32(std::sin(a) * std::cos(b)), f32(std::sin(a) * std::sin(b)), f32(std::cos(a)));
     }
-  std::vector<u32> ix;
   for (i32 c = 0; c < N; ++c) {
     const i32 c1 = (c + 1) % N;
-    ix.insert(ix.end(), {0, V(c, 1), V(c1, 1)});
-    ix.insert(ix.end(), {1, V(c1, N), V(c, N)});
+    ix.insert(ix.end(), {base, V(c, 1), V(c1, 1)});
+    ix.insert(ix.end(), {base + 1, V(c1, N), V(c, N)});
     for (i32 r = 1; r < N; ++r) {
       ix.insert(ix.end(), {V(c, r), V(c, r + 1), V(c1, r + 1)});
       ix.insert(ix.end(), {V(c, r), V(c1, r + 1), V(c1, r)});
     }
   }
+}
+}  // namespace
+
+bool CreateSphereMesh(cGpuDevice* device, cMesh* out, bool largeCells, bool fine) {
+  std::vector<cMeshVertex> v;
+  std::vector<u32> ix;
+  AddSphere(v, ix, largeCells, fine, 0.0f);
   return Finish(device, out, v, ix, "m_pVertexBuffer12", "m_pIndexBuffer13");
+}
+
+bool CreateSphereSetMesh(cGpuDevice* device, cMesh* out) {
+  std::vector<cMeshVertex> v;
+  std::vector<u32> ix;
+  for (i32 c = 0; c < 16; ++c) AddSphere(v, ix, true, false, f32(c));
+  return Finish(device, out, v, ix, "m_pVertexBuffer24", "m_pIndexBuffer25");
 }
 
 bool CreatePlateMesh(cGpuDevice* device, cMesh* out) {
@@ -285,6 +301,7 @@ bool TileMeshes_OnD3D10CreateDevice(cGpuDevice* device) {
   ok &= CreateQuadMesh(device, &g_aTileMeshes[TILE_MESH_GLOW_QUAD]);
   ok &= CreatePlateSetMesh2(device, &g_aTileMeshes[TILE_MESH_FACILITY_PLATE_SET]);
   ok &= CreateQuadSetMesh(device, &g_aTileMeshes[TILE_MESH_SHADOW_QUAD_SET]);
+  ok &= CreateSphereSetMesh(device, &g_aTileMeshes[TILE_MESH_SPHERE_SET]);
   return ok;
 }
 

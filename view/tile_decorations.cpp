@@ -12,6 +12,7 @@
 #include "render/shader_binders.h"
 #include "render/sky.h"
 #include "view/flag_sheet.h"
+#include "view/meshes.h"
 #include "view/tiles.h"
 #include "world/facilities.h"
 #include "world/units.h"
@@ -189,57 +190,92 @@ void RenderTilesShadowBatch(i32) {
   g_nTileShadowQueueCount = 0;
 }
 
+void GetFlagGlobeSpheres(const cFlagGlobe& g, const cBaseCam* cam, f32 zoom, sFlagGlobeSpheres* out) {
+  const f32 z13 = GetTileZoomFactor(zoom);
+  const f32 up[3] = {cam->view[1], cam->view[5], cam->view[9]};  // the camera's up: the view's second column
+  const f32 fallback[3] = {0, 0, 1};
+  const f32 r = g.size * z13;
+  f32 d[3], R[3], U[3], W[3];
+  Sub3(g.position, cam->eye, d);
+  NormaliseOrKeep(d, fallback);
+  Cross3(up, d, R);
+  NormaliseOrKeep(R, fallback);
+  Cross3(R, d, U);
+  NormaliseOrKeep(U, fallback);
+  Cross3(U, R, W);
+  NormaliseOrKeep(W, fallback);
+  const f32 pull = zoom + 1.0f > 1.0f ? zoom + 1.0f : 1.0f;
+  f32* m = out->world[0];
+  std::memset(m, 0, sizeof(out->world[0]));
+  for (int j = 0; j < 3; ++j) {
+    m[j] = R[j] * r;
+    m[4 + j] = W[j] * r;
+    m[8 + j] = U[j] * r;
+    m[12 + j] = g.position[j] - pull * W[j];
+  }
+  m[15] = 1.0f;
+  // The shell, mirrored along U; a blinking shell shows the red-and-white cell on its own sphere.
+  f32* s = out->world[1];
+  std::memcpy(s, m, sizeof(out->world[1]));
+  const f32 k = 1.2f * std::pow(1.1f, zoom > 0.0f ? zoom : 0.0f);
+  for (int j = 0; j < 3; ++j) {
+    s[j] *= k;
+    s[4 + j] *= k;
+    s[8 + j] *= -k;
+  }
+  out->picture[0] = GetPlayerFlagPicture(g.owner);
+  out->picture[1] = g.blink != 0 ? FLAG_CELL_NUCLEAR_BLINK : out->picture[0];
+  out->blink = g.blink != 0;
+  Copy3(out->unit, g.position);
+  NormaliseOrKeep(out->unit, fallback);
+}
+
+// The globes and shells go sixteen spheres to a draw, each city's globe followed by its shell as
+// when they were drawn one by one: a shell one sees through blends with what is drawn before it.
 void RenderFacilityFlagGlobes(i32) {
-  if (g_nFlagGlobeQueueCount == 0 || !Ready()) {
+  const cMesh& spheres = g_aTileMeshes[TILE_MESH_SPHERE_SET];
+  if (g_nFlagGlobeQueueCount == 0 || !Ready() || spheres.m_pVertexBuffer == nullptr) {
     g_nFlagGlobeQueueCount = 0;
     return;
   }
   cGpuDevice* dev = cRenderStates::m_pDevice;
   dev->RSSetState(cRenderStates::m_pRasterizerStateSolid);
+  SetShader_FlagGlobesBatch();
+  SetFlagGlobeState();
+  BindMesh(spheres);
   const cBaseCam* cam = g_pGlobeCam;
-  const f32 zoom = g_fCameraZoom;
-  const f32 z13 = GetTileZoomFactor(zoom);
-  const f32 up[3] = {cam->view[1], cam->view[5], cam->view[9]};  // the camera's up: the view's second column
-  const f32 fallback[3] = {0, 0, 1};
-  for (u32 i = 0; i < g_nFlagGlobeQueueCount; ++i) {
-    const cFlagGlobe& g = g_aFlagGlobeQueue[i];
-    const f32 r = g.size * z13;
-    f32 d[3], R[3], U[3], W[3];
-    Sub3(g.position, cam->eye, d);
-    NormaliseOrKeep(d, fallback);
-    Cross3(up, d, R);
-    NormaliseOrKeep(R, fallback);
-    Cross3(R, d, U);
-    NormaliseOrKeep(U, fallback);
-    Cross3(U, R, W);
-    NormaliseOrKeep(W, fallback);
-    const f32 pull = zoom + 1.0f > 1.0f ? zoom + 1.0f : 1.0f;
-    f32 m[16] = {};
-    for (int j = 0; j < 3; ++j) {
-      m[j] = R[j] * r;
-      m[4 + j] = W[j] * r;
-      m[8 + j] = U[j] * r;
-      m[12 + j] = g.position[j] - pull * W[j];
+  const u32 perSphere = spheres.m_nIndexCount / 16;
+  for (u32 first = 0; first < g_nFlagGlobeQueueCount; first += 8) {
+    const u32 cities = g_nFlagGlobeQueueCount - first < 8 ? g_nFlagGlobeQueueCount - first : 8;
+    cGpuBuffer* cb = g_cbFlagGlobeInstances.GetNext();
+    f32* c = static_cast<f32*>(MapRingBuffer(cb));
+    if (c == nullptr) break;
+    std::memset(c, 0, 2560);
+    for (u32 i = 0; i < cities; ++i) {
+      sFlagGlobeSpheres g;
+      GetFlagGlobeSpheres(g_aFlagGlobeQueue[first + i], cam, g_fCameraZoom, &g);
+      for (u32 part = 0; part < 2; ++part) {
+        const u32 k = 2 * i + part;
+        f32 wvp[16], normal[16];
+        MultiplyMatrices(cam->viewProjection, g.world[part], wvp);
+        Transpose(wvp, c + 16 * k);
+        BuildMeshNormalMatrix(g.world[part], normal);
+        Transpose(normal, c + 256 + 16 * k);
+        f32 values[12];
+        GetFlagGlobePassValues(g.unit, g.picture[part], part == 1, g.blink, values);
+        f32* cell = c + 512 + 4 * k;
+        cell[0] = values[4];
+        cell[1] = values[5];
+        cell[2] = g.picture[part] < 16 ? 1.0f : 0.5f;  // the small cells' sphere spans half the uv
+        f32* weights = c + 576 + 4 * k;
+        weights[0] = values[6];
+        weights[1] = values[7];
+        weights[2] = values[8];
+      }
     }
-    m[15] = 1.0f;
-    const i32 picture = GetPlayerFlagPicture(g.owner);
-    const cMesh& globe = g_aTileMeshes[picture < 16 ? TILE_MESH_SPHERE_LARGE : TILE_MESH_SPHERE_SMALL];
-    f32 unit[3];
-    Copy3(unit, g.position);
-    NormaliseOrKeep(unit, fallback);
-    SetupFlagGlobePass(unit, picture, false, g.blink != 0);
-    DrawMesh(m, cam, &globe, 1.0f);
-    // The shell, mirrored along U; a blinking shell shows the red-and-white cell on its own sphere.
-    const f32 k = 1.2f * std::pow(1.1f, zoom > 0.0f ? zoom : 0.0f);
-    for (int j = 0; j < 3; ++j) {
-      m[j] *= k;
-      m[4 + j] *= k;
-      m[8 + j] *= -k;
-    }
-    const i32 shellPicture = g.blink != 0 ? FLAG_CELL_NUCLEAR_BLINK : picture;
-    const cMesh& shell = g_aTileMeshes[shellPicture < 16 ? TILE_MESH_SPHERE_LARGE : TILE_MESH_SPHERE_SMALL];
-    SetupFlagGlobePass(unit, shellPicture, true, g.blink != 0);
-    DrawMesh(m, cam, &shell, 1.0f);
+    UnmapRingBuffer(cb);
+    dev->VSSetConstantBuffers(0, 1, &cb);
+    dev->DrawIndexed(perSphere * 2 * cities, 0, 0);
   }
   g_nFlagGlobeQueueCount = 0;
 }

@@ -8,6 +8,7 @@
 class cUnit;
 class cFacility;
 class cCity;
+class cBaseCam;
 
 // ---- geometry and helpers ----
 constexpr f32 TILE_SIZE_ARMY = 0.005f, TILE_SIZE_CITY = 0.0048f, TILE_SIZE_CHILD = 0.0024f, TILE_SIZE_FACILITY = 0.004f;
@@ -99,3 +100,13 @@ void ResetTileQueues();
 void RenderTileGlows(i32 slot);
 void RenderTilesShadowBatch(i32 slot);
 void RenderFacilityFlagGlobes(i32 slot);
+// A queued flag globe's two spheres, the globe [0] then its shell [1]: world matrix and flag picture
+// (the large-cell sphere for pictures under 16, the small-cell one above), the unit-sphere point under
+// it and whether it blinks.
+struct sFlagGlobeSpheres {
+  f32 world[2][16];
+  i32 picture[2];
+  f32 unit[3];
+  bool blink;
+};
+void GetFlagGlobeSpheres(const cFlagGlobe& globe, const cBaseCam* camera, f32 zoom, sFlagGlobeSpheres* out);

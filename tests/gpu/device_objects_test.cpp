@@ -72,6 +72,7 @@ const sBinderCase kBinders[] = {
     {"TilesFacilityBatch", SetShader_TilesFacilityBatch, VS_TILESFACILITYBATCH, PS_TILESFACILITYBATCH, &cRenderStates::m_pInputLayoutMesh, 48},
     {"TileGlow", SetShader_TileGlow, VS_TILEGLOW, PS_TILEGLOW, &cRenderStates::m_pInputLayoutMesh, 48},
     {"TilesShadowBatch", SetShader_TilesShadowBatch, VS_TILESSHADOWBATCH, PS_TILESSHADOWBATCH, &cRenderStates::m_pInputLayoutMesh, 48},
+    {"FlagGlobesBatch", SetShader_FlagGlobesBatch, VS_FLAGGLOBESBATCH, PS_FLAGGLOBESBATCH, &cRenderStates::m_pInputLayoutMesh, 48},
 };
 
 }  // namespace

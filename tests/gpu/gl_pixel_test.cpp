@@ -307,6 +307,7 @@ TEST_F(GlShaderPairTest, EveryBinderPairLinksAndItsLayoutFeedsItsInputs) {
       {"TilesBatch one cell", SetShader_TilesBatchOneCell},
       {"TilesFlagOnlyBatch", SetShader_TilesFlagOnlyBatch}, {"TilesFacilityBatch", SetShader_TilesFacilityBatch},
       {"TileGlow", SetShader_TileGlow}, {"TilesShadowBatch", SetShader_TilesShadowBatch},
+      {"FlagGlobesBatch", SetShader_FlagGlobesBatch},
   };
   // The largest ring buffer of every slot a shader of the game reads.
   // 2560 bytes, and in slot 1 the tile batches' parameters (1040 bytes: the facility tiles').

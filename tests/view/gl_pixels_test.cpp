@@ -386,6 +386,57 @@ TEST_F(GlTileTest, TileCopyISitsAtInstanceI) {
   EXPECT_LT(Red(bx, by), 80);
 }
 
+// The flag globes drawn sixteen spheres a draw come out as when each globe and each shell had its own
+// draw: three cities, one blinking, one with a small flag cell (half the sphere's uv), their globes
+// and see-through shells overlapping.
+TEST_F(GlTileTest, BatchedFlagGlobesMatchTheGlobesDrawnOneByOne) {
+  g_aPlayers[1].m_nFlagPicture = 0;   // a large cell, red
+  g_aPlayers[2].m_nFlagPicture = 81;  // a small cell, red at its origin's column, blue one cell further
+  cGlobeCam cam{};
+  const f32 eye[3] = {416, 0, 0}, f[3] = {-1, 0, 0}, up[3] = {0, 0, 1};
+  Camera(&cam, eye, f, up, 1.0f, 1000.0f);
+  cGlobeCam* saved = g_pGlobeCam;
+  g_pGlobeCam = &cam;
+  g_fCameraZoom = 0.0f;
+  g_vSunDirection[0] = 1, g_vSunDirection[1] = 0, g_vSunDirection[2] = 0;
+  const cFlagGlobe globes[3] = {{{405, -2.0f, 0.5f}, 1, 0, 1.2f}, {{405, -0.4f, 0.0f}, 2, 1, 1.0f},
+                                {{404, 2.5f, -1.0f}, 2, 0, 1.4f}};
+  auto render = [&](bool batched) {
+    const f32 black[4] = {0, 0, 0, 1};
+    m_pDevice->ClearRenderTargetView(cRenderStates::m_pRTView_Main_Screen, black);
+    m_pDevice->ClearDepthStencilView(cRenderStates::m_pDSV_Main_Screen, GPU_CLEAR_DEPTH, 1.0f, 0);
+    if (batched) {
+      for (u32 i = 0; i < 3; ++i) g_aFlagGlobeQueue[i] = globes[i];
+      g_nFlagGlobeQueueCount = 3;
+      RenderFacilityFlagGlobes(0);
+    } else {
+      m_pDevice->RSSetState(cRenderStates::m_pRasterizerStateSolid);
+      for (const cFlagGlobe& g : globes) {
+        sFlagGlobeSpheres spheres;
+        GetFlagGlobeSpheres(g, &cam, g_fCameraZoom, &spheres);
+        for (int part = 0; part < 2; ++part) {
+          const i32 picture = spheres.picture[part];
+          SetupFlagGlobePass(spheres.unit, picture, part == 1, spheres.blink);
+          DrawMesh(spheres.world[part], &cam, &g_aTileMeshes[picture < 16 ? TILE_MESH_SPHERE_LARGE : TILE_MESH_SPHERE_SMALL],
+                   1.0f);
+        }
+      }
+    }
+    std::vector<u8> pixels(64 * 64 * 4);
+    EXPECT_TRUE(m_pDevice->ReadPixels(cRenderStates::m_pRTView_Main_Screen, 0, 0, 64, 64, pixels.data()));
+    return pixels;
+  };
+  const std::vector<u8> batched = render(true), single = render(false);
+  g_pGlobeCam = saved;
+  int drawn = 0, worst = 0;
+  for (size_t i = 0; i < single.size(); i += 4) {
+    drawn += single[i] + single[i + 1] + single[i + 2] > 0;
+    for (size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(batched[i + c]) - int(single[i + c])));
+  }
+  EXPECT_GT(drawn, 600);  // the globes fill a good part of the picture
+  EXPECT_LE(worst, 1) << drawn;
+}
+
 // An info tag shows its owner's flag from the flags sheet in a band along its top, over its own
 // picture (here plain white), which fills the rest.
 TEST_F(GlTileTest, AnInfoTagShowsItsFlagInItsTopBand) {

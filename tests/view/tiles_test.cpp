@@ -168,18 +168,22 @@ TEST_F(ViewTest, FlagGlobesDrawTheGlobeAndItsShell) {
   m_pDevice->ClearRecordedCalls();
   RenderFacilityFlagGlobes(0);
   const auto draws = Draws();
-  ASSERT_EQ(draws.size(), 2u);
-  // The blinking shell reads cell 69 with the weights (1, 0, 0).
-  const auto& shellConsts = draws[1]->m_aConstants;
-  bool found = false;
+  ASSERT_EQ(draws.size(), 1u);
+  // Two spheres of the sphere set: the globe, then its shell.
+  EXPECT_EQ(draws[0]->m_nCount, g_aTileMeshes[TILE_MESH_SPHERE_SET].m_nIndexCount * 2 / 16);
+  // The blinking shell reads cell 69 (a small cell: half the uv) with the weights (1, 0, 0).
+  const f32* c = reinterpret_cast<const f32*>(m_pDevice->State().m_apVSConstantBuffers[0]->m_aBytes.data());
   f32 u = 0, v = 0;
   GetFlagSheetCellUV(FLAG_CELL_NUCLEAR_BLINK, &u, &v);
-  for (const auto& b : shellConsts) {
-    if (b.m_aBytes.size() != 48) continue;
-    const f32* f = reinterpret_cast<const f32*>(b.m_aBytes.data());
-    if (std::fabs(f[4] - u) < 1e-6f && f[6] == 1.0f && f[7] == 0.0f) found = true;
-  }
-  EXPECT_TRUE(found);
+  EXPECT_NEAR(c[516], u, 1e-6f);
+  EXPECT_NEAR(c[517], v, 1e-6f);
+  EXPECT_EQ(c[518], 0.5f);
+  EXPECT_EQ(c[580], 1.0f);
+  EXPECT_EQ(c[581], 0.0f);
+  EXPECT_EQ(c[582], 0.0f);
+  // The globe itself: weights (0.7, 0.5, sunlight).
+  EXPECT_NEAR(c[576], 0.7f, 1e-6f);
+  EXPECT_NEAR(c[577], 0.5f, 1e-6f);
   EXPECT_EQ(g_nFlagGlobeQueueCount, 0u);
 }
 
