@@ -1,11 +1,14 @@
 // The clouds: 700 sprites moved by the wind and painted into the cloud targets, half a frame each.
 #include "render/clouds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "core/byte_order.h"
 #include "core/files.h"
+#include "platform/gpu/texture_loader.h"
+#include "platform/sys/sys.h"
 #include "render/shader_library.h"
 #include "render/buffer_rings.h"
 #include "render/render_draw_local.h"
@@ -17,6 +20,142 @@
 
 cCloud g_aClouds[CLOUD_COUNT];
 cCloudBlast g_CloudBlast = {0, {0.0f, 0.0f, 0.0f}};
+
+namespace {
+cCloudOccupancy g_aCloudOccupancy[2];
+}  // namespace
+
+cCloudOccupancy& GetCloudOccupancy(i32 target) { return g_aCloudOccupancy[target == 1 ? 1 : 0]; }
+
+void cCloudOccupancy::Fill() { std::memset(m_aCells, CLOUD_LEVELS, sizeof(m_aCells)); }
+void cCloudOccupancy::Clear() { std::memset(m_aCells, 0, sizeof(m_aCells)); }
+
+i32 cCloudSpriteReach::LeastShownTexel(f32 alpha, u8 level) {
+  // The target keeps round(255 x texel x alpha), the layers show nothing at 56 (the high one at 120)
+  // and below; lookups filter between texels, so below this byte every texel keeps the picture at 51
+  // (115) or less.
+  if (!(alpha > 0.0f)) return 256;
+  const f32 t = 1.0f + std::floor((level == CLOUD_LEVEL_HIGH ? 115.0f : 51.0f) / alpha);
+  return t > 256.0f ? 256 : i32(t);
+}
+
+bool cCloudSpriteReach::Build(const sGpuImage& atlas) {
+  m_bBuilt = false;
+  const u32 w = atlas.m_nWidth, h = atlas.m_nHeight;
+  if (w != h || w < 4 || w % 4 != 0 || atlas.m_aMips.empty() || atlas.m_eFormat != GPU_FORMAT_R8G8B8A8_UNORM) return false;
+  m_nLevels = std::min(i32(atlas.m_aMips.size()), kMaxLevels);
+  m_fCellTexels = f32(w / 4);
+  for (i32 level = 0; level < m_nLevels; ++level) {
+    const i32 lw = std::max(1, i32(w >> level));
+    const std::vector<u8>& mip = atlas.m_aMips[size_t(level)];
+    if (mip.size() < size_t(lw) * size_t(lw) * 4) return false;
+    const f32 cell = f32(lw) / 4.0f, halfCell = 0.5f * cell;
+    for (i32 n = 0; n < kAtlasCells; ++n) {
+      // The cell's texels and the ring around it the lookups at its border reach (the sampler wraps).
+      const f32 cx = (f32(n / 4) + 0.5f) * cell, cy = (f32(n % 4) + 0.5f) * cell;
+      const i32 x0 = i32(std::floor(cx - halfCell)) - 1, x1 = i32(std::ceil(cx + halfCell));
+      const i32 y0 = i32(std::floor(cy - halfCell)) - 1, y1 = i32(std::ceil(cy + halfCell));
+      f32 farthest[256];
+      for (f32& f : farthest) f = -1.0f;
+      for (i32 y = y0; y <= y1; ++y)
+        for (i32 x = x0; x <= x1; ++x) {
+          const i32 wx = ((x % lw) + lw) % lw, wy = ((y % lw) + lw) % lw;
+          const u8 v = mip[(size_t(wy) * size_t(lw) + size_t(wx)) * 4];
+          const f32 dx = f32(x) + 0.5f - cx, dy = f32(y) + 0.5f - cy;
+          // A lookup reads the texels within a texel of its point each way: up to 1.42 texels off.
+          const f32 d = (std::sqrt(dx * dx + dy * dy) + 1.4143f) / halfCell;
+          farthest[v] = std::max(farthest[v], d);
+        }
+      f32 most = -1.0f;
+      for (i32 v = 255; v >= 0; --v) {
+        most = std::max(most, farthest[v]);
+        m_aReach[n][level][v] = most;
+      }
+    }
+  }
+  m_bBuilt = true;
+  return true;
+}
+
+f32 cCloudSpriteReach::Reach(i32 atlasCell, f32 size, f32 alpha, u32 targetTexels, u8 level) const {
+  const i32 least = LeastShownTexel(alpha, level);
+  if (least > 255) return -1.0f;
+  if (!m_bBuilt || atlasCell < 0 || atlasCell >= kAtlasCells || targetTexels == 0 || !(std::fabs(size) > 0.0f))
+    return 2.0f;
+  // Level of detail: the cell's texels per target pixel across the quad's side (size x 1.41 in cloud
+  // space, half the target's width a unit). The rasteriser's estimate of it lies up to half a level
+  // below (by the largest of the derivatives' components) and rounds a little; the lookups blend the
+  // level below it with the next.
+  const f32 side = std::fabs(size) * 1.41421356f * 0.5f * f32(targetTexels);
+  const f32 lod = std::log2(m_fCellTexels / side);
+  if (!std::isfinite(lod)) return 2.0f;
+  const i32 lo = std::max(0, i32(std::floor(lod - 0.75f)));
+  const i32 hi = std::min(m_nLevels - 1, std::max(0, i32(std::floor(lod + 0.25f)) + 1));
+  if (hi < lo) return 2.0f;
+  f32 reach = -1.0f;
+  for (i32 level = lo; level <= hi; ++level) reach = std::max(reach, m_aReach[atlasCell][level][least]);
+  return reach;
+}
+
+namespace {
+cCloudSpriteReach g_CloudSpriteReach;
+}  // namespace
+
+cCloudSpriteReach& GetCloudSpriteReach() { return g_CloudSpriteReach; }
+
+bool LoadCloudSpriteReach(const char* path) {
+  g_CloudSpriteReach = cCloudSpriteReach();
+  std::vector<u8> bytes;
+  if (path == nullptr || SysReadWholeFile(path, size_t(64) << 20, &bytes) != SYS_FILE_READ_OK) return false;
+  sGpuTextureLoadInfo info;  // the full chain, as the atlas is loaded
+  sGpuImage image;
+  if (GpuFailed(GpuDecodeTextureFile(bytes.data(), bytes.size(), info, &image))) return false;
+  return g_CloudSpriteReach.Build(image);
+}
+
+void cCloudOccupancy::MarkSprite(f32 x, f32 y, f32 size, f32 rotation, f32 reach, u8 levels) {
+  if (reach < 0.0f || levels == 0) return;
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(size) || !std::isfinite(rotation)) {
+    Fill();
+    return;
+  }
+  // In texture coordinates the quad is a square with its corners size / 2 from its centre, the first
+  // at the angle -rotation (v runs against y); its sides face the directions 45 degrees from the corners.
+  constexpr f32 kN = f32(kCells);
+  const f32 h = 0.5f * std::fabs(size);
+  const f32 uc = 0.5f * (x + 1.0f), vc = 0.5f * (1.0f - y);
+  const f32 c = std::cos(rotation), s = std::sin(rotation);
+  const f32 e = h * std::max(std::fabs(c), std::fabs(s));
+  const f32 ax = 0.70710678f * (c + s), ay = 0.70710678f * (c - s);  // a side's normal, at 45 - rotation
+  // Half the width between opposite sides, a hair over (half a texel of the 512 picture) for the rounding.
+  const f32 w = h * 0.70710678f + 0.5f / 512.0f;
+  const f32 half = 0.5f / kN, edge = half * (std::fabs(ax) + std::fabs(ay));
+  // The disc within reach (reach is in halves of the side, w a half side) and a cell's half diagonal.
+  const f32 disc = std::isfinite(reach) ? reach * h * 0.70710678f + 0.5f / 512.0f + half * 1.41421356f : 1e30f;
+  const f32 box = std::min(e + 0.5f / 512.0f, disc);
+  const i32 i0 = i32(std::floor((uc - box) * kN)), i1 = std::min(i32(std::floor((uc + box) * kN)), i0 + kCells - 1);
+  const i32 j0 = i32(std::floor((vc - box) * kN)), j1 = std::min(i32(std::floor((vc + box) * kN)), j0 + kCells - 1);
+  for (i32 j = j0; j <= j1; ++j)
+    for (i32 i = i0; i <= i1; ++i) {
+      const f32 du = (f32(i) + 0.5f) / kN - uc, dv = (f32(j) + 0.5f) / kN - vc;
+      // The second normal is the first turned a right angle: (-ay, ax); both reach the cell alike.
+      if (std::fabs(du * ax + dv * ay) > w + edge || std::fabs(-du * ay + dv * ax) > w + edge) continue;
+      if (du * du + dv * dv > disc * disc) continue;
+      m_aCells[Index(i, j)] |= levels;
+    }
+}
+
+bool cCloudOccupancy::AnyInBox(f32 u0, f32 v0, f32 u1, f32 v1, u8 levels) const {
+  if (!std::isfinite(u0) || !std::isfinite(v0) || !std::isfinite(u1) || !std::isfinite(v1)) return true;
+  if (std::fabs(u0) > 1e6f || std::fabs(v0) > 1e6f || std::fabs(u1) > 1e6f || std::fabs(v1) > 1e6f) return true;
+  constexpr f32 kN = f32(kCells);
+  const i32 i0 = i32(std::floor(u0 * kN)), i1 = std::min(i32(std::floor(u1 * kN)), i0 + kCells - 1);
+  const i32 j0 = i32(std::floor(v0 * kN)), j1 = std::min(i32(std::floor(v1 * kN)), j0 + kCells - 1);
+  for (i32 j = j0; j <= j1; ++j)
+    for (i32 i = i0; i <= i1; ++i)
+      if ((m_aCells[Index(i, j)] & levels) != 0) return true;
+  return false;
+}
 
 namespace {
 constexpr f32 kTwoPi = 6.2831853f;
@@ -252,9 +391,11 @@ static void DrawCloudTarget(i32 drawn, i32 first, i32 last) {
   dev->RSSetViewports(1, &vp);
   // A new picture starts all zero. The clear gives exactly what the black-blended quad over the whole
   // target would, without shading a million pixels.
+  cCloudOccupancy& occupancy = GetCloudOccupancy(drawn);
   if (first == 0) {
     static const f32 kBlack[4] = {0, 0, 0, 0};
     dev->ClearRenderTargetView(rtv, kBlack);
+    occupancy.Clear();
   }
   SetShader_Sprites();
   render_draw::SetDepth(render_draw::DEPTH_NONE);
@@ -268,6 +409,11 @@ static void DrawCloudTarget(i32 drawn, i32 first, i32 last) {
     for (i32 pass = 0; pass < GetCloudPassCount(i); ++pass) {
       const f32 r = pass == 0 ? c.rotation : 2.0f * c.rotation;
       const i32 quads = BuildCloudSpriteQuads(c, GetCloudSize(i), r, GetCloudAtlasCell(i, pass), verts);
+      for (const u8 level : {CLOUD_LEVEL_LOW, CLOUD_LEVEL_HIGH})
+        occupancy.MarkSprite(c.x, c.y, GetCloudSize(i), r,
+                             g_CloudSpriteReach.Reach(GetCloudAtlasCell(i, pass), GetCloudSize(i), c.alpha,
+                                                      tex->m_Desc.m_nWidth, level),
+                             level);
       for (i32 k = 0; k < quads * 6; ++k) {
         const f32* o = verts + 10 * k;
         const f32 col[4] = {o[3], o[4], o[5], o[6]};
@@ -312,6 +458,8 @@ void UpdateClouds() {
 }
 
 void CloudFieldTexture_OnD3D10CreateDevice() {
+  // The cloud targets start with the picture loaded into them.
+  for (i32 t = 0; t < 2; ++t) GetCloudOccupancy(t).Fill();
   cGpuDevice* dev = render_draw::Device();
   if (dev == nullptr || g_pCloudFieldTexture != nullptr) return;
   sGpuTexture2DDesc d;
@@ -330,6 +478,7 @@ void CloudFieldTexture_OnD3D10CreateDevice() {
 }
 
 void CloudFieldTexture_OnD3D10DestroyDevice() {
+  for (i32 t = 0; t < 2; ++t) GetCloudOccupancy(t).Fill();
   if (g_pCloudFieldView != nullptr) g_pCloudFieldView->Release();
   if (g_pCloudFieldTexture != nullptr) g_pCloudFieldTexture->Release();
   if (g_pCloudFieldStaging != nullptr) g_pCloudFieldStaging->Release();

@@ -5,6 +5,8 @@
 
 #include "core/types.h"
 
+struct sGpuImage;
+
 enum : i32 {
   CLOUD_COUNT = 700,
   CLOUDS_PER_FRAME = 350,
@@ -54,3 +56,66 @@ i32 BuildCloudSpriteQuads(const cCloud& cloud, f32 size, f32 rotation, i32 atlas
 void MoveClouds(f32 k);
 // The wind-field point of a globe point.
 void GlobePointToWindPoint(const f32 position[3], f32* x, f32* y);
+
+// Where a cloud target's picture may reach the levels from which the cloud layers show anything, on a
+// coarse grid over the picture's
+// texture coordinates (u = (x + 1) / 2 and v = (1 - y) / 2 of cloud space; the picture wraps both
+// ways). A sprite's texel is its atlas texel (at most 1) times its alpha, and the sprites blend by
+// their maximum: a sprite marks the cells its quad touches, unless its alpha keeps it below the level.
+// The low layer's alpha is smoothstep(0.22, 0.85, picture), exactly 0 below it (a picture byte of 56
+// or less); the high layer's takes smoothstep(0.35, 0.95, ·) of that, exactly 0 to a byte of 120.
+enum : u8 { CLOUD_LEVEL_LOW = 1, CLOUD_LEVEL_HIGH = 2, CLOUD_LEVELS = 3 };
+// Kept for each target as it is painted; a picture the game did not paint (the one loaded with the
+// target) may hold anything.
+class cCloudOccupancy {
+ public:
+  static constexpr i32 kCells = 128;
+  cCloudOccupancy() { Fill(); }
+  void Fill();   // every cell may hold clouds
+  void Clear();  // a picture cleared to zero
+  // One sprite quad as BuildCloudSpriteQuads makes it (centre x, y in cloud space, half diagonal size):
+  // the cells it touches within reach of its centre (in halves of its side; below 0 it marks nothing)
+  // for the levels given (CLOUD_LEVEL_...).
+  void MarkSprite(f32 x, f32 y, f32 size, f32 rotation, f32 reach, u8 levels = CLOUD_LEVELS);
+  // Whether any cell the box of texture coordinates touches (any range: it wraps) is marked for a level.
+  bool AnyInBox(f32 u0, f32 v0, f32 u1, f32 v1, u8 levels = CLOUD_LEVELS) const;
+  bool IsMarked(i32 cellX, i32 cellY, u8 levels = CLOUD_LEVELS) const {
+    return (m_aCells[Index(cellX, cellY)] & levels) != 0;
+  }
+
+ private:
+  static i32 Index(i32 x, i32 y) {
+    return (y & (kCells - 1)) * kCells + (x & (kCells - 1));
+  }
+  u8 m_aCells[kCells * kCells];
+};
+static_assert((cCloudOccupancy::kCells & (cCloudOccupancy::kCells - 1)) == 0, "the grid wraps by a mask");
+// How far from its centre a cloud sprite's quad can paint the level the layers show, from the atlas as
+// the sprites sample it: every mip level (the loader's box filter) with the bilinear lookups' texel of
+// reach, by the red channel (the layers read it). A sprite paints its atlas texel times its alpha.
+class cCloudSpriteReach {
+ public:
+  static constexpr i32 kAtlasCells = 16, kMaxLevels = 14;
+  // The atlas' mips as the loader decodes them (RGBA8, rows top first); false (and no reach known)
+  // when it is not a square-celled atlas of at least 4 x 4 texels.
+  bool Build(const sGpuImage& atlas);
+  bool Built() const { return m_bBuilt; }
+  // In halves of the quad's side from its centre (the corners at 1.41); below 0 when the sprite cannot
+  // reach the level anywhere; 2 (the whole quad) when nothing is known. size: the quad's half diagonal
+  // in cloud space, targetTexels: the painted target's width.
+  f32 Reach(i32 atlasCell, f32 size, f32 alpha, u32 targetTexels, u8 level = CLOUD_LEVEL_LOW) const;
+  // The least atlas byte from which a sprite of alpha may paint a layer's level (256: none).
+  static i32 LeastShownTexel(f32 alpha, u8 level = CLOUD_LEVEL_LOW);
+
+ private:
+  bool m_bBuilt = false;
+  i32 m_nLevels = 0;
+  f32 m_fCellTexels = 0.0f;  // level 0 texels across a cell
+  f32 m_aReach[kAtlasCells][kMaxLevels][256];  // by the least byte: the farthest reach of the bytes from it up
+};
+cCloudSpriteReach& GetCloudSpriteReach();
+// Reads the sprites' atlas file (a device data path) for their reach; false if it cannot be read.
+bool LoadCloudSpriteReach(const char* path);
+
+// The occupancy of cloud target 0 or 1 (the texture-table entries from CLOUD_TEXTURE_FIRST).
+cCloudOccupancy& GetCloudOccupancy(i32 target);

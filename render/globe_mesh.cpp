@@ -21,6 +21,8 @@ struct cStaging {
 };
 cStaging s_aStaging[GLOBE_MESH_KINDS];
 std::vector<cCloudShellSpan> s_aCloudShellSpans;  // the whole-globe shell's cells in its index buffer
+std::vector<cCloudShellSpanPicture> s_aCloudShellSpanPictures;  // what of the cloud picture each reads
+std::vector<u16> s_aCloudShellVertexPatches;  // the staged shell's vertices' patches
 
 }  // namespace
 
@@ -147,6 +149,44 @@ void SortCloudShellIntoCells(const cGlobeMeshVertex* vertices, u32 vertexCount, 
 }
 
 const std::vector<cCloudShellSpan>& GetCloudShellSpans() { return s_aCloudShellSpans; }
+const std::vector<cCloudShellSpanPicture>& GetCloudShellSpanPictures() { return s_aCloudShellSpanPictures; }
+
+void DescribeCloudShellSpans(const cGlobeMeshVertex* vertices, u32 vertexCount, const u32* indices, u32 indexCount,
+                             const u16* vertexPatch, const std::vector<cCloudShellSpan>& spans,
+                             std::vector<cCloudShellSpanPicture>* out) {
+  out->clear();
+  out->reserve(spans.size());
+  for (const cCloudShellSpan& span : spans) {
+    cCloudShellSpanPicture d = {{1e30f, 1e30f, -1e30f, -1e30f}, {1e30f, 1e30f, -1e30f, -1e30f}, 0, -1, false};
+    bool ok = span.count > 0 && span.first <= indexCount && span.count <= indexCount - span.first;
+    bool north = true, south = true;
+    i32 patch = -2;
+    for (u32 i = span.first; ok && i < span.first + span.count; ++i) {
+      if (indices[i] >= vertexCount) {
+        ok = false;
+        break;
+      }
+      const cGlobeMeshVertex& v = vertices[indices[i]];
+      const f32 uv[2] = {v.uv[0], v.uv[1]}, xy[2] = {v.normal[0], v.normal[1]};
+      for (int k = 0; k < 2; ++k) {
+        ok = ok && std::isfinite(uv[k]) && std::isfinite(xy[k]);
+        d.uv[k] = std::fmin(d.uv[k], uv[k]);
+        d.uv[k + 2] = std::fmax(d.uv[k + 2], uv[k]);
+        d.normalXY[k] = std::fmin(d.normalXY[k], xy[k]);
+        d.normalXY[k + 2] = std::fmax(d.normalXY[k + 2], xy[k]);
+      }
+      ok = ok && std::isfinite(v.normal[2]);
+      north = north && v.normal[2] > 0.0f;
+      south = south && v.normal[2] < 0.0f;
+      const i32 own = vertexPatch != nullptr ? i32(vertexPatch[indices[i]]) : -1;
+      patch = patch == -2 || patch == own ? own : -1;
+    }
+    d.valid = ok;
+    d.pole = north ? 1 : (south ? -1 : 0);
+    d.patch = i16(patch < 0 ? -1 : patch);
+    out->push_back(d);
+  }
+}
 
 void InitGlobeSurface() {
   BuildGlobePatchCentres();
@@ -164,6 +204,8 @@ void InitGlobeSurface() {
 
 bool AllocGlobeModelStaging() {
   s_aCloudShellSpans.clear();
+  s_aCloudShellSpanPictures.clear();
+  s_aCloudShellVertexPatches.clear();
   for (cStaging& s : s_aStaging) {
     s.vertices.reset(new (std::nothrow) cGlobeMeshVertex[GLOBE_STAGING_VERTICES]);
     s.indices.reset(new (std::nothrow) u32[GLOBE_STAGING_INDICES]);
@@ -240,6 +282,10 @@ static void AppendToStaging(const cGlobeMeshRecord& r) {
   f32 centre[3];
   GetGlobePatchCentre(i32(r.segmentX), i32(r.segmentY), centre);
   const u32 base = s.vertexCount;
+  if (r.kind == GLOBE_MESH_CLOUDS) {
+    s_aCloudShellVertexPatches.resize(base, 0);
+    s_aCloudShellVertexPatches.resize(base + r.vertices.size(), u16(r.segmentX + GLOBE_PATCHES_X * r.segmentY));
+  }
   for (const cGlobeMeshVertex& v : r.vertices) {
     cGlobeMeshVertex& o = s.vertices[s.vertexCount++];
     o = v;
@@ -289,9 +335,15 @@ void BuildFullGlobeBuffers() {
                             &s_aCloudShellSpans);
     g_GlobeModels.m_nIndexCount_FullGlobe_CloudsBelowBand = i32(SplitCloudShellByPolarBand(
         shell.vertices.get(), shell.vertexCount, shell.indices.get(), shell.indexCount, &s_aCloudShellSpans));
+    s_aCloudShellVertexPatches.resize(shell.vertexCount, 0);
+    DescribeCloudShellSpans(shell.vertices.get(), shell.vertexCount, shell.indices.get(), shell.indexCount,
+                            s_aCloudShellVertexPatches.data(), s_aCloudShellSpans, &s_aCloudShellSpanPictures);
   } else {
     s_aCloudShellSpans.clear();
+    s_aCloudShellSpanPictures.clear();
   }
+  s_aCloudShellVertexPatches.clear();
+  s_aCloudShellVertexPatches.shrink_to_fit();
   for (int k = 0; k < 3; ++k) {
     GlobeMeshReleaseBuffer(ibs[k]);
     *ibs[k] = GlobeMeshCreateIndexBuffer(s_aStaging[k].indices.get(), s_aStaging[k].indexCount, kIbNames[k]);
@@ -366,4 +418,5 @@ void GlobeModels_OnD3D10DestroyDevice() {
   GlobeMeshReleaseBuffer(&g_GlobeModels.m_pIndexBuffer_FullGlobe_Clouds);
   g_GlobeModels.m_nIndexCount_FullGlobe_CloudsBelowBand = 0;
   s_aCloudShellSpans.clear();
+  s_aCloudShellSpanPictures.clear();
 }

@@ -100,6 +100,24 @@ u32 SplitCloudShellByPolarBand(const cGlobeMeshVertex* vertices, u32 vertexCount
 // The whole-globe shell's cells as spans of its index buffer, for the passes that draw only a part of
 // it (empty until the level-0 file is read).
 const std::vector<cCloudShellSpan>& GetCloudShellSpans();
+// What of the cloud picture a span of the shell can read, for the cloud layers: the box of its
+// vertices' texture coordinates (a triangle interpolates between its vertices'), the box of their
+// normals' x and y (over the polar caps the layers read a flat picture at the normal's x and y) and the
+// side of the equator they lie on; and the patch its triangles come from. Not valid where an index lies
+// past the vertices or a value is not finite.
+struct cCloudShellSpanPicture {
+  f32 uv[4];        // least u, least v, most u, most v
+  f32 normalXY[4];  // least x, least y, most x, most y
+  i8 pole;          // 1: every normal's z above 0, -1: every one below, 0: either
+  i16 patch;        // x + GLOBE_PATCHES_X y, or -1 where the triangles come from more than one patch
+  bool valid;
+};
+// vertexPatch (when given) holds each vertex's patch as x + GLOBE_PATCHES_X y.
+void DescribeCloudShellSpans(const cGlobeMeshVertex* vertices, u32 vertexCount, const u32* indices, u32 indexCount,
+                             const u16* vertexPatch, const std::vector<cCloudShellSpan>& spans,
+                             std::vector<cCloudShellSpanPicture>* out);
+// The whole-globe shell's spans described, one for each of GetCloudShellSpans().
+const std::vector<cCloudShellSpanPicture>& GetCloudShellSpanPictures();
 
 void InitGlobeSurface();
 // Reads both globe model files and builds the buffers; false when a file is missing or damaged.

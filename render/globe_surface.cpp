@@ -84,6 +84,27 @@ f32 GetAtmosphereStrength(f32 zoom) {
 }
 f32 GetCloudNearFactor(f32 zoom) { return MapRangeClampedLocal(zoom, -0.5f, 1.0f, 1.5f, 0.0f); }
 
+bool CloudLayerMayShowSpan(const cCloudOccupancy& occupancy, u32 pictureTexels, const cCloudShellSpanPicture& span,
+                           bool polarBand, bool high, f32 layerScale) {
+  if (!span.valid || pictureTexels == 0) return true;
+  // The lookups filter the texels around their point: those whose centres lie within a texel of it,
+  // which reach a texel and a half from it, and a hair for the rounding.
+  const f32 margin = 1.625f / f32(pictureTexels);
+  // The layers' picture coordinates: the shell's own (the high layer's shifted), and over the caps the
+  // flat picture at the normal's x and y (the high layer's normal is its scale times the shell's).
+  const f32 du = high ? 0.37f : 0.0f, dv = high ? 0.21f : 0.0f;
+  const u8 level = high ? CLOUD_LEVEL_HIGH : CLOUD_LEVEL_LOW;
+  if (occupancy.AnyInBox(span.uv[0] + du - margin, span.uv[1] + dv - margin, span.uv[2] + du + margin,
+                         span.uv[3] + dv + margin, level))
+    return true;
+  if (!polarBand) return false;
+  if (span.pole == 0) return true;
+  const f32 k = 0.6f * layerScale;
+  const f32 ou = (span.pole > 0 ? 0.13f : 0.58f) + du, ov = (span.pole > 0 ? 0.71f : 0.29f) + dv;
+  return occupancy.AnyInBox(span.normalXY[0] * k + ou - margin, span.normalXY[1] * k + ov - margin,
+                            span.normalXY[2] * k + ou + margin, span.normalXY[3] * k + ov + margin, level);
+}
+
 void BuildGlobeCommonConstants(f32 out[40], const f32 position[3], const f32 originPoint[3],
                                const f32 viewProjection[16], const cBaseCam* camera, f32 scale) {
   const f32* origin = OriginOrZero(originPoint);
@@ -346,8 +367,55 @@ void RenderGlobeCloudLayer(i32, const cBaseCam* camera, const f32 originPoint[3]
     };
     render_draw::SetBlend(render_draw::BLEND_ALPHA);
     const cGlobeModels& m = g_GlobeModels;
-    if (fullGlobe) {
-      const i32 total = m.m_nIndexCount_FullGlobe_Clouds;
+    const std::vector<cCloudShellSpan>& spans = GetCloudShellSpans();
+    const std::vector<cCloudShellSpanPicture>& pictures = GetCloudShellSpanPictures();
+    const i32 total = m.m_nIndexCount_FullGlobe_Clouds;
+    const i32 shown = GetShownCloudTexture();
+    const cGpuTexture2D* picture = cRenderStates::m_apTextures[CLOUD_TEXTURE_FIRST + shown];
+    if (!spans.empty() && pictures.size() == spans.size() && total > 0 && picture != nullptr &&
+        BindMesh(m.m_pVertexBuffer_FullGlobe_Clouds, m.m_pIndexBuffer_FullGlobe_Clouds)) {
+      // The whole-globe shell by its cells (close up only those of the visible patches), leaving out
+      // the cells where the shown picture stays below the layer's threshold: their alpha is 0 on every
+      // pixel. The cells below the polar band first, through the shader without the caps' blend.
+      const i32 below = std::min(std::max(m.m_nIndexCount_FullGlobe_CloudsBelowBand, 0), total);
+      const cCloudOccupancy& occupancy = GetCloudOccupancy(shown);
+      const u32 texels = std::min(picture->m_Desc.m_nWidth, picture->m_Desc.m_nHeight);
+      struct sRun {
+        i32 first, end;
+      };
+      std::array<std::vector<sRun>, 2> parts;
+      auto add = [&](i32 first, i32 end) {
+        std::vector<sRun>& runs = parts[first >= below ? 1 : 0];
+        if (!runs.empty() && runs.back().end == first) {
+          runs.back().end = end;
+        } else {
+          runs.push_back({first, end});
+        }
+      };
+      for (size_t k = 0; k < spans.size(); ++k) {
+        const cCloudShellSpan& span = spans[k];
+        const cCloudShellSpanPicture& p = pictures[k];
+        const i32 first = i32(std::min<u32>(span.first, u32(total)));
+        const i32 end = i32(std::min<u64>(u64(span.first) + span.count, u64(total)));
+        if (first >= end) continue;
+        if (!fullGlobe && p.patch >= 0) {
+          const i32 x = p.patch % GLOBE_PATCHES_X, y = p.patch / GLOBE_PATCHES_X;
+          if (y >= GLOBE_PATCHES_Y || !g_abGlobePatchVisible[x][y] || m.m_apVertexBuffer_Clouds[x][y] == nullptr) continue;
+        }
+        if (!CloudLayerMayShowSpan(occupancy, texels, p, first >= below || end > below, high, s)) continue;
+        if (first < below && end > below) {
+          add(first, below);
+          add(below, end);
+        } else {
+          add(first, end);
+        }
+      }
+      for (size_t part = 0; part < parts.size(); ++part) {
+        if (parts[part].empty()) continue;
+        setShader(part == 1);
+        for (const sRun& run : parts[part]) DrawBoundMeshPart(run.first, run.end - run.first);
+      }
+    } else if (fullGlobe) {
       const i32 below = std::min(std::max(m.m_nIndexCount_FullGlobe_CloudsBelowBand, 0), std::max(total, 0));
       if (total > 0 && BindMesh(m.m_pVertexBuffer_FullGlobe_Clouds, m.m_pIndexBuffer_FullGlobe_Clouds)) {
         if (below > 0) {

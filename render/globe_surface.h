@@ -5,7 +5,9 @@
 #include "render/shader_binders.h"
 
 class cBaseCam;
+class cCloudOccupancy;
 class cGpuShaderResourceView;
+struct cCloudShellSpanPicture;
 
 void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[3], bool sheetPass);
 // The city lights' glow the surface adds by night: a map of it in the surface's texture coordinates
@@ -35,6 +37,13 @@ f32 GetLowCloudOpacity(f32 zoom);
 f32 GetHighCloudOpacity(f32 zoom);
 f32 GetAtmosphereStrength(f32 zoom);
 f32 GetCloudNearFactor(f32 zoom);
+
+// Whether a cloud layer may show anything on a span of the shell, conservatively: false only when every
+// texel its lookups of the picture (pictureTexels square) can reach lies in cells of the occupancy left
+// unmarked for the layer's level. polarBand: the span is drawn with the polar caps' blend (it reads the flat picture too);
+// high: the high layer (its picture shifted), drawn at layerScale times the shell.
+bool CloudLayerMayShowSpan(const cCloudOccupancy& occupancy, u32 pictureTexels, const cCloudShellSpanPicture& span,
+                           bool polarBand, bool high, f32 layerScale);
 
 // The atmosphere adds at most 1.15 × 0.7 × miss^10 × strength to a channel where the line of sight
 // meets the globe (miss: its least distance from the centre, in globe radii), which an 8-bit target

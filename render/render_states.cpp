@@ -10,6 +10,7 @@
 #include "platform/gpu/texture_loader.h"
 #include "platform/shell/shell.h"
 #include "render/cameras.h"
+#include "render/clouds.h"
 #include "render/render_inputs_local.h"
 
 cRenderStates g_RenderStates;
@@ -302,6 +303,10 @@ static void LoadTextureTable() {
     }
   }
   cRenderStates::m_bWorldTextureScorched = 0;
+  // How far the cloud sprites paint, from their atlas: the cloud layers leave out what stays clear.
+  char atlas[1024];
+  MakeDeviceDataPath(g_apszTextureFiles[30], atlas, sizeof(atlas));
+  LoadCloudSpriteReach(atlas);
 }
 
 GpuResult cRenderStates::OnD3D10CreateDevice(cGpuDevice* device, bool screenOnly) {

@@ -14,6 +14,7 @@
 #include "platform/gpu/gpu.h"
 #include "render/camera_control.h"
 #include "render/cameras.h"
+#include "render/clouds.h"
 #include "render/globe_harness_local.h"
 #include "render/globe_mesh.h"
 #include "render/globe_surface.h"
@@ -117,6 +118,67 @@ TEST(GlSky, CloudAndAtmosphereVariantsAndTheAtmosphereCutChangeNoPixel) {
     });
     EXPECT_GT(LitPixels(all), 1000);
     EXPECT_LE(WorstChannelDifference(cut, all), 1);
+  }
+}
+
+// The shown cloud picture's occupancy holds every texel the layers could show, and a layer drawn with
+// the cells it leaves out equals the layer drawn with every cell (the picture taken as all cloud).
+TEST(GlSky, CloudOccupancyHoldsThePaintedCloudsAndItsLeftOutCellsChangeNoPixel) {
+  SKIP_WITHOUT_GL_AND_GLOBE_DATA();
+  const std::string run = TELVARO_RUN_DIR;
+  cGlobeHarness harness;
+  std::string err;
+  ASSERT_TRUE(harness.Create(256, 192, TELVARO_SOURCE_DIR, run, &err)) << err;
+  ASSERT_TRUE(GetCloudSpriteReach().Built());
+  constexpr i32 N = cCloudOccupancy::kCells;
+  for (const sSkyView& v : kViews) {
+    SCOPED_TRACE(v.name);
+    f32 p[3];
+    PointOf(v.lat, v.lon, p);
+    harness.SetView(p, v.zoom, std::atan2(p[0], p[1]) + v.sunAway);
+    for (int i = 0; i < 4; ++i) harness.RenderFrame();
+    const i32 shown = GetShownCloudTexture();
+    cCloudOccupancy& occupancy = GetCloudOccupancy(shown);
+    const cGpuTexture2D* target = cRenderStates::m_apTextures[CLOUD_TEXTURE_FIRST + shown];
+    ASSERT_NE(target, nullptr);
+    const i32 w = i32(target->m_Desc.m_nWidth), h = i32(target->m_Desc.m_nHeight);
+    std::vector<u8> picture(size_t(w) * size_t(h) * 4);
+    ASSERT_TRUE(harness.Device()->ReadPixels(cRenderStates::m_apRTViews[CLOUD_TEXTURE_FIRST + shown], 0, 0, u32(w),
+                                             u32(h), picture.data()));
+    // From 57 the low layer may show (56 / 255 is below 0.22), from 121 the high one.
+    i32 shownTexels = 0, missed = 0, missedHigh = 0, marked = 0, markedHigh = 0;
+    for (i32 y = 0; y < h; ++y)
+      for (i32 x = 0; x < w; ++x) {
+        const u8 texel = picture[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        if (texel < 57) continue;
+        ++shownTexels;
+        missed += !occupancy.IsMarked(x * N / w, y * N / h, CLOUD_LEVEL_LOW);
+        missedHigh += texel >= 121 && !occupancy.IsMarked(x * N / w, y * N / h, CLOUD_LEVEL_HIGH);
+      }
+    for (i32 y = 0; y < N; ++y)
+      for (i32 x = 0; x < N; ++x) {
+        marked += occupancy.IsMarked(x, y, CLOUD_LEVEL_LOW);
+        markedHigh += occupancy.IsMarked(x, y, CLOUD_LEVEL_HIGH);
+      }
+    EXPECT_GT(shownTexels, w * h / 20);
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(missedHigh, 0);
+    EXPECT_LT(marked, N * N * 9 / 10);
+    EXPECT_LT(markedHigh, marked);
+    for (const bool high : {false, true}) {
+      if (high && v.zoom >= 1.999f) continue;
+      SCOPED_TRACE(high ? "high layer" : "low layer");
+      static bool s_high;
+      s_high = high;
+      auto layer = [] { RenderGlobeCloudLayer(0, g_pGlobeCam, kCentre, s_high); };
+      const std::vector<u8> chosen = harness.DrawAloneOnBlack(layer);
+      const cCloudOccupancy kept = occupancy;
+      occupancy.Fill();
+      const std::vector<u8> whole = harness.DrawAloneOnBlack(layer);
+      occupancy = kept;
+      EXPECT_GT(LitPixels(whole), 1000);
+      EXPECT_EQ(DifferentPixels(chosen, whole), 0);
+    }
   }
 }
 

@@ -386,6 +386,120 @@ TEST(Clouds, FadingCloudIsNotRebornUntilBothAlphasAreZero) {
   EXPECT_GE(g_aClouds[2].targetAlpha, 0.3f);
 }
 
+// A cloud sprite marks the cells of the picture its quad touches, wrapping at the edges, turned with
+// it, within the reach its atlas allows; an empty picture has no cell that may show.
+TEST(Clouds, OccupancyMarksWhatASpriteCanPaint) {
+  constexpr i32 N = cCloudOccupancy::kCells;
+  auto cellOf = [](f32 x, f32 y, i32* cx, i32* cy) {  // cloud space to the cell holding it
+    *cx = ((i32(std::floor(0.5f * (x + 1.0f) * N)) % N) + N) % N;
+    *cy = ((i32(std::floor(0.5f * (1.0f - y) * N)) % N) + N) % N;
+  };
+  auto marked = [&](const cCloudOccupancy& o, f32 x, f32 y) {
+    i32 cx, cy;
+    cellOf(x, y, &cx, &cy);
+    return o.IsMarked(cx, cy);
+  };
+  auto count = [](const cCloudOccupancy& o) {
+    i32 n = 0;
+    for (i32 y = 0; y < N; ++y)
+      for (i32 x = 0; x < N; ++x) n += o.IsMarked(x, y);
+    return n;
+  };
+  cCloudOccupancy o;
+  EXPECT_EQ(count(o), N * N);  // a picture the game did not paint may hold anything
+  o.Clear();
+  EXPECT_EQ(count(o), 0);
+  EXPECT_FALSE(o.AnyInBox(-0.3f, 0.2f, 2.7f, 0.9f));
+
+  // Across the seam at x = 1: cells on both sides, none between.
+  o.MarkSprite(0.99f, 0.0f, 0.1f, 0.0f, 2.0f);
+  EXPECT_TRUE(marked(o, 0.99f, 0.0f));
+  EXPECT_TRUE(marked(o, -0.97f, 0.0f));
+  EXPECT_FALSE(marked(o, 0.0f, 0.0f));
+  EXPECT_FALSE(marked(o, 0.99f, 0.3f));
+  EXPECT_TRUE(o.AnyInBox(0.995f, 0.49f, 1.005f, 0.51f));   // just over the edge, wrapped
+  EXPECT_FALSE(o.AnyInBox(0.2f, 0.2f, 0.8f, 0.3f));
+  // Unrotated the quad is a diamond (corners size away along the axes): its middle and the ends of
+  // its axes are marked, the corners of its box are not.
+  o.Clear();
+  o.MarkSprite(0.0f, 0.0f, 0.2f, 0.0f, 2.0f);
+  EXPECT_TRUE(marked(o, 0.0f, 0.0f));
+  EXPECT_TRUE(marked(o, 0.18f, 0.0f));
+  EXPECT_TRUE(marked(o, 0.0f, -0.18f));
+  EXPECT_FALSE(marked(o, 0.16f, 0.16f));
+  // Turned an eighth of a turn it is a square along the axes: now its box's corners are in.
+  o.Clear();
+  o.MarkSprite(0.0f, 0.0f, 0.2f, 0.78539816f, 2.0f);
+  EXPECT_TRUE(marked(o, 0.13f, 0.13f));
+  EXPECT_TRUE(marked(o, -0.13f, 0.13f));
+  EXPECT_FALSE(marked(o, 0.18f, 0.0f));
+  // Within a reach of a fifth of its half side only the middle; a sprite that cannot reach marks nothing.
+  o.Clear();
+  o.MarkSprite(0.0f, 0.0f, 0.2f, 0.78539816f, 0.2f);
+  EXPECT_TRUE(marked(o, 0.0f, 0.0f));
+  EXPECT_FALSE(marked(o, 0.1f, 0.1f));
+  o.Clear();
+  o.MarkSprite(0.0f, 0.0f, 0.2f, 0.0f, -1.0f);
+  EXPECT_EQ(count(o), 0);
+  // Each layer's level on its own.
+  o.MarkSprite(0.0f, 0.0f, 0.2f, 0.0f, 2.0f, CLOUD_LEVEL_HIGH);
+  EXPECT_TRUE(o.IsMarked(N / 2, N / 2, CLOUD_LEVEL_HIGH));
+  EXPECT_FALSE(o.IsMarked(N / 2, N / 2, CLOUD_LEVEL_LOW));
+  EXPECT_FALSE(o.AnyInBox(0.45f, 0.45f, 0.55f, 0.55f, CLOUD_LEVEL_LOW));
+  EXPECT_TRUE(o.AnyInBox(0.45f, 0.45f, 0.55f, 0.55f, CLOUD_LEVEL_HIGH));
+  o.Clear();
+  o.MarkSprite(NAN, 0.0f, 0.2f, 0.0f, 1.0f);  // a sprite that is not a number may paint anything
+  EXPECT_EQ(count(o), N * N);
+}
+
+// The reach of a sprite's atlas cell: from its bright texels out by the lookups' texel at every level it
+// may be sampled from, none for an alpha that keeps it below the level, the whole quad when unknown.
+TEST(Clouds, SpriteReachFollowsTheAtlasTexels) {
+  constexpr u32 kSize = 64, kCell = 16;
+  sGpuImage atlas;
+  atlas.m_nWidth = atlas.m_nHeight = kSize;
+  atlas.m_eFormat = GPU_FORMAT_R8G8B8A8_UNORM;
+  // Level 0: cell 5 (column 1, row 1) holds a bright 8 x 8 in its middle and a faint texel at its corner.
+  std::vector<u8> base(kSize * kSize * 4, 0);
+  auto put = [&](u32 x, u32 y, u8 v) {
+    for (int k = 0; k < 4; ++k) base[(y * kSize + x) * 4 + k] = v;
+  };
+  for (u32 y = 20; y <= 27; ++y)
+    for (u32 x = 20; x <= 27; ++x) put(x, y, 255);
+  put(16, 17, 40);
+  atlas.m_aMips.push_back(base);
+  for (u32 w = kSize / 2; w >= 1; w /= 2) {  // the box filter, as the loader makes the levels
+    const std::vector<u8>& up = atlas.m_aMips.back();
+    std::vector<u8> mip(w * w * 4);
+    for (u32 y = 0; y < w; ++y)
+      for (u32 x = 0; x < w; ++x)
+        for (int k = 0; k < 4; ++k) {
+          u32 sum = 0;
+          for (u32 j = 0; j < 2; ++j)
+            for (u32 i = 0; i < 2; ++i) sum += up[((2 * y + j) * 2 * w + 2 * x + i) * 4 + k];
+          mip[(y * w + x) * 4 + k] = u8((sum + 2) / 4);
+        }
+    atlas.m_aMips.push_back(mip);
+  }
+  cCloudSpriteReach reach;
+  EXPECT_EQ(reach.Reach(5, 0.1f, 0.5f, 512), 2.0f);  // nothing known: the whole quad
+  ASSERT_TRUE(reach.Build(atlas));
+  // Drawn at the atlas' size (levels 0 and 1): the bright middle's farthest texel a texel and a half
+  // out (in halves of the 16-texel side: 8 texels); the faint corner only for a bright sprite.
+  const f32 size = f32(kCell) / 256.0f / 1.41421356f;  // a 16-texel side on a 512 target
+  const f32 middle = reach.Reach(5, size, 0.5f, 512);
+  EXPECT_GT(middle, (3.5f * 1.41421f + 1.41f) / 8.0f);
+  EXPECT_LT(middle, 0.95f);
+  EXPECT_GT(reach.Reach(5, size, 3.0f, 512), 1.4f);
+  EXPECT_LT(reach.Reach(0, size, 0.5f, 512), 0.0f);         // an empty cell
+  EXPECT_LT(reach.Reach(5, size, 0.19f, 512), 0.0f);        // too faint to reach the level
+  EXPECT_GE(reach.Reach(5, size, 0.46f, 512, CLOUD_LEVEL_HIGH), 0.0f);
+  EXPECT_LT(reach.Reach(5, size, 0.44f, 512, CLOUD_LEVEL_HIGH), 0.0f);  // 255 x 0.44 stays below 116
+  // Drawn small the blurred levels spread the middle over the cell.
+  EXPECT_GT(reach.Reach(5, size / 4.0f, 0.5f, 512), middle);
+  EXPECT_FALSE(reach.Build(sGpuImage()));
+}
+
 TEST(ScorchMarks, TrapezoidRows) {
   struct Case { f32 az, pol, vLo, vHi, halfLo; } cases[] = {
       {1.0f, 3.14159265f / 2, 0.49f, 0.51f, 0.005f / std::sin(3.14159265f * 0.49f)},
