@@ -8,19 +8,11 @@
 in vec4 vColour;
 in vec2 vTexCoord;
 flat in int vItem;
-flat in vec4 vRim;  // the item's values of the arrays below, from the vertex shader
+flat in vec4 vRim;  // the item's values of the tile arrays, from the vertex shader
 flat in vec4 vB0D;
 flat in vec4 vFlickerE;
 flat in vec4 vCell;
 flat in vec4 vFlag;
-layout(std140) uniform cbQuadTileItems_PS0 {
-  vec4 g_avRim[16];
-  vec4 g_avB0D[16];
-  vec4 g_avFlickerE[16];
-  vec4 g_avCell[16];
-  vec4 g_avFlag[16];
-  vec4 g_avSun[16];
-};
 uniform sampler2D g_tTexture_PS0;
 uniform sampler2D g_tFlags_PS2;
 layout(location = 0) out vec4 outColour;

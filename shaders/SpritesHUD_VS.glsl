@@ -14,7 +14,7 @@ layout(std140) uniform cbQuadTileItems_VS0 {
   vec4 g_avCell[16];
   vec4 g_avFlag[16];
   vec4 g_avSun[16];
-} items;  // named apart: the pixel shader's block holds the same names
+} items;
 out vec4 vColour;
 out vec2 vTexCoord;
 flat out int vItem;

@@ -54,8 +54,7 @@ void DrawWholeQuad() {
 TEST(GlGlowSprites, ComputedGlowIsTheGeneratorsFormulaAtEveryTexel) {
   SKIP_WITHOUT_GL_AND_GLOBE_DATA();
   cGlobeHarness harness;
-  std::string err;
-  ASSERT_TRUE(harness.Create(64, 64, TELVARO_SOURCE_DIR, TELVARO_RUN_DIR, &err)) << err;
+  ASSERT_TRUE(OpenGlobeHarness(harness, 64, 64));
   ASSERT_NE(cRenderStates::m_apPixelShaders[PS_SPRITES_GLOW_CURSOR], nullptr);
   ASSERT_NE(cRenderStates::m_apPixelShaders[PS_SPRITES_GLOW_FONT], nullptr);
   for (const sGlowCase& g : kGlows) {
@@ -84,8 +83,7 @@ TEST(GlGlowSprites, ComputedGlowIsTheGeneratorsFormulaAtEveryTexel) {
 TEST(GlGlowSprites, SpritesLookAsDrawnWithTheirTextures) {
   SKIP_WITHOUT_GL_AND_GLOBE_DATA();
   cGlobeHarness harness;
-  std::string err;
-  ASSERT_TRUE(harness.Create(256, 192, TELVARO_SOURCE_DIR, TELVARO_RUN_DIR, &err)) << err;
+  ASSERT_TRUE(OpenGlobeHarness(harness, 256, 192));
   g_fFlicker = 1.0f;  // the sprites' shine at its most, 0.1: a colour of 10 draws the glow as it is
   auto sprites = [] {
     const f32 colour[4] = {10.0f, 7.0f, 4.0f, 10.0f};

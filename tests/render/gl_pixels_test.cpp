@@ -120,10 +120,8 @@ TEST_F(GlRenderTest, ScorchMarkLandsInTheRowOfItsLatitudeWithNorthAtTheTop) {
 
 TEST(GlGlobe, CentreOfTheGlobeIsLitAndACornerIsBlack) {
   SKIP_WITHOUT_GL_AND_GLOBE_DATA();
-  const std::string run = TELVARO_RUN_DIR;
   cGlobeHarness harness;
-  std::string err;
-  ASSERT_TRUE(harness.Create(160, 120, TELVARO_SOURCE_DIR, run, &err)) << err;
+  ASSERT_TRUE(OpenGlobeHarness(harness, 160, 120));
   // The start view over Europe at the farthest zoom, the sun above it.
   const f32 europe[3] = {0.6957847f, -0.0944609f, 0.7120118f};
   harness.SetView(europe, 5.0f, std::atan2(europe[0], europe[1]));
@@ -143,11 +141,9 @@ TEST(GlGlobe, CentreOfTheGlobeIsLitAndACornerIsBlack) {
 
 TEST(GlGlobe, ThePoleSeenFromAboveHasNoRays) {
   SKIP_WITHOUT_GL_AND_GLOBE_DATA();
-  const std::string run = TELVARO_RUN_DIR;
   cGlobeHarness harness;
-  std::string err;
   const i32 w = 256, h = 192;
-  ASSERT_TRUE(harness.Create(w, h, TELVARO_SOURCE_DIR, run, &err)) << err;
+  ASSERT_TRUE(OpenGlobeHarness(harness, w, h));
   // Straight above the north pole, the sun over the equator; the pole lies at the middle of the view.
   const f32 pole[3] = {0.0174f, 0.0f, 0.99985f};
   harness.SetView(pole, 3.0f, 0.0f);
@@ -179,11 +175,9 @@ TEST(GlGlobe, ThePoleSeenFromAboveHasNoRays) {
 // follow one another on the same frame (the clouds move from frame to frame).
 TEST(GlGlobe, TheSurfaceVariantsGiveTheFullShadersPixels) {
   SKIP_WITHOUT_GL_AND_GLOBE_DATA();
-  const std::string run = TELVARO_RUN_DIR;
   const i32 w = 256, h = 192;
   cGlobeHarness harness;
-  std::string err;
-  ASSERT_TRUE(harness.Create(w, h, TELVARO_SOURCE_DIR, run, &err)) << err;
+  ASSERT_TRUE(OpenGlobeHarness(harness, w, h));
   cGpuPixelShader** ps = cRenderStates::m_apPixelShaders;
   // Each variant of the surface and the whole shader it stands for.
   const struct {

@@ -63,12 +63,18 @@ i32 LitPixels(const std::vector<u8>& a) {
 
 const f32 kCentre[3] = {0, 0, 0};
 
+// The harness's camera over the view's point with its sun, four frames rendered to settle.
+void ShowSkyView(cGlobeHarness& harness, const sSkyView& v) {
+  f32 p[3];
+  PointOf(v.lat, v.lon, p);
+  harness.SetView(p, v.zoom, std::atan2(p[0], p[1]) + v.sunAway);
+  for (int i = 0; i < 4; ++i) harness.RenderFrame();
+}
+
 TEST(GlSky, CloudAndAtmosphereVariantsAndTheAtmosphereCutChangeNoPixel) {
   SKIP_WITHOUT_GL_AND_GLOBE_DATA();
-  const std::string run = TELVARO_RUN_DIR;
   cGlobeHarness harness;
-  std::string err;
-  ASSERT_TRUE(harness.Create(256, 192, TELVARO_SOURCE_DIR, run, &err)) << err;
+  ASSERT_TRUE(OpenGlobeHarness(harness, 256, 192));
   ASSERT_NE(cRenderStates::m_apPixelShaders[PS_ATMOSPHERE_INSIDE_LIMB], nullptr);
   ASSERT_NE(cRenderStates::m_apPixelShaders[PS_ATMOSPHERE_OUTSIDE_LIMB], nullptr);
   const std::pair<i32, i32> variants[] = {{PS_CLOUDS_NOPOLAR, PS_CLOUDS},
@@ -77,10 +83,7 @@ TEST(GlSky, CloudAndAtmosphereVariantsAndTheAtmosphereCutChangeNoPixel) {
                                           {PS_CLOUDSHIGH_ZOOMEDOUT_NOPOLAR, PS_CLOUDSHIGH_ZOOMEDOUT}};
   for (const sSkyView& v : kViews) {
     SCOPED_TRACE(v.name);
-    f32 p[3];
-    PointOf(v.lat, v.lon, p);
-    harness.SetView(p, v.zoom, std::atan2(p[0], p[1]) + v.sunAway);
-    for (int i = 0; i < 4; ++i) harness.RenderFrame();
+    ShowSkyView(harness, v);
     for (const bool high : {false, true}) {
       if (high && v.zoom >= 1.999f) continue;  // the high layer is drawn only near the globe
       SCOPED_TRACE(high ? "high layer" : "low layer");
@@ -125,18 +128,13 @@ TEST(GlSky, CloudAndAtmosphereVariantsAndTheAtmosphereCutChangeNoPixel) {
 // the cells it leaves out equals the layer drawn with every cell (the picture taken as all cloud).
 TEST(GlSky, CloudOccupancyHoldsThePaintedCloudsAndItsLeftOutCellsChangeNoPixel) {
   SKIP_WITHOUT_GL_AND_GLOBE_DATA();
-  const std::string run = TELVARO_RUN_DIR;
   cGlobeHarness harness;
-  std::string err;
-  ASSERT_TRUE(harness.Create(256, 192, TELVARO_SOURCE_DIR, run, &err)) << err;
+  ASSERT_TRUE(OpenGlobeHarness(harness, 256, 192));
   ASSERT_TRUE(GetCloudSpriteReach().Built());
   constexpr i32 N = cCloudOccupancy::kCells;
   for (const sSkyView& v : kViews) {
     SCOPED_TRACE(v.name);
-    f32 p[3];
-    PointOf(v.lat, v.lon, p);
-    harness.SetView(p, v.zoom, std::atan2(p[0], p[1]) + v.sunAway);
-    for (int i = 0; i < 4; ++i) harness.RenderFrame();
+    ShowSkyView(harness, v);
     const i32 shown = GetShownCloudTexture();
     cCloudOccupancy& occupancy = GetCloudOccupancy(shown);
     const cGpuTexture2D* target = cRenderStates::m_apTextures[CLOUD_TEXTURE_FIRST + shown];
@@ -186,10 +184,8 @@ TEST(GlSky, CloudOccupancyHoldsThePaintedCloudsAndItsLeftOutCellsChangeNoPixel) 
 // scene goes to the back buffer as it is.
 TEST(GlSky, GammaPassRaisesEachPixelAndCopiesAtOne) {
   SKIP_WITHOUT_GL_AND_GLOBE_DATA();
-  const std::string run = TELVARO_RUN_DIR;
   cGlobeHarness harness;
-  std::string err;
-  ASSERT_TRUE(harness.Create(64, 48, TELVARO_SOURCE_DIR, run, &err)) << err;
+  ASSERT_TRUE(OpenGlobeHarness(harness, 64, 48));
   cGpuDevice* dev = harness.Device();
   for (const f32 brightness : {0.7f, 1.0f, 0.0f}) {
     render_inputs::FixedInputs().brightness = brightness;

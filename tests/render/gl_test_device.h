@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/gpu/gpu.h"
 #include "render/buffer_rings.h"
+#include "render/globe_harness_local.h"
 #include "render/render_states.h"
 #include "render/shader_library.h"
 
@@ -47,8 +50,14 @@ inline bool HaveGlContext(std::string* why) {
       GTEST_SKIP() << "the generated globe data is not in " << run_;                                           \
   } while (0)
 
-// The shaders from the source tree, the texture table from the test's folder. The step that failed is
-// named in *failed.
+// A globe harness of width x height pixels over the source tree's shaders and the run folder's data;
+// for ASSERT_TRUE, with the step that failed in its message.
+inline ::testing::AssertionResult OpenGlobeHarness(cGlobeHarness& harness, i32 width, i32 height) {
+  std::string failed;
+  if (harness.Create(width, height, TELVARO_SOURCE_DIR, TELVARO_RUN_DIR, &failed)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << failed;
+}
+
 // The largest difference of any of the first `channels` channels of two RGBA pictures; 255 when they
 // differ in size or are empty (a picture that could not be read never matches).
 inline int WorstChannelDifference(const std::vector<u8>& a, const std::vector<u8>& b, int channels = 3) {

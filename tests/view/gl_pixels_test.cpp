@@ -263,11 +263,9 @@ void DrawSurfaceAndLights() {
 
 TEST(GlCityLights, TheMapThroughTheSurfaceLooksAsTheSquares) {
   SKIP_WITHOUT_GL_AND_GLOBE_DATA();
-  const std::string run = TELVARO_RUN_DIR;
   const i32 w = 160, h = 120;
   cGlobeHarness harness;
-  std::string err;
-  ASSERT_TRUE(harness.Create(w, h, TELVARO_SOURCE_DIR, run, &err)) << err;
+  ASSERT_TRUE(OpenGlobeHarness(harness, w, h));
   const f32 europe[3] = {0.6957847f, -0.0944609f, 0.7120118f};
   harness.SetView(europe, 0.0f, std::atan2(-europe[0], -europe[1]));  // midnight under the camera
   g_fFlicker = 0.0f;

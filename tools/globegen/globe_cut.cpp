@@ -14,12 +14,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kStep = 2.0 * kPi / double(GLOBE_PATCHES_X);
 constexpr double kRadius = 400.0;
 
-void AnglesToVector(double az, double pol, double r, double out[3]) {
-  out[0] = -std::cos(az) * std::sin(pol) * r;
-  out[1] = std::sin(az) * std::sin(pol) * r;
-  out[2] = std::cos(pol) * r;
-}
-
 struct cPoint {
   double x, y;
 };
@@ -41,6 +35,12 @@ void ClipPolygon(std::vector<cPoint>* poly, bool onX, double at, double sign, st
 }
 
 }  // namespace
+
+void AnglesToVector(double az, double pol, double r, double out[3]) {
+  out[0] = -std::cos(az) * std::sin(pol) * r;
+  out[1] = std::sin(az) * std::sin(pol) * r;
+  out[2] = std::cos(pol) * r;
+}
 
 float cCoastField::Texel(int x, int y) const {
   x = ((x % int(w)) + int(w)) % int(w);

@@ -11,6 +11,10 @@
 
 namespace globecut {
 
+// The point at azimuth az and polar angle pol (from +z) at distance r from the globe's centre, as the
+// globe's meshes lay their grid.
+void AnglesToVector(double az, double pol, double r, double out[3]);
+
 // land.dds's signed distance to the coast in its pixels, positive on land.
 struct cCoastField {
   uint32_t w = 0, h = 0;

@@ -21,6 +21,8 @@
 
 namespace {
 
+using globecut::AnglesToVector;
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kStep = 2.0 * kPi / 30.0;
 constexpr float kRadius = 400.0f;
@@ -29,13 +31,6 @@ constexpr float kCloudShellRadius = 401.5f;
 // passes both shade along the coast are fewer, at the cost of more vertices to transform.
 constexpr int kLevel0Bisections = 0;
 constexpr int kLevel1Bisections = 1;
-
-
-void AnglesToVector(double az, double pol, double r, double out[3]) {
-  out[0] = -std::cos(az) * std::sin(pol) * r;
-  out[1] = std::sin(az) * std::sin(pol) * r;
-  out[2] = std::cos(pol) * r;
-}
 
 struct cPatchGrid {
   int n;
