@@ -58,10 +58,10 @@ void MoveClouds(f32 k);
 void GlobePointToWindPoint(const f32 position[3], f32* x, f32* y);
 
 // Where a cloud target's picture may reach the levels from which the cloud layers show anything, on a
-// coarse grid over the picture's
-// texture coordinates (u = (x + 1) / 2 and v = (1 - y) / 2 of cloud space; the picture wraps both
-// ways). A sprite's texel is its atlas texel (at most 1) times its alpha, and the sprites blend by
-// their maximum: a sprite marks the cells its quad touches, unless its alpha keeps it below the level.
+// coarse grid over the picture's texture coordinates (u = (x + 1) / 2 and v = (1 - y) / 2 of cloud
+// space; the picture wraps both ways). A sprite's texel is its atlas texel (at most 1) times its alpha,
+// and the sprites blend by their maximum: a sprite marks the cells its quad touches, unless its alpha
+// keeps it below the level.
 // The low layer's alpha is smoothstep(0.22, 0.85, picture), exactly 0 below it (a picture byte of 56
 // or less); the high layer's takes smoothstep(0.35, 0.95, ·) of that, exactly 0 to a byte of 120.
 enum : u8 { CLOUD_LEVEL_LOW = 1, CLOUD_LEVEL_HIGH = 2, CLOUD_LEVELS = 3 };

@@ -40,8 +40,8 @@ f32 GetCloudNearFactor(f32 zoom);
 
 // Whether a cloud layer may show anything on a span of the shell, conservatively: false only when every
 // texel its lookups of the picture (pictureTexels square) can reach lies in cells of the occupancy left
-// unmarked for the layer's level. polarBand: the span is drawn with the polar caps' blend (it reads the flat picture too);
-// high: the high layer (its picture shifted), drawn at layerScale times the shell.
+// unmarked for the layer's level. polarBand: the span is drawn with the polar caps' blend (it reads the
+// flat picture too); high: the high layer (its picture shifted), drawn at layerScale times the shell.
 bool CloudLayerMayShowSpan(const cCloudOccupancy& occupancy, u32 pictureTexels, const cCloudShellSpanPicture& span,
                            bool polarBand, bool high, f32 layerScale);
 

@@ -319,7 +319,7 @@ void MakeGlowFrame(cGpuDevice* dev, bool early) {
 // The lights that face the camera, stand in the night and touch the view are collected first; their
 // number and size on the screen decide whether they are drawn as glow squares straight into the
 // scene or, when the squares would shade millions of fragments, by the globe surface from the map
-// their glows were laid into when they were loaded: the surface shades those pixels anyway, and one
+// their glows are laid into the first time it is needed: the surface shades those pixels anyway, and one
 // lookup there costs far less than dozens of squares over each of them. By day the map's glows are
 // left out as the squares are: the night factor 2 (-n.s) is 0 there.
 void ChooseCityGlowForFrame() {

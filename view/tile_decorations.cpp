@@ -230,6 +230,18 @@ void GetFlagGlobeSpheres(const cFlagGlobe& g, const cBaseCam* cam, f32 zoom, sFl
   NormaliseOrKeep(out->unit, fallback);
 }
 
+namespace {
+// The flag globes' batch constants (cbFlagGlobesBatch_VS0): per sphere the transposed world x
+// view-projection and normal matrices, its flag cell's origin and uv scale, and its shading weights.
+struct sFlagGlobeInstances {
+  f32 worldViewProjection[16][16];
+  f32 normal[16][16];
+  f32 cell[16][4];
+  f32 weights[16][4];
+};
+static_assert(sizeof(sFlagGlobeInstances) == decltype(g_cbFlagGlobeInstances)::kBytes, "the ring's entry size");
+}  // namespace
+
 // The globes and shells go sixteen spheres to a draw, each city's globe followed by its shell as
 // when they were drawn one by one: a shell one sees through blends with what is drawn before it.
 void RenderFacilityFlagGlobes(i32) {
@@ -248,9 +260,9 @@ void RenderFacilityFlagGlobes(i32) {
   for (u32 first = 0; first < g_nFlagGlobeQueueCount; first += 8) {
     const u32 cities = g_nFlagGlobeQueueCount - first < 8 ? g_nFlagGlobeQueueCount - first : 8;
     cGpuBuffer* cb = g_cbFlagGlobeInstances.GetNext();
-    f32* c = static_cast<f32*>(MapRingBuffer(cb));
+    auto* c = static_cast<sFlagGlobeInstances*>(MapRingBuffer(cb));
     if (c == nullptr) break;
-    std::memset(c, 0, 2560);
+    std::memset(c, 0, sizeof(*c));
     for (u32 i = 0; i < cities; ++i) {
       sFlagGlobeSpheres g;
       GetFlagGlobeSpheres(g_aFlagGlobeQueue[first + i], cam, g_fCameraZoom, &g);
@@ -258,16 +270,16 @@ void RenderFacilityFlagGlobes(i32) {
         const u32 k = 2 * i + part;
         f32 wvp[16], normal[16];
         MultiplyMatrices(cam->viewProjection, g.world[part], wvp);
-        Transpose(wvp, c + 16 * k);
+        Transpose(wvp, c->worldViewProjection[k]);
         BuildMeshNormalMatrix(g.world[part], normal);
-        Transpose(normal, c + 256 + 16 * k);
+        Transpose(normal, c->normal[k]);
         f32 values[12];
         GetFlagGlobePassValues(g.unit, g.picture[part], part == 1, g.blink, values);
-        f32* cell = c + 512 + 4 * k;
+        f32* cell = c->cell[k];
         cell[0] = values[4];
         cell[1] = values[5];
         cell[2] = g.picture[part] < 16 ? 1.0f : 0.5f;  // the small cells' sphere spans half the uv
-        f32* weights = c + 576 + 4 * k;
+        f32* weights = c->weights[k];
         weights[0] = values[6];
         weights[1] = values[7];
         weights[2] = values[8];
