@@ -110,11 +110,12 @@ struct sStepTimes {
   std::map<std::string, f64> fragments;  // fragment shader invocations, where the GL counts them
   std::map<std::string, f64> vertices;   // vertex shader invocations
   std::map<std::string, f64> cpu;        // processor time of all the process's threads, rasterisers too
+  std::map<std::string, f64> own;        // the main thread's own processor time
   u32 query = 0, vertexQuery = 0;
   std::vector<std::string> order;
   const char* current = nullptr;
   std::chrono::steady_clock::time_point since;
-  f64 cpuSince = 0;
+  f64 cpuSince = 0, ownSince = 0;
   i32 frames = 0;
 } g_StepTimes;
 
@@ -138,7 +139,7 @@ bool g_bStepWalls = false;
 void CloseStep() {
   if (!g_bStepWalls) glFinish();
   const auto now = std::chrono::steady_clock::now();
-  const f64 cpuNow = ProcessCpuMs();
+  const f64 cpuNow = ProcessCpuMs(), ownNow = CpuMs(CLOCK_THREAD_CPUTIME_ID);
   GLuint64 fragments = 0, vertices = 0;
   if (CountsFragments() && g_StepTimes.query != 0) {
     glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
@@ -156,9 +157,11 @@ void CloseStep() {
     g_StepTimes.fragments[g_StepTimes.current] += f64(fragments);
     g_StepTimes.vertices[g_StepTimes.current] += f64(vertices);
     g_StepTimes.cpu[g_StepTimes.current] += cpuNow - g_StepTimes.cpuSince;
+    g_StepTimes.own[g_StepTimes.current] += ownNow - g_StepTimes.ownSince;
   }
   g_StepTimes.since = now;
   g_StepTimes.cpuSince = cpuNow;
+  g_StepTimes.ownSince = ownNow;
 }
 
 void OpenQuery() {
@@ -177,21 +180,31 @@ bool TimeStep(const char* callText) {
 }
 
 void PrintStepTimes(const char* title) {
-  std::printf("game_frame: step times, %s (ms, processor ms of all threads, thousands of fragments and of "
-              "vertices a frame, over %d frames, 0.05 ms and more)\n",
-              title, g_StepTimes.frames);
-  f64 total = 0, fragments = 0, vertices = 0, cpuTotal = 0;
+  std::printf("game_frame: step times, %s (ms, processor ms of all threads, %s a frame, over %d frames, "
+              "0.05 ms and more)\n",
+              title, g_bStepWalls ? "the main thread's own processor ms" : "thousands of fragments and of vertices",
+              g_StepTimes.frames);
+  f64 total = 0, fragments = 0, vertices = 0, cpuTotal = 0, ownTotal = 0;
   const f64 frames = std::max(1, g_StepTimes.frames);
   for (const std::string& name : g_StepTimes.order) {
     const f64 ms = g_StepTimes.ms[name] / frames, k = g_StepTimes.fragments[name] / frames / 1000.0;
     const f64 kv = g_StepTimes.vertices[name] / frames / 1000.0, c = g_StepTimes.cpu[name] / frames;
+    const f64 own = g_StepTimes.own[name] / frames;
     total += ms;
     fragments += k;
     vertices += kv;
     cpuTotal += c;
-    if (ms >= 0.05) std::printf("  %7.2f %7.2f %8.0f %6.0f  %s\n", ms, c, k, kv, name.c_str());
+    ownTotal += own;
+    if (ms < 0.05) continue;
+    if (g_bStepWalls)
+      std::printf("  %7.2f %7.2f %7.2f  %s\n", ms, c, own, name.c_str());
+    else
+      std::printf("  %7.2f %7.2f %8.0f %6.0f  %s\n", ms, c, k, kv, name.c_str());
   }
-  std::printf("  %7.2f %7.2f %8.0f %6.0f  all steps\n", total, cpuTotal, fragments, vertices);
+  if (g_bStepWalls)
+    std::printf("  %7.2f %7.2f %7.2f  all steps\n", total, cpuTotal, ownTotal);
+  else
+    std::printf("  %7.2f %7.2f %8.0f %6.0f  all steps\n", total, cpuTotal, fragments, vertices);
   g_StepTimes = sStepTimes{};
 }
 

@@ -237,6 +237,12 @@ void EndLevel() {
   GAME_STEP(cAudioEngine::OnLevelEnd());
 }
 
+// The driver may work on the scene drawn so far while the rest of the frame is still being submitted.
+// Not a step of the frame: it changes nothing that is drawn.
+void FlushSceneWork() {
+  if (cRenderStates::m_pDevice) cRenderStates::m_pDevice->Flush();
+}
+
 // === The tick =============================================================================================
 void UpdateGameFrame() {
   // --- Frame queues and clocks ---
@@ -247,6 +253,8 @@ void UpdateGameFrame() {
   GAME_STEP(TickClocks());
   GAME_STEP(cAudioEngine::UpdateMusic());
   GAME_STEP(UpdateClouds());
+  // The cloud picture is painted while the rest of the tick runs.
+  FlushSceneWork();
   GAME_STEP(ResetHudLineStack());
   // --- Input ---
   GAME_STEP(UpdateGamepad(IsFrontendPausingGame()));
@@ -332,12 +340,6 @@ void BeginSceneRender() {
   if (target != nullptr) device->ClearRenderTargetView(target, black);
   if (cRenderStates::m_pDSV_Main_Screen != nullptr)
     device->ClearDepthStencilView(cRenderStates::m_pDSV_Main_Screen, GPU_CLEAR_DEPTH, 1.0f, 0);
-}
-
-// The driver may work on the scene drawn so far while the rest of the frame is still being submitted.
-// Not a step of the frame: it changes nothing that is drawn.
-void FlushSceneWork() {
-  if (cRenderStates::m_pDevice) cRenderStates::m_pDevice->Flush();
 }
 
 void RenderGameFrame() {

@@ -268,8 +268,16 @@ void cMiniRender::CopyTempToSheet(u32 slot) const {
   cGpuRenderTargetView* sheet = cMiniRenderSheets::m_aSheets[m_iSheet].m_pRTV;
   if (dev == nullptr || sheet == nullptr || m_pCamera == nullptr || cMiniRenderSheets::m_pTexture_TempRender == nullptr)
     return;
-  Viewport(f32(g_MiniRenderCellWidth) * 10 * m_afCellU[m_iCell], f32(g_MiniRenderCellHeight) * 10 * m_afCellV[m_iCell],
-           f32(g_MiniRenderCellWidth), f32(g_MiniRenderCellHeight));
+  const f32 cellX = f32(g_MiniRenderCellWidth) * 10 * m_afCellU[m_iCell];
+  const f32 cellY = f32(g_MiniRenderCellHeight) * 10 * m_afCellV[m_iCell];
+  // Texel for texel where the GL can: the atlas then never becomes a render target, and the software
+  // rasteriser does not make every later draw that samples it wait for all the work queued before.
+  if (dev->CopyTextureRegion(cMiniRenderSheets::m_aSheets[m_iSheet].m_pTexture, u32(std::lround(cellX)),
+                             u32(std::lround(cellY)), cMiniRenderSheets::m_pTexture_TempRender,
+                             u32(std::lround(TempSlotX(slot))), 0, u32(g_MiniRenderCellWidth),
+                             u32(g_MiniRenderCellHeight)))
+    return;
+  Viewport(cellX, cellY, f32(g_MiniRenderCellWidth), f32(g_MiniRenderCellHeight));
   dev->OMSetRenderTargets(1, &sheet, nullptr);
   dev->IASetInputLayout(cRenderStates::m_pInputLayoutColour);
   const f32 white[4] = {1, 1, 1, 1};

@@ -444,7 +444,13 @@ struct sGpuPipelineState {
   sGpuViewport m_Viewport;
 };
 
-enum eGpuCallKind : i32 { GPU_CALL_DRAW, GPU_CALL_DRAW_INDEXED, GPU_CALL_CLEAR_RENDER_TARGET, GPU_CALL_CLEAR_DEPTH_STENCIL };
+enum eGpuCallKind : i32 {
+  GPU_CALL_DRAW,
+  GPU_CALL_DRAW_INDEXED,
+  GPU_CALL_CLEAR_RENDER_TARGET,
+  GPU_CALL_CLEAR_DEPTH_STENCIL,
+  GPU_CALL_COPY_TEXTURE_REGION
+};
 
 struct sGpuRecordedBytes {
   eGpuShaderStage m_eStage;
@@ -466,6 +472,9 @@ struct sGpuRecordedCall {
   u32 m_nClearFlags = 0;
   f32 m_fClearDepth = 0;
   u8 m_nClearStencil = 0;
+  const void* m_pCopyTarget = nullptr;  // copies: the texture written, the texture read
+  const void* m_pCopySource = nullptr;
+  u32 m_anCopyBox[6] = {};  // target x and y, source x and y, width, height
 };
 
 // ---- the device ----
@@ -531,6 +540,13 @@ class cGpuDevice {
   void ClearDepthStencilView(cGpuDepthStencilView* target, u32 flags, f32 depth, u8 stencil);
   void Draw(u32 vertexCount, u32 startVertex);
   void DrawIndexed(u32 indexCount, u32 startIndex, i32 baseVertex);
+  // Copies a rectangle of mip 0 of one texture into mip 0 of another of the same format, texel for
+  // texel (rows top first in both), with no draw: the copy's target never becomes a render target.
+  // False, with nothing copied, when either is missing or a staging texture, the two are one texture,
+  // their formats differ, the rectangle leaves either, or the GL offers no image copies (the caller
+  // then draws the copy).
+  bool CopyTextureRegion(cGpuTexture2D* target, u32 targetX, u32 targetY, cGpuTexture2D* source, u32 sourceX,
+                         u32 sourceY, u32 width, u32 height);
   // Hands the work queued so far to the driver, which starts on it while later draws are submitted.
   void Flush();
 

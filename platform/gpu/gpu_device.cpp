@@ -1536,6 +1536,46 @@ void cGpuDevice::DrawIndexed(u32 indexCount, u32 startIndex, i32 baseVertex) {
   if (p.m_eBackend == GPU_BACKEND_GL) GlDraw(p, true, indexCount, startIndex, baseVertex);
 }
 
+bool cGpuDevice::CopyTextureRegion(cGpuTexture2D* target, u32 targetX, u32 targetY, cGpuTexture2D* source,
+                                   u32 sourceX, u32 sourceY, u32 width, u32 height) {
+  sGpuDeviceInternals& p = *m_p;
+  if (target == nullptr || source == nullptr) {
+    Report(p, GPU_ERROR_NULL_ARGUMENT, "CopyTextureRegion");
+    return false;
+  }
+  const sGpuTexture2DDesc& t = target->m_Desc;
+  const sGpuTexture2DDesc& s = source->m_Desc;
+  const bool fits = (u64)targetX + width <= t.m_nWidth && (u64)targetY + height <= t.m_nHeight &&
+                    (u64)sourceX + width <= s.m_nWidth && (u64)sourceY + height <= s.m_nHeight;
+  if (target == source || t.m_eFormat != s.m_eFormat || !fits || t.m_eUsage == GPU_USAGE_STAGING ||
+      s.m_eUsage == GPU_USAGE_STAGING) {
+    Report(p, GPU_ERROR_BAD_DESCRIPTION, "CopyTextureRegion");
+    return false;
+  }
+  if (width == 0 || height == 0) return true;
+  if (p.m_eBackend == GPU_BACKEND_GL) {
+    static const bool s_bCopies = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
+    if (!s_bCopies || target->m_nGlName == 0 || source->m_nGlName == 0) return false;
+  }
+  if (p.m_bRecording) {
+    Record(p, GPU_CALL_COPY_TEXTURE_REGION, 0, 0, 0);
+    sGpuRecordedCall& c = p.m_aCalls.back();
+    c.m_pCopyTarget = target;
+    c.m_pCopySource = source;
+    const u32 box[6] = {targetX, targetY, sourceX, sourceY, width, height};
+    std::memcpy(c.m_anCopyBox, box, sizeof(box));
+  }
+  if (p.m_eBackend != GPU_BACKEND_GL) return true;
+  glCopyImageSubData(source->m_nGlName, GL_TEXTURE_2D, 0, (GLint)sourceX, (GLint)sourceY, 0, target->m_nGlName,
+                     GL_TEXTURE_2D, 0, (GLint)targetX, (GLint)targetY, 0, (GLsizei)width, (GLsizei)height, 1);
+  const GLenum e = glGetError();
+  if (e == GL_NO_ERROR) return true;
+  char text[128];
+  std::snprintf(text, sizeof(text), "CopyTextureRegion (GL error 0x%x)", e);
+  Report(p, GPU_ERROR_GL, text);
+  return false;
+}
+
 // Whether two views name the same picture (the same texture and mip, or both the back buffer).
 static bool SameSurface(const cGpuView* a, const cGpuView* b) {
   if (a == nullptr || b == nullptr) return false;

@@ -497,3 +497,26 @@ TEST_F(RecordingDeviceTest, DrawRecordsKeepStateVertexBytesAndConstantsOfTheirMo
   }
   EXPECT_EQ(m_pDevice->TotalErrorCount(), 0u) << GpuErrorName(m_pDevice->LastError());
 }
+
+// The recording backend keeps a copy as a call of its own, with its textures and rectangle.
+TEST_F(RecordingDeviceTest, TextureCopyIsRecordedWithItsRectangle) {
+  sGpuTexture2DDesc d;
+  d.m_nWidth = d.m_nHeight = 16;
+  d.m_nBindFlags = GPU_BIND_SHADER_RESOURCE | GPU_BIND_RENDER_TARGET;
+  cGpuTexture2D *a = nullptr, *b = nullptr;
+  ASSERT_EQ(m_pDevice->CreateTexture2D(d, nullptr, &a), GPU_OK);
+  ASSERT_EQ(m_pDevice->CreateTexture2D(d, nullptr, &b), GPU_OK);
+  m_pDevice->ClearRecordedCalls();
+  EXPECT_TRUE(m_pDevice->CopyTextureRegion(a, 1, 2, b, 3, 4, 5, 6));
+  EXPECT_FALSE(m_pDevice->CopyTextureRegion(a, 12, 0, b, 0, 0, 5, 6));  // past the target's edge
+  const std::vector<sGpuRecordedCall>& calls = m_pDevice->RecordedCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].m_eKind, GPU_CALL_COPY_TEXTURE_REGION);
+  EXPECT_EQ(calls[0].m_pCopyTarget, a);
+  EXPECT_EQ(calls[0].m_pCopySource, b);
+  const u32 box[6] = {1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(std::memcmp(calls[0].m_anCopyBox, box, sizeof(box)), 0);
+  EXPECT_EQ(m_pDevice->ErrorCount(GPU_ERROR_BAD_DESCRIPTION), 1u);
+  a->Release();
+  b->Release();
+}

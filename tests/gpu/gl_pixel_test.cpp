@@ -407,3 +407,62 @@ TEST_F(GlDrawKindsTest, IndexedLineAndViewportDrawsReachTheirPixels) {
   EXPECT_PIXEL_NEAR(Pixel(16, kSize - 4), 0, 0, 0, 1);
   EXPECT_EQ(m_pDevice->TotalErrorCount(), 0u) << GpuErrorName(m_pDevice->LastError());
 }
+
+class GlCopyTest : public cGlPixelTest {};
+
+// A copy moves texels one for one, rows top first in both textures, and touches nothing outside its
+// rectangle; a copy that cannot be made changes nothing and says so.
+TEST_F(GlCopyTest, RegionLandsTexelForTexelAndRefusalsChangeNothing) {
+  constexpr u32 kSource = 8;
+  std::vector<u8> texels(kSource * kSource * 4);
+  for (u32 y = 0; y < kSource; ++y)
+    for (u32 x = 0; x < kSource; ++x) {
+      u8* t = &texels[(y * kSource + x) * 4];
+      t[0] = u8(x * 30), t[1] = u8(y * 30), t[2] = 200, t[3] = 255;
+    }
+  sGpuTexture2DDesc d;
+  d.m_nWidth = d.m_nHeight = kSource;
+  d.m_nBindFlags = GPU_BIND_SHADER_RESOURCE | GPU_BIND_RENDER_TARGET;
+  const sGpuSubresourceData initial{texels.data(), kSource * 4};
+  cGpuTexture2D* source = nullptr;
+  ASSERT_EQ(m_pDevice->CreateTexture2D(d, &initial, &source), GPU_OK);
+  d.m_eFormat = GPU_FORMAT_R32_FLOAT;
+  d.m_nBindFlags = GPU_BIND_SHADER_RESOURCE;
+  cGpuTexture2D* other = nullptr;
+  ASSERT_EQ(m_pDevice->CreateTexture2D(d, nullptr, &other), GPU_OK);
+  Clear(0, 0, 0, 0);
+  ASSERT_TRUE(m_pDevice->CopyTextureRegion(m_pTarget, 20, 3, source, 2, 1, 5, 4));
+  std::vector<u8> got(kSize * kSize * 4);
+  ASSERT_TRUE(m_pDevice->ReadPixels(m_pRTV, 0, 0, kSize, kSize, got.data()));
+  for (u32 y = 0; y < kSize; ++y)
+    for (u32 x = 0; x < kSize; ++x) {
+      const u8* p = &got[(y * kSize + x) * 4];
+      const bool inside = x >= 20 && x < 25 && y >= 3 && y < 7;
+      const u8 want[4] = {inside ? u8((x - 18) * 30) : u8(0), inside ? u8((y - 2) * 30) : u8(0), inside ? u8(200) : u8(0),
+                          inside ? u8(255) : u8(0)};
+      ASSERT_EQ(std::memcmp(p, want, 4), 0) << "texel " << x << ", " << y;
+    }
+  EXPECT_EQ(m_pDevice->TotalErrorCount(), 0u) << GpuErrorName(m_pDevice->LastError());
+  struct sRefused {
+    const char* name;
+    cGpuTexture2D* target;
+    cGpuTexture2D* source;
+    u32 targetX, sourceX, width;
+  } refused[] = {
+      {"past the target's edge", m_pTarget, source, 28, 0, 5},
+      {"past the source's edge", m_pTarget, source, 0, 4, 5},
+      {"formats differ", m_pTarget, other, 0, 0, 4},
+      {"one texture", source, source, 4, 0, 2},
+      {"no source", m_pTarget, nullptr, 0, 0, 4},
+  };
+  for (const sRefused& r : refused) {
+    m_pDevice->ClearErrors();
+    EXPECT_FALSE(m_pDevice->CopyTextureRegion(r.target, r.targetX, 0, r.source, r.sourceX, 0, r.width, 2)) << r.name;
+    EXPECT_GT(m_pDevice->TotalErrorCount(), 0u) << r.name;
+  }
+  std::vector<u8> after(got.size());
+  ASSERT_TRUE(m_pDevice->ReadPixels(m_pRTV, 0, 0, kSize, kSize, after.data()));
+  EXPECT_EQ(after, got);
+  other->Release();
+  source->Release();
+}
