@@ -366,11 +366,16 @@ static bool CanMeetByMedium(const cUnit* u, const cUnit* v) {
 }
 
 static bool StartBattles(i32 slot) {
+  // Until the first battle starts (and the pass ends) no army moves and the grid stays: the
+  // queries read a packed copy of it, made when the first is asked.
+  bool packed = false;
   FOR_EACH_LIVE_UNIT(u) {
     if (!g_abMayStart[u_i] || u->m_iBattle >= 0 || u->IsCarried() || u->IsPlane() || u->m_fStrength <= 0) continue;
+    if (!packed) PackUnitGrid();
+    packed = true;
     i32 n = 0;
     cUnit** list = nullptr;
-    FindUnitsWithinRadius(u->m_afPosition, &n, &list, BATTLE_START_DISTANCE);
+    FindUnitsWithinRadiusPacked(u->m_afPosition, &n, &list, BATTLE_START_DISTANCE);
     for (i32 k = 0; k < n; ++k) {
       cUnit* v = list[k];
       if (v == u || u->m_iBattle >= 0) continue;

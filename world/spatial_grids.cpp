@@ -1,5 +1,6 @@
 #include "world/spatial_grids.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "world/facilities.h"
@@ -93,6 +94,77 @@ void FindUnitsNearUnit(const cUnit* unit, i32* count, cUnit*** out, f32 radius, 
 
 void FindEnemyUnitsNearUnit(const cUnit* unit, i32* count, cUnit*** out, f32 radius, i32) {
   FindUnitsByOwner(unit, count, out, radius, false, g_apEnemyResults);
+}
+
+namespace {
+// The packed chains: cell k's armies are g_aPacked[g_anPackedStart[k]] up to g_anPackedStart[k + 1].
+struct cPackedArmy {
+  f32 pos[3];
+  i16 slot;
+  u8 owner;
+  cUnit* unit;
+};
+cPackedArmy g_aPacked[UNIT_POOL_COUNT];
+u16 g_anPackedStart[UNIT_GRID_SIDE * UNIT_GRID_SIDE + 1];
+
+// Walks the packed cells covering a radius in the plain walk's order, handing on the armies that
+// may lie within it: an army farther than twice the radius (and a hair) on one axis is surely
+// outside, whatever the rounding of the exact test.
+template <class F>
+void WalkPackedCells(const f32 p[3], f32 r, F&& visit) {
+  const i32 side = UNIT_GRID_SIDE;
+  i32 r0 = GridCell(p[2] - r, side), r1 = GridCell(p[2] + r, side);
+  i32 c0 = GridCell(p[0] - r, side), c1 = GridCell(p[0] + r, side);
+  const f32 reach = 2.0f * r + 1e-6f;
+  for (i32 c = c0; c <= c1; ++c)
+    for (i32 row = r0; row <= r1; ++row) {
+      const i32 cell = row * side + c;
+      for (u32 k = g_anPackedStart[cell], e = g_anPackedStart[cell + 1]; k < e; ++k) {
+        const cPackedArmy& a = g_aPacked[k];
+        if (std::fabs(a.pos[0] - p[0]) > reach || std::fabs(a.pos[1] - p[1]) > reach ||
+            std::fabs(a.pos[2] - p[2]) > reach)
+          continue;
+        visit(a);
+      }
+    }
+}
+}  // namespace
+
+void PackUnitGrid() {
+  u32 n = 0;
+  for (i32 cell = 0; cell < UNIT_GRID_SIDE * UNIT_GRID_SIDE; ++cell) {
+    g_anPackedStart[cell] = u16(n);
+    for (cUnit* u = g_apUnitGrid[cell]; u && n < UNIT_POOL_COUNT; u = u->m_pGridNext) {
+      // The plain queries never report these, so the copy leaves them out.
+      if (!IsReportable(u)) continue;
+      cPackedArmy& a = g_aPacked[n++];
+      Copy3(a.pos, u->m_afPosition);
+      a.slot = i16(g_UnitPool.IndexOfMemory(u));
+      a.owner = u->m_nOwner;
+      a.unit = u;
+    }
+  }
+  g_anPackedStart[UNIT_GRID_SIDE * UNIT_GRID_SIDE] = u16(n);
+}
+
+void FindUnitsWithinRadiusPacked(const f32 p[3], i32* count, cUnit*** out, f32 radius) {
+  i32 n = 0;
+  WalkPackedCells(p, radius, [&](const cPackedArmy& a) {
+    if (Dist3(a.pos, p) <= radius) g_apUnitResults[n++] = a.unit;
+  });
+  *count = n;
+  *out = g_apUnitResults;
+}
+
+void FindUnitsNearUnitPacked(const cUnit* unit, i32* count, cUnit*** out, f32 radius) {
+  i32 n = 0;
+  const i32 own = g_UnitPool.IndexOfMemory(unit);
+  const f32* p = unit->m_afPosition;
+  WalkPackedCells(p, radius, [&](const cPackedArmy& a) {
+    if (a.slot > own && a.owner == unit->m_nOwner && Dist3(a.pos, p) <= radius) g_apNearResults[n++] = a.unit;
+  });
+  *count = n;
+  *out = g_apNearResults;
 }
 
 void FindFacilitiesWithinRadius(const f32 p[3], i32* count, cFacility*** out, f32 radius) {

@@ -97,3 +97,59 @@ TEST_F(WorldTest, ClearedPoolsLeaveNoStaleGridEntries) {
     clearUnits();
   }
 }
+
+// The packed queries report what the plain ones do, in their order, also where the grid has gone
+// stale since its rebuild: armies moved out of their cells, destroyed, made in freed slots.
+TEST_F(WorldTest, PackedQueriesMatchThePlainOnes) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<f32> d(-1.0f, 1.0f);
+  std::vector<cUnit*> all;
+  f32 centre[3] = {};
+  for (int i = 0; i < 1500; ++i) {
+    if (i % 75 == 0) {
+      for (f32& c : centre) c = d(rng);
+      Normalise3(centre);
+    }
+    // Tight heaps (armies a few km apart) inside wider clusters that straddle cell borders.
+    const f32 spread = i % 3 == 0 ? 0.0005f : 0.01f;
+    f32 p[3] = {centre[0] + spread * d(rng), centre[1] + spread * d(rng), centre[2] + spread * d(rng)};
+    Normalise3(p);
+    f32 h[3] = {0, 1, 0};
+    all.push_back(SpawnUnit(0, UNIT_INFANTRY + i % 4, u8(1 + i % 3), p, h));
+  }
+  RebuildUnitGrid();
+  for (int i = 0; i < 60; ++i) {
+    cUnit* u = all[size_t(i) * 23];
+    for (int k = 0; k < 3; ++k) u->m_afPosition[k] += 0.03f * d(rng);
+    Normalise3(u->m_afPosition);
+  }
+  for (int i = 0; i < 30; ++i) {
+    DestroyUnit(all[size_t(i) * 41 + 5]);
+    all[size_t(i) * 41 + 5] = nullptr;
+  }
+  for (int i = 0; i < 10; ++i) all[size_t(i) * 97 + 3]->m_fStrength = 0;
+  for (int i = 0; i < 20; ++i) {
+    f32 p[3] = {d(rng), d(rng), d(rng)}, h[3] = {0, 1, 0};
+    Normalise3(p);
+    SpawnUnit(0, UNIT_CAVALRY, 1, p, h);
+  }
+  PackUnitGrid();
+  i32 found = 0;
+  FOR_EACH_LIVE_UNIT(u) {
+    for (f32 r : {kKm, 20 * kKm}) {
+      i32 n = 0, m = 0;
+      cUnit** plain = nullptr;
+      cUnit** packed = nullptr;
+      FindUnitsNearUnit(u, &n, &plain, r, 0);
+      const std::vector<cUnit*> plainNear(plain, plain + n);
+      FindUnitsNearUnitPacked(u, &m, &packed, r);
+      EXPECT_EQ(plainNear, std::vector<cUnit*>(packed, packed + m)) << "near " << u_i << " radius " << r;
+      FindUnitsWithinRadius(u->m_afPosition, &n, &plain, r);
+      const std::vector<cUnit*> plainWithin(plain, plain + n);
+      FindUnitsWithinRadiusPacked(u->m_afPosition, &m, &packed, r);
+      EXPECT_EQ(plainWithin, std::vector<cUnit*>(packed, packed + m)) << "within " << u_i << " radius " << r;
+      found += n;
+    }
+  }
+  EXPECT_GT(found, 10000);  // the fixture's heaps give the queries plenty to report
+}
