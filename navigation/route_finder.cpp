@@ -37,6 +37,16 @@ struct cRouteCacheEntry {
 };
 
 // One thread slot's search scratch: its vertex states, its open list and bucket pool, its lists of
+// A whole-map sweep's result: the vertices seen from a point (bit for bit) on one side.
+struct cSweepMemory {
+  u32 lastUse = 0;  // 0: empty
+  bool sea = false;
+  f32 point[3] = {};
+  u32 count = 0;
+  u16 list[ROUTE_VISIBLE_CAPACITY];
+};
+constexpr u32 kSweepMemories = 4;
+
 // visible vertices and its route cache. Sized once when the map is loaded.
 struct cRouteSlot {
   cRouteVertexState* states = nullptr;
@@ -67,6 +77,11 @@ struct cRouteSlot {
   cRouteCacheEntry cache[ROUTE_CACHE_ENTRIES];
   cRouteCounters counters{};
   u32 cacheTime = 0;
+  // The last few whole-map sweeps of the searches: a search's ends are often those of one just
+  // before (armies following one target plan to the same point, tick after tick). The graph stays
+  // as it is until the next load, which forgets them.
+  cSweepMemory sweeps[kSweepMemories];
+  u32 sweepUses = 0;
 };
 cRouteSlot g_aRouteSlots[THREAD_SLOT_COUNT];
 
@@ -209,6 +224,31 @@ void Visible(cRouteSlot& s, const f32 p[3], u16* out, u32* count, bool sea, cons
   (void)s;
 }
 
+// A whole-map sweep from p, taken from the slot's memory of recent ones when it holds p's.
+void VisibleWholeMap(cRouteSlot& s, const f32 p[3], u16* out, u32* count, bool sea, i32 slot) {
+  cSweepMemory* pick = &s.sweeps[0];
+  for (cSweepMemory& m : s.sweeps) {
+    if (m.lastUse && m.sea == sea && std::memcmp(m.point, p, sizeof(m.point)) == 0) {
+      m.lastUse = ++s.sweepUses;
+      std::memcpy(out, m.list, m.count * sizeof(u16));
+      *count = m.count;
+      return;
+    }
+    if (m.lastUse < pick->lastUse) pick = &m;
+  }
+  Visible(s, p, out, count, sea, nullptr, 0, nullptr, nullptr, slot);
+  pick->lastUse = ++s.sweepUses;
+  pick->sea = sea;
+  std::memcpy(pick->point, p, sizeof(pick->point));
+  pick->count = *count;
+  std::memcpy(pick->list, out, *count * sizeof(u16));
+}
+
+void ForgetSweeps(cRouteSlot& s) {
+  for (cSweepMemory& m : s.sweeps) m.lastUse = 0;
+  s.sweepUses = 0;
+}
+
 u32 CacheNow(i32 slot) {
   // The computer-player slot works on a snapshot: its cache is stamped with the snapshot's time.
   const u32 t = slot == THREAD_SLOT_AI ? g_aRouteSlots[slot].cacheTime : g_GameClock.timeMs;
@@ -302,6 +342,7 @@ void FreeRouteSearchState() {
     s.states = nullptr;
     s.floodCopy = nullptr;
     s.floodCost = nullptr;
+    ForgetSweeps(s);
     for (std::vector<u64>& b : s.floodBuckets) std::vector<u64>().swap(b);
     for (i32 m = 0; m < 2; ++m) {
       std::vector<u32>().swap(s.batchFirst[m]);
@@ -338,8 +379,10 @@ void AllocRouteSearchState() {
 void ShutdownRouteFinder() { FreeRouteSearchState(); }
 
 void ClearRouteCache() {
-  for (cRouteSlot& s : g_aRouteSlots)
+  for (cRouteSlot& s : g_aRouteSlots) {
     for (cRouteCacheEntry& e : s.cache) e.lastUse = 0;
+    ForgetSweeps(s);
+  }
 }
 
 cRouteVertexState* GetRouteVertexStates(i32 slot) { return ValidSlot(slot) ? g_aRouteSlots[slot].states : nullptr; }
@@ -376,8 +419,8 @@ bool FindRoute(const f32 startIn[3], const f32 destIn[3], cRoute* out, bool sea,
     Visible(s, dest, s.destList, &nD, sea, s.capList, capCount, nullptr, nullptr, slot);
     Visible(s, start, s.startList, &nS, sea, s.capList, capCount, nullptr, nullptr, slot);
   } else {
-    Visible(s, dest, s.destList, &nD, sea, nullptr, 0, nullptr, nullptr, slot);
-    Visible(s, start, s.startList, &nS, sea, nullptr, 0, nullptr, nullptr, slot);
+    VisibleWholeMap(s, dest, s.destList, &nD, sea, slot);
+    VisibleWholeMap(s, start, s.startList, &nS, sea, slot);
   }
   for (u32 i = 0; i < nS; ++i) s.states[s.startList[i]].m_nFlags |= ROUTE_VERTEX_TARGET;
   for (u32 i = 0; i < nD; ++i) Seed(s, s.destList[i], dest);

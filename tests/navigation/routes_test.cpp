@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <array>
@@ -172,6 +173,39 @@ TEST(FindRoute, RandomQueriesMatchReferenceDijkstra) {
     if (!found || r.m_anVertices[0] == MAP_NO_VERTEX) continue;
     ++routed;
     EXPECT_EQ(RouteCost(r, a, sea), ReferenceBest(a, b, sea)) << i;
+  }
+  EXPECT_GT(routed, 20u);
+}
+
+// Searches that share their ends with earlier ones (on either side, by land and by sea, more ends
+// than a slot remembers sweeps of) find what a search from nothing remembered finds.
+TEST(FindRoute, RememberedSweepsChangeNoRoute) {
+  UseWorld("bay", MakeBayWorld);
+  std::mt19937 rng(8);
+  std::uniform_real_distribution<f32> u(-7.0f, 7.0f);
+  std::vector<std::array<f32, 3>> ends(7);
+  for (std::array<f32, 3>& e : ends) At(u(rng), u(rng), e.data());
+  struct cSearch {
+    u32 a, b;
+    bool sea, found;
+    cRoute route;
+  };
+  std::vector<cSearch> searches(120);
+  for (cSearch& q : searches) {
+    q.a = u32(rng() % ends.size());
+    q.b = u32(rng() % ends.size());
+    q.sea = rng() % 3 == 0;
+    ClearRouteCache();
+    q.found = FindRoute(ends[q.a].data(), ends[q.b].data(), &q.route, q.sea, -1, THREAD_SLOT_MAIN);
+  }
+  ClearRouteCache();
+  u32 routed = 0;
+  for (size_t i = 0; i < searches.size(); ++i) {
+    const cSearch& q = searches[i];
+    cRoute r;
+    EXPECT_EQ(FindRoute(ends[q.a].data(), ends[q.b].data(), &r, q.sea, -1, THREAD_SLOT_MAIN), q.found) << i;
+    EXPECT_TRUE(std::equal(r.m_anVertices, r.m_anVertices + ROUTE_MAX_VERTICES, q.route.m_anVertices)) << i;
+    routed += q.found && r.m_anVertices[0] != MAP_NO_VERTEX;
   }
   EXPECT_GT(routed, 20u);
 }
