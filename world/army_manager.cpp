@@ -135,8 +135,9 @@ void UpdateUnitStacks(i32) {
     if (g_aiGroupTail[g] < 0) g_aiGroupTail[g] = i16(s);
     g_aiGroupOf[s] = i16(g);
   };
-  // Nothing below moves an army or changes the grid: the queries read a packed copy of it.
-  PackUnitGrid();
+  // Nothing below moves an army or changes the grid: the queries read a packed copy of it, which
+  // leaves out the carried armies (they never stack).
+  PackUnitGrid([](const cUnit* w) { return !w->IsCarried(); });
   // Every group below this number is in use.
   i32 firstFree = 0;
   FOR_EACH_LIVE_UNIT(u) {

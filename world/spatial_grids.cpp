@@ -108,14 +108,15 @@ cPackedArmy g_aPacked[UNIT_POOL_COUNT];
 u16 g_anPackedStart[UNIT_GRID_SIDE * UNIT_GRID_SIDE + 1];
 
 // Walks the packed cells covering a radius in the plain walk's order, handing on the armies that
-// may lie within it: an army farther than twice the radius (and a hair) on one axis is surely
-// outside, whatever the rounding of the exact test.
+// may lie within it. An army whose difference on one axis passes the radius by a ten-thousandth
+// is surely outside: the exact test squares, adds and roots that same difference, losing far less.
+// (The hair added keeps the square of a difference that passes it clear of underflow.)
 template <class F>
 void WalkPackedCells(const f32 p[3], f32 r, F&& visit) {
   const i32 side = UNIT_GRID_SIDE;
   i32 r0 = GridCell(p[2] - r, side), r1 = GridCell(p[2] + r, side);
   i32 c0 = GridCell(p[0] - r, side), c1 = GridCell(p[0] + r, side);
-  const f32 reach = 2.0f * r + 1e-6f;
+  const f32 reach = r * 1.0001f + 1e-12f;
   for (i32 c = c0; c <= c1; ++c)
     for (i32 row = r0; row <= r1; ++row) {
       const i32 cell = row * side + c;
@@ -130,18 +131,40 @@ void WalkPackedCells(const f32 p[3], f32 r, F&& visit) {
 }
 }  // namespace
 
-void PackUnitGrid() {
+void PackUnitGrid(bool (*keep)(const cUnit*)) {
+  // The chains jump about the pool: the live armies are read in slot order first (the memory in
+  // its order), then the chains are walked over what was read.
+  static i16 next[UNIT_POOL_COUNT];
+  static bool live[UNIT_POOL_COUNT];
+  static cPackedArmy read[UNIT_POOL_COUNT];
+  auto slotOf = [](const cUnit* u) { return u ? i16(g_UnitPool.IndexOfMemory(u)) : i16(-1); };
+  const i32 top = g_UnitPool.m_iHighestIndex;
+  for (i32 s = 0; s <= top; ++s) {
+    const cUnit* u = g_UnitPool.GetByIndex(s);
+    live[s] = u != nullptr;
+    if (!u) continue;
+    next[s] = slotOf(u->m_pGridNext);
+    cPackedArmy& a = read[s];
+    Copy3(a.pos, u->m_afPosition);
+    a.slot = i16(s);
+    a.owner = u->m_nOwner;
+    a.unit = const_cast<cUnit*>(u);
+    // The plain queries never report a destroyed army, so the copy leaves it out.
+    if (!(u->m_fStrength > 0.0f) || (keep && !keep(u))) a.unit = nullptr;
+  }
   u32 n = 0;
   for (i32 cell = 0; cell < UNIT_GRID_SIDE * UNIT_GRID_SIDE; ++cell) {
     g_anPackedStart[cell] = u16(n);
-    for (cUnit* u = g_apUnitGrid[cell]; u && n < UNIT_POOL_COUNT; u = u->m_pGridNext) {
-      // The plain queries never report these, so the copy leaves them out.
-      if (!IsReportable(u)) continue;
-      cPackedArmy& a = g_aPacked[n++];
-      Copy3(a.pos, u->m_afPosition);
-      a.slot = i16(g_UnitPool.IndexOfMemory(u));
-      a.owner = u->m_nOwner;
-      a.unit = u;
+    i32 s = slotOf(g_apUnitGrid[cell]);
+    while (s >= 0 && n < UNIT_POOL_COUNT) {
+      // A slot freed since the rebuild (or refilled past the highest index read) is walked
+      // through as the plain chain walk does, and not reported.
+      if (s > top || !live[s]) {
+        s = slotOf(static_cast<const cUnit*>(g_UnitPool.SlotMemory(u32(s)))->m_pGridNext);
+        continue;
+      }
+      if (read[s].unit) g_aPacked[n++] = read[s];
+      s = next[s];
     }
   }
   g_anPackedStart[UNIT_GRID_SIDE * UNIT_GRID_SIDE] = u16(n);

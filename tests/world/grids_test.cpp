@@ -133,23 +133,33 @@ TEST_F(WorldTest, PackedQueriesMatchThePlainOnes) {
     Normalise3(p);
     SpawnUnit(0, UNIT_CAVALRY, 1, p, h);
   }
-  PackUnitGrid();
-  i32 found = 0;
-  FOR_EACH_LIVE_UNIT(u) {
-    for (f32 r : {kKm, 20 * kKm}) {
-      i32 n = 0, m = 0;
-      cUnit** plain = nullptr;
-      cUnit** packed = nullptr;
-      FindUnitsNearUnit(u, &n, &plain, r, 0);
-      const std::vector<cUnit*> plainNear(plain, plain + n);
-      FindUnitsNearUnitPacked(u, &m, &packed, r);
-      EXPECT_EQ(plainNear, std::vector<cUnit*>(packed, packed + m)) << "near " << u_i << " radius " << r;
-      FindUnitsWithinRadius(u->m_afPosition, &n, &plain, r);
-      const std::vector<cUnit*> plainWithin(plain, plain + n);
-      FindUnitsWithinRadiusPacked(u->m_afPosition, &m, &packed, r);
-      EXPECT_EQ(plainWithin, std::vector<cUnit*>(packed, packed + m)) << "within " << u_i << " radius " << r;
-      found += n;
+  // Once every army, once without the cavalry (a keep test).
+  for (bool (*keep)(const cUnit*) : {static_cast<bool (*)(const cUnit*)>(nullptr),
+                                     +[](const cUnit* u) { return u->m_nType != UNIT_CAVALRY; }}) {
+    PackUnitGrid(keep);
+    auto kept = [&](cUnit** list, i32 n) {
+      std::vector<cUnit*> out;
+      for (i32 k = 0; k < n; ++k)
+        if (!keep || keep(list[k])) out.push_back(list[k]);
+      return out;
+    };
+    i32 found = 0;
+    FOR_EACH_LIVE_UNIT(u) {
+      for (f32 r : {kKm, 20 * kKm}) {
+        i32 n = 0, m = 0;
+        cUnit** plain = nullptr;
+        cUnit** packed = nullptr;
+        FindUnitsNearUnit(u, &n, &plain, r, 0);
+        const std::vector<cUnit*> plainNear = kept(plain, n);
+        FindUnitsNearUnitPacked(u, &m, &packed, r);
+        EXPECT_EQ(plainNear, std::vector<cUnit*>(packed, packed + m)) << "near " << u_i << " radius " << r;
+        FindUnitsWithinRadius(u->m_afPosition, &n, &plain, r);
+        const std::vector<cUnit*> plainWithin = kept(plain, n);
+        FindUnitsWithinRadiusPacked(u->m_afPosition, &m, &packed, r);
+        EXPECT_EQ(plainWithin, std::vector<cUnit*>(packed, packed + m)) << "within " << u_i << " radius " << r;
+        found += m;
+      }
     }
+    EXPECT_GT(found, 10000);  // the fixture's heaps give the queries plenty to report
   }
-  EXPECT_GT(found, 10000);  // the fixture's heaps give the queries plenty to report
 }
