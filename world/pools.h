@@ -32,7 +32,13 @@ class cHandlePool {
   // Slot memory of the lowest free slot, or null when the pool is full.
   void* Allocate() {
     if (m_nLiveCount >= N) return nullptr;
-    for (u32 i = 0; i < N; ++i) {
+    u32 i = 0;
+    // Past the runs of slots in use eight words at a time.
+    for (; i + 8 <= N; i += 8) {
+      const u32* w = &m_anSlotWords[i];
+      if (!(w[0] & w[1] & w[2] & w[3] & w[4] & w[5] & w[6] & w[7] & POOL_SLOT_IN_USE)) break;
+    }
+    for (; i < N; ++i) {
       u32 w = m_anSlotWords[i];
       if (w & POOL_SLOT_IN_USE) continue;
       u32 gen = (SlotWordGeneration(w) + 1) & POOL_GENERATION_MASK;

@@ -102,3 +102,29 @@ TEST_F(WorldTest, PrototypesAndTypeTable) {
   u->m_fStrength = 0.999f;
   EXPECT_EQ(u->GetStrengthPercent(), 99);
 }
+
+// Whatever slots are free (runs of eight in use skipped at once, a tail shorter than eight), the
+// lowest free slot is the one taken.
+TEST(PoolTest, AllocateTakesTheLowestFreeSlot) {
+  static cHandlePool<cItem, 37, 8> pool;
+  pool.ClearSlotWords();
+  u32 seed = 9;
+  for (int round = 0; round < 400; ++round) {
+    seed = seed * 1103515245u + 12345u;
+    const u32 slot = (seed >> 8) % 37;
+    if (pool.IsInUse(slot) && (seed & 1)) {
+      pool.Free(pool.SlotMemory(slot));
+      continue;
+    }
+    i32 lowest = -1;
+    for (u32 i = 0; i < 37 && lowest < 0; ++i)
+      if (!pool.IsInUse(i)) lowest = i32(i);
+    void* got = pool.Allocate();
+    if (lowest < 0) {
+      EXPECT_EQ(got, nullptr);
+      continue;
+    }
+    EXPECT_EQ(pool.IndexOfMemory(got), lowest) << round;
+  }
+  EXPECT_GT(pool.m_nLiveCount, 8u);
+}
