@@ -149,14 +149,13 @@ void PointTowards(const f32 base[3], const f32 from[3], f32 k, f32 out[3]) {
 }
 
 void AllocateFighterSupport() {
-  FOR_EACH_LIVE_UNIT(u) {
-    if (u->m_nType == UNIT_FIGHTER) u->m_fSuppliedStrength = 1.0f;
-  }
   const f32 R = Range(false);
   static cUnit* dependent[64][kDependentCapacity];
   u32 counts[64] = {};
   FOR_EACH_LIVE_UNIT(u) {
-    if (u->m_nType != UNIT_FIGHTER || u->m_iBattle < 0 || HasUnlimitedRange(u) || u->m_nOwner >= 64) continue;
+    if (u->m_nType != UNIT_FIGHTER) continue;
+    u->m_fSuppliedStrength = 1.0f;
+    if (u->m_iBattle < 0 || HasUnlimitedRange(u) || u->m_nOwner >= 64) continue;
     f32 at[3], d = AIR_BASE_NOTHING_FOUND;
     PoolHandle c = 0;
     // Airstrips only: a bomber's search is the airstrip search.
@@ -164,27 +163,35 @@ void AllocateFighterSupport() {
     if (counts[u->m_nOwner] < kDependentCapacity) dependent[u->m_nOwner][counts[u->m_nOwner]++] = u;
   }
   const cAirBaseLists& l = g_AirBaseLists;
+  static cUnit* attached[AIR_BASE_CARRIER_CAPACITY][kFightersPerCarrier];
+  static u32 attachedCount[AIR_BASE_CARRIER_CAPACITY];
+  static u32 order[AIR_BASE_CARRIER_CAPACITY];
   for (i32 p = 0; p < 64; ++p) {
     if (counts[p] == 0) continue;
     for (u32 i = 0; i < counts[p]; ++i) dependent[p][i]->m_fSuppliedStrength = 0.0f;
     const u32 nc = l.m_anCarrierCount[p];
-    std::vector<std::vector<cUnit*>> attached(nc);
     for (u32 c = 0; c < nc; ++c) {
       const f32* cp = l.m_aafCarriers[l.m_anFirstCarrier[p] + c];
-      for (u32 i = 0; i < counts[p] && attached[c].size() < kFightersPerCarrier; ++i)
-        if (Dist3(cp, dependent[p][i]->m_afPosition) < R) attached[c].push_back(dependent[p][i]);
+      u32& n = attachedCount[c];
+      n = 0;
+      for (u32 i = 0; i < counts[p] && n < kFightersPerCarrier; ++i)
+        if (Dist3(cp, dependent[p][i]->m_afPosition) < R) attached[c][n++] = dependent[p][i];
     }
-    std::vector<u32> order(nc);
-    for (u32 c = 0; c < nc; ++c) order[c] = c;
-    std::stable_sort(order.begin(), order.end(), [&](u32 a, u32 b) { return attached[a].size() < attached[b].size(); });
-    for (u32 c : order) {
+    // The carriers with the fewest fighters first, of equal counts in list order.
+    u32 ordered = 0;
+    for (u32 size = 0; size <= kFightersPerCarrier; ++size)
+      for (u32 c = 0; c < nc; ++c)
+        if (attachedCount[c] == size) order[ordered++] = c;
+    for (u32 o = 0; o < ordered; ++o) {
+      const u32 c = order[o];
       f32 budget = 2.0f;
       while (budget > 0.001f) {
         u32 below = 0;
-        for (cUnit* f : attached[c]) below += f->m_fSuppliedStrength < f->m_fStrength;
+        for (u32 k = 0; k < attachedCount[c]; ++k) below += attached[c][k]->m_fSuppliedStrength < attached[c][k]->m_fStrength;
         if (below == 0) break;
         const f32 share = budget / f32(below);
-        for (cUnit* f : attached[c]) {
+        for (u32 k = 0; k < attachedCount[c]; ++k) {
+          cUnit* f = attached[c][k];
           if (!(f->m_fSuppliedStrength < f->m_fStrength)) continue;
           const f32 add = std::min(share, f->m_fStrength - f->m_fSuppliedStrength);
           f->m_fSuppliedStrength += add;

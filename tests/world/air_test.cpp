@@ -213,6 +213,21 @@ TEST_F(AirTest, FighterSupportFromCarriers) {
     BuildAirBaseLists();
     for (cUnit* f : fs) EXPECT_NEAR(f->m_fSuppliedStrength, k.expect, 1e-5f) << k.what;
   }
+  // The carrier with fewer fighters gives first: the lone one of the second carrier is filled
+  // there, and the first carrier's 2.0 goes to the other two alone.
+  {
+    ClearUnitPoolAtLevelEnd();
+    ArmyAt(UNIT_CARRIER, 1, c);
+    f32 west[3], east[3], second[3];
+    AtChord(0.6f * kFighterR, west, -1.0f);
+    AtChord(0.3f * kFighterR, east);
+    AtChord(1.5f * kFighterR, second, -1.0f);
+    std::vector<cUnit*> fs = {ArmyAt(UNIT_FIGHTER, 1, west), ArmyAt(UNIT_FIGHTER, 1, east), ArmyAt(UNIT_FIGHTER, 1, east)};
+    ArmyAt(UNIT_CARRIER, 1, second);
+    for (cUnit* f : fs) f->m_iBattle = 3;
+    BuildAirBaseLists();
+    for (cUnit* f : fs) EXPECT_NEAR(f->m_fSuppliedStrength, 1.0f, 1e-5f) << "two carriers";
+  }
   // Beyond every carrier's reach: nothing; outside a battle: full.
   ClearUnitPoolAtLevelEnd();
   f32 far[3];
