@@ -45,7 +45,7 @@ struct cSweepMemory {
   u32 count = 0;
   u16 list[ROUTE_VISIBLE_CAPACITY];
 };
-constexpr u32 kSweepMemories = 4;
+constexpr u32 kSweepMemories = 8;
 
 // visible vertices and its route cache. Sized once when the map is loaded.
 struct cRouteSlot {
@@ -78,8 +78,9 @@ struct cRouteSlot {
   cRouteCounters counters{};
   u32 cacheTime = 0;
   // The last few whole-map sweeps of the searches: a search's ends are often those of one just
-  // before (armies following one target plan to the same point, tick after tick). The graph stays
-  // as it is until the next load, which forgets them.
+  // before (armies following one target plan to the same point, tick after tick; enough are kept
+  // that the starts of a few such searches do not push the target's out). The graph stays as it
+  // is until the next load, which forgets them.
   cSweepMemory sweeps[kSweepMemories];
   u32 sweepUses = 0;
 };
