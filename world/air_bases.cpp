@@ -267,8 +267,6 @@ bool FindNearestAirBase(i32 player, const f32 pos[3], bool bomber, f32 basePos[3
   const cAirBaseLists& l = g_AirBaseLists;
   if (player >= 0 && player < 64 && g_aPlayers[player].m_nKind != PLAYER_NONE) {
     for (i32 p = 0; p < 64; ++p) {
-      // A player without bases of the kind is passed over before its relations are looked up.
-      if (l.m_anAirstripCount[p] == 0 && (bomber || l.m_anCarrierCount[p] == 0)) continue;
       if (!ServesAsAirBaseOwner(p, player)) continue;
       for (u32 k = 0; k < l.m_anAirstripCount[p]; ++k) {
         const f32* b = l.m_aafAirstrips[l.m_anFirstAirstrip[p] + k];
