@@ -194,15 +194,13 @@ void ClampBattleTimesToNow(i32) {
 }
 
 static void ComputeBattleStrengthFactors() {
-  // No facility moves here: the queries read a packed copy of their grid.
-  PackFacilityGrid();
   FOR_EACH_LIVE_UNIT(u) {
     u->m_fCombatFactor = (InRegion(u) && MoveClass(u) == MOVE_SEA) ? 0.5f : 1.0f;
     u->m_nFlagsC &= ~UNIT_C_NEAR_FRIENDLY_CITY;
     if (u->m_nType != UNIT_INFANTRY) continue;
     i32 n = 0;
     cFacility** list = nullptr;
-    FindFacilitiesWithinRadiusPacked(u->m_afPosition, &n, &list, 0.007853982f);
+    FindFacilitiesWithinRadius(u->m_afPosition, &n, &list, 0.007853982f);
     for (i32 i = 0; i < n; ++i) {
       if (list[i]->m_nType != FACILITY_CITY || Rel(u->m_nOwner, list[i]->m_nOwner) < RELATION_ALLIED) continue;
       u->m_fCombatFactor += 1.0f;
@@ -620,15 +618,13 @@ static void CaptureFacilities(i32 slot) {
   static u8 defended[FACILITY_POOL_COUNT];
   std::memset(defended, 0, sizeof(defended));
   SetSkillCavalryCity(0);
-  // Capturing changes owners, never places: the queries read a packed copy of the grid.
-  PackFacilityGrid();
   FOR_EACH_LIVE_UNIT(u) {
     bool infantry = u->m_nType == UNIT_INFANTRY;
     bool skillArmor = u->m_nType == UNIT_CAVALRY && i32(u->m_nOwner) == g_iLocalPlayer && DoesSkillWantCavalryCity();
     if (!(infantry || skillArmor) || u->m_iBattle >= 0 || !u->IsIdle(slot) || u->IsCarried() || u->m_fStrength <= 0) continue;
     i32 n = 0;
     cFacility** list = nullptr;
-    FindFacilitiesWithinRadiusPacked(u->m_afPosition, &n, &list, 0.007853982f);
+    FindFacilitiesWithinRadius(u->m_afPosition, &n, &list, 0.007853982f);
     for (i32 i = 0; i < n; ++i) {
       cFacility* f = list[i];
       i32 fi = g_FacilityPool.IndexOfMemory(f);

@@ -190,48 +190,6 @@ void FindUnitsNearUnitPacked(const cUnit* unit, i32* count, cUnit*** out, f32 ra
   *out = g_apNearResults;
 }
 
-namespace {
-struct cPackedFacility {
-  f32 pos[3];
-  cFacility* facility;
-};
-cPackedFacility g_aPackedFacilities[FACILITY_POOL_COUNT];
-u16 g_anPackedFacilityStart[FACILITY_GRID_SIDE * FACILITY_GRID_SIDE + 1];
-}  // namespace
-
-void PackFacilityGrid() {
-  u32 n = 0;
-  for (i32 cell = 0; cell < FACILITY_GRID_SIDE * FACILITY_GRID_SIDE; ++cell) {
-    g_anPackedFacilityStart[cell] = u16(n);
-    for (cFacility* f = g_apFacilityGrid[cell]; f && n < FACILITY_POOL_COUNT; f = f->m_pGridNext) {
-      Copy3(g_aPackedFacilities[n].pos, f->m_afPosition);
-      g_aPackedFacilities[n++].facility = f;
-    }
-  }
-  g_anPackedFacilityStart[FACILITY_GRID_SIDE * FACILITY_GRID_SIDE] = u16(n);
-}
-
-void FindFacilitiesWithinRadiusPacked(const f32 p[3], i32* count, cFacility*** out, f32 radius) {
-  const i32 side = FACILITY_GRID_SIDE;
-  i32 r0 = GridCell(p[2] - radius, side), r1 = GridCell(p[2] + radius, side);
-  i32 c0 = GridCell(p[0] - radius, side), c1 = GridCell(p[0] + radius, side);
-  const f32 reach = radius * 1.0001f + 1e-12f;  // as for the armies
-  i32 n = 0;
-  for (i32 c = c0; c <= c1; ++c)
-    for (i32 row = r0; row <= r1; ++row) {
-      const i32 cell = row * side + c;
-      for (u32 k = g_anPackedFacilityStart[cell], e = g_anPackedFacilityStart[cell + 1]; k < e; ++k) {
-        const cPackedFacility& f = g_aPackedFacilities[k];
-        if (std::fabs(f.pos[0] - p[0]) > reach || std::fabs(f.pos[1] - p[1]) > reach ||
-            std::fabs(f.pos[2] - p[2]) > reach)
-          continue;
-        if (Dist3(f.pos, p) <= radius) g_apFacilityResults[n++] = f.facility;
-      }
-    }
-  *count = n;
-  *out = g_apFacilityResults;
-}
-
 void FindFacilitiesWithinRadius(const f32 p[3], i32* count, cFacility*** out, f32 radius) {
   i32 n = 0;
   WalkCells(g_apFacilityGrid, FACILITY_GRID_SIDE, p, radius, [&](cFacility* f) {

@@ -27,7 +27,3 @@ void FindFacilitiesWithinRadius(const f32 p[3], i32* count, cFacility*** out, f3
 void PackUnitGrid(bool (*keep)(const cUnit*) = nullptr);
 void FindUnitsWithinRadiusPacked(const f32 p[3], i32* count, cUnit*** out, f32 radius);
 void FindUnitsNearUnitPacked(const cUnit* unit, i32* count, cUnit*** out, f32 radius);
-// The same for the facility grid: the facilities' positions in chain order, for a run of queries
-// while no facility moves, comes or goes.
-void PackFacilityGrid();
-void FindFacilitiesWithinRadiusPacked(const f32 p[3], i32* count, cFacility*** out, f32 radius);

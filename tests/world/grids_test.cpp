@@ -162,28 +162,4 @@ TEST_F(WorldTest, PackedQueriesMatchThePlainOnes) {
     }
     EXPECT_GT(found, 10000);  // the fixture's heaps give the queries plenty to report
   }
-  // The facilities likewise, around the armies' heaps.
-  for (int i = 0; i < 600; ++i) {
-    const cUnit* near = all[size_t(i) * 2 + 1];
-    if (!near) continue;
-    cFacility* f = Facility(FACILITY_CITY, u32(i), i % 50 == 0 ? OWNER_OUT_OF_PLAY : 1, 0, 0);
-    f32 p[3];
-    for (int k = 0; k < 3; ++k) p[k] = near->m_afPosition[k] + 0.01f * d(rng);
-    Normalise3(p);
-    f->SetPosition(p);
-  }
-  RebuildFacilityGrid();
-  PackFacilityGrid();
-  i32 facilitiesFound = 0;
-  FOR_EACH_LIVE_UNIT(u) {
-    i32 n = 0, m = 0;
-    cFacility** plain = nullptr;
-    cFacility** packed = nullptr;
-    FindFacilitiesWithinRadius(u->m_afPosition, &n, &plain, 0.007853982f);
-    const std::vector<cFacility*> want(plain, plain + n);
-    FindFacilitiesWithinRadiusPacked(u->m_afPosition, &m, &packed, 0.007853982f);
-    EXPECT_EQ(want, std::vector<cFacility*>(packed, packed + m)) << "facilities near " << u_i;
-    facilitiesFound += m;
-  }
-  EXPECT_GT(facilitiesFound, 1000);
 }
