@@ -366,20 +366,11 @@ static bool CanMeetByMedium(const cUnit* u, const cUnit* v) {
 }
 
 static bool StartBattles(i32 slot) {
-  // Until the first battle starts (and the pass ends) no army moves and the grid stays: the
-  // queries read a packed copy of it, made when the first is asked, without the armies the loop
-  // below would pass over whoever asks.
-  bool packed = false;
-  auto mayMeet = [](const cUnit* v) {
-    return !v->IsCarried() && g_abMayStart[g_UnitPool.IndexOfMemory(v)] && v->m_iBattle < 0 && !v->IsPlane();
-  };
   FOR_EACH_LIVE_UNIT(u) {
     if (!g_abMayStart[u_i] || u->m_iBattle >= 0 || u->IsCarried() || u->IsPlane() || u->m_fStrength <= 0) continue;
-    if (!packed) PackUnitGrid(mayMeet);
-    packed = true;
     i32 n = 0;
     cUnit** list = nullptr;
-    FindUnitsWithinRadiusPacked(u->m_afPosition, &n, &list, BATTLE_START_DISTANCE);
+    FindUnitsWithinRadius(u->m_afPosition, &n, &list, BATTLE_START_DISTANCE);
     for (i32 k = 0; k < n; ++k) {
       cUnit* v = list[k];
       if (v == u || u->m_iBattle >= 0) continue;

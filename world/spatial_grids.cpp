@@ -170,15 +170,6 @@ void PackUnitGrid(bool (*keep)(const cUnit*)) {
   g_anPackedStart[UNIT_GRID_SIDE * UNIT_GRID_SIDE] = u16(n);
 }
 
-void FindUnitsWithinRadiusPacked(const f32 p[3], i32* count, cUnit*** out, f32 radius) {
-  i32 n = 0;
-  WalkPackedCells(p, radius, [&](const cPackedArmy& a) {
-    if (Dist3(a.pos, p) <= radius) g_apUnitResults[n++] = a.unit;
-  });
-  *count = n;
-  *out = g_apUnitResults;
-}
-
 void FindUnitsNearUnitPacked(const cUnit* unit, i32* count, cUnit*** out, f32 radius) {
   i32 n = 0;
   const i32 own = g_UnitPool.IndexOfMemory(unit);

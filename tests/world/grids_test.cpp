@@ -98,9 +98,9 @@ TEST_F(WorldTest, ClearedPoolsLeaveNoStaleGridEntries) {
   }
 }
 
-// The packed queries report what the plain ones do, in their order, also where the grid has gone
+// The packed query reports what the plain one does, in its order, also where the grid has gone
 // stale since its rebuild: armies moved out of their cells, destroyed, made in freed slots.
-TEST_F(WorldTest, PackedQueriesMatchThePlainOnes) {
+TEST_F(WorldTest, PackedNearQueryMatchesThePlainOne) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<f32> d(-1.0f, 1.0f);
   std::vector<cUnit*> all;
@@ -153,13 +153,9 @@ TEST_F(WorldTest, PackedQueriesMatchThePlainOnes) {
         const std::vector<cUnit*> plainNear = kept(plain, n);
         FindUnitsNearUnitPacked(u, &m, &packed, r);
         EXPECT_EQ(plainNear, std::vector<cUnit*>(packed, packed + m)) << "near " << u_i << " radius " << r;
-        FindUnitsWithinRadius(u->m_afPosition, &n, &plain, r);
-        const std::vector<cUnit*> plainWithin = kept(plain, n);
-        FindUnitsWithinRadiusPacked(u->m_afPosition, &m, &packed, r);
-        EXPECT_EQ(plainWithin, std::vector<cUnit*>(packed, packed + m)) << "within " << u_i << " radius " << r;
         found += m;
       }
     }
-    EXPECT_GT(found, 10000);  // the fixture's heaps give the queries plenty to report
+    EXPECT_GT(found, 2000);  // the fixture's heaps give the queries plenty to report
   }
 }
