@@ -9,6 +9,9 @@
 
 namespace {
 cUnit* g_apUnitGrid[UNIT_GRID_SIDE * UNIT_GRID_SIDE];
+// The cells whose chain is not empty, in the order the rebuild first filled them.
+u16 g_anUsedCells[UNIT_POOL_COUNT];
+u32 g_nUsedCells = 0;
 cFacility* g_apFacilityGrid[FACILITY_GRID_SIDE * FACILITY_GRID_SIDE];
 cUnit* g_apUnitResults[UNIT_POOL_COUNT];
 cUnit* g_apNearResults[UNIT_POOL_COUNT];
@@ -38,7 +41,10 @@ void InitSpatialGrids() {
   ClearFacilityGrid();
 }
 
-void ClearUnitGrid() { std::memset(g_apUnitGrid, 0, sizeof(g_apUnitGrid)); }
+void ClearUnitGrid() {
+  std::memset(g_apUnitGrid, 0, sizeof(g_apUnitGrid));
+  g_nUsedCells = 0;
+}
 void ClearFacilityGrid() { std::memset(g_apFacilityGrid, 0, sizeof(g_apFacilityGrid)); }
 
 void RebuildUnitGrid() {
@@ -46,6 +52,7 @@ void RebuildUnitGrid() {
   FOR_EACH_LIVE_UNIT(u) {
     i32 cell = GridCell(u->m_afPosition[2], UNIT_GRID_SIDE) * UNIT_GRID_SIDE + GridCell(u->m_afPosition[0], UNIT_GRID_SIDE);
     u->m_pGridNext = g_apUnitGrid[cell];
+    if (!u->m_pGridNext && g_nUsedCells < UNIT_POOL_COUNT) g_anUsedCells[g_nUsedCells++] = u16(cell);
     g_apUnitGrid[cell] = u;
   }
 }
@@ -97,7 +104,8 @@ void FindEnemyUnitsNearUnit(const cUnit* unit, i32* count, cUnit*** out, f32 rad
 }
 
 namespace {
-// The packed chains: cell k's armies are g_aPacked[g_anPackedStart[k]] up to g_anPackedStart[k + 1].
+// The packed chains: the armies of a cell whose chain is not empty are g_aPacked[g_anPackedStart[k]]
+// up to g_anPackedEnd[k] (the others' entries are not written).
 struct cPackedArmy {
   f32 pos[3];
   i16 slot;
@@ -105,7 +113,8 @@ struct cPackedArmy {
   cUnit* unit;
 };
 cPackedArmy g_aPacked[UNIT_POOL_COUNT];
-u16 g_anPackedStart[UNIT_GRID_SIDE * UNIT_GRID_SIDE + 1];
+u16 g_anPackedStart[UNIT_GRID_SIDE * UNIT_GRID_SIDE];
+u16 g_anPackedEnd[UNIT_GRID_SIDE * UNIT_GRID_SIDE];
 
 // Walks the packed cells covering a radius in the plain walk's order, handing on the armies that
 // may lie within it. An army whose difference on one axis passes the radius by a ten-thousandth
@@ -120,7 +129,8 @@ void WalkPackedCells(const f32 p[3], f32 r, F&& visit) {
   for (i32 c = c0; c <= c1; ++c)
     for (i32 row = r0; row <= r1; ++row) {
       const i32 cell = row * side + c;
-      for (u32 k = g_anPackedStart[cell], e = g_anPackedStart[cell + 1]; k < e; ++k) {
+      if (!g_apUnitGrid[cell]) continue;
+      for (u32 k = g_anPackedStart[cell], e = g_anPackedEnd[cell]; k < e; ++k) {
         const cPackedArmy& a = g_aPacked[k];
         if (std::fabs(a.pos[0] - p[0]) > reach || std::fabs(a.pos[1] - p[1]) > reach ||
             std::fabs(a.pos[2] - p[2]) > reach)
@@ -153,7 +163,8 @@ void PackUnitGrid(bool (*keep)(const cUnit*)) {
     if (!(u->m_fStrength > 0.0f) || (keep && !keep(u))) a.unit = nullptr;
   }
   u32 n = 0;
-  for (i32 cell = 0; cell < UNIT_GRID_SIDE * UNIT_GRID_SIDE; ++cell) {
+  for (u32 k = 0; k < g_nUsedCells; ++k) {
+    const u32 cell = g_anUsedCells[k];
     g_anPackedStart[cell] = u16(n);
     i32 s = slotOf(g_apUnitGrid[cell]);
     while (s >= 0 && n < UNIT_POOL_COUNT) {
@@ -166,8 +177,8 @@ void PackUnitGrid(bool (*keep)(const cUnit*)) {
       if (read[s].unit) g_aPacked[n++] = read[s];
       s = next[s];
     }
+    g_anPackedEnd[cell] = u16(n);
   }
-  g_anPackedStart[UNIT_GRID_SIDE * UNIT_GRID_SIDE] = u16(n);
 }
 
 void FindUnitsNearUnitPacked(const cUnit* unit, i32* count, cUnit*** out, f32 radius) {
