@@ -116,12 +116,13 @@ cPackedArmy g_aPacked[UNIT_POOL_COUNT];
 u16 g_anPackedStart[UNIT_GRID_SIDE * UNIT_GRID_SIDE];
 u16 g_anPackedEnd[UNIT_GRID_SIDE * UNIT_GRID_SIDE];
 
-// Walks the packed cells covering a radius in the plain walk's order, handing on the armies that
-// may lie within it. An army whose difference on one axis passes the radius by a ten-thousandth
-// is surely outside: the exact test squares, adds and roots that same difference, losing far less.
-// (The hair added keeps the square of a difference that passes it clear of underflow.)
-template <class F>
-void WalkPackedCells(const f32 p[3], f32 r, F&& visit) {
+// Walks the packed cells covering a radius in the plain walk's order, handing on the armies the
+// filter takes that may lie within it (the filter first: it is cheaper). An army whose difference
+// on one axis passes the radius by a ten-thousandth is surely outside: the exact test squares,
+// adds and roots that same difference, losing far less. (The hair added keeps the square of a
+// difference that passes it clear of underflow.)
+template <class T, class F>
+void WalkPackedCells(const f32 p[3], f32 r, T&& take, F&& visit) {
   const i32 side = UNIT_GRID_SIDE;
   i32 r0 = GridCell(p[2] - r, side), r1 = GridCell(p[2] + r, side);
   i32 c0 = GridCell(p[0] - r, side), c1 = GridCell(p[0] + r, side);
@@ -132,7 +133,7 @@ void WalkPackedCells(const f32 p[3], f32 r, F&& visit) {
       if (!g_apUnitGrid[cell]) continue;
       for (u32 k = g_anPackedStart[cell], e = g_anPackedEnd[cell]; k < e; ++k) {
         const cPackedArmy& a = g_aPacked[k];
-        if (std::fabs(a.pos[0] - p[0]) > reach || std::fabs(a.pos[1] - p[1]) > reach ||
+        if (!take(a) || std::fabs(a.pos[0] - p[0]) > reach || std::fabs(a.pos[1] - p[1]) > reach ||
             std::fabs(a.pos[2] - p[2]) > reach)
           continue;
         visit(a);
@@ -185,9 +186,12 @@ void FindUnitsNearUnitPacked(const cUnit* unit, i32* count, cUnit*** out, f32 ra
   i32 n = 0;
   const i32 own = g_UnitPool.IndexOfMemory(unit);
   const f32* p = unit->m_afPosition;
-  WalkPackedCells(p, radius, [&](const cPackedArmy& a) {
-    if (a.slot > own && a.owner == unit->m_nOwner && Dist3(a.pos, p) <= radius) g_apNearResults[n++] = a.unit;
-  });
+  const u8 owner = unit->m_nOwner;
+  WalkPackedCells(
+      p, radius, [&](const cPackedArmy& a) { return a.slot > own && a.owner == owner; },
+      [&](const cPackedArmy& a) {
+        if (Dist3(a.pos, p) <= radius) g_apNearResults[n++] = a.unit;
+      });
   *count = n;
   *out = g_apNearResults;
 }
