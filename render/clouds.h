@@ -6,6 +6,7 @@
 #include "core/types.h"
 
 struct sGpuImage;
+struct cSpriteVertex;
 
 enum : i32 {
   CLOUD_COUNT = 700,
@@ -49,9 +50,9 @@ void CloudFieldTexture_OnD3D10DestroyDevice();
 f32 GetCloudSize(i32 index);
 i32 GetCloudPassCount(i32 index);
 i32 GetCloudAtlasCell(i32 index, i32 pass);
-// Writes the sprite quads of one pass of a cloud (1, 2 or 4 copies × 6 vertices of 10 floats);
-// returns the number of quads.
-i32 BuildCloudSpriteQuads(const cCloud& cloud, f32 size, f32 rotation, i32 atlasCell, f32* out);
+// Writes the sprite quads of one pass of a cloud (1, 2 or 4 copies, each its four corners; its two
+// triangles are corners 0 1 2 and 3 2 1); returns the number of quads.
+i32 BuildCloudSpriteQuads(const cCloud& cloud, f32 size, f32 rotation, i32 atlasCell, cSpriteVertex* out);
 // Moves every cloud by one frame's wind (k = zoom factor × step × 0.2).
 void MoveClouds(f32 k);
 // The wind-field point of a globe point.
@@ -77,6 +78,8 @@ class cCloudOccupancy {
   // the cells it touches within reach of its centre (in halves of its side; below 0 it marks nothing)
   // for the levels given (CLOUD_LEVEL_...).
   void MarkSprite(f32 x, f32 y, f32 size, f32 rotation, f32 reach, u8 levels = CLOUD_LEVELS);
+  // The same for both levels at once, each within its own reach (below 0: that level not marked).
+  void MarkSpriteLevels(f32 x, f32 y, f32 size, f32 rotation, f32 reachLow, f32 reachHigh);
   // Whether any cell the box of texture coordinates touches (any range: it wraps) is marked for a level.
   bool AnyInBox(f32 u0, f32 v0, f32 u1, f32 v1, u8 levels = CLOUD_LEVELS) const;
   bool IsMarked(i32 cellX, i32 cellY, u8 levels = CLOUD_LEVELS) const {
@@ -104,6 +107,8 @@ class cCloudSpriteReach {
   // reach the level anywhere; 2 (the whole quad) when nothing is known. size: the quad's half diagonal
   // in cloud space, targetTexels: the painted target's width.
   f32 Reach(i32 atlasCell, f32 size, f32 alpha, u32 targetTexels, u8 level = CLOUD_LEVEL_LOW) const;
+  // Both levels' reach at once.
+  void ReachLevels(i32 atlasCell, f32 size, f32 alpha, u32 targetTexels, f32* low, f32* high) const;
   // The least atlas byte from which a sprite of alpha may paint a layer's level (256: none).
   static i32 LeastShownTexel(f32 alpha, u8 level = CLOUD_LEVEL_LOW);
 
