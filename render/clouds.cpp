@@ -213,18 +213,6 @@ void cCloudOccupancy::MarkSpriteLevels(f32 x, f32 y, f32 size, f32 rotation, f32
   }
 }
 
-bool cCloudOccupancy::AnyInBox(f32 u0, f32 v0, f32 u1, f32 v1, u8 levels) const {
-  if (!std::isfinite(u0) || !std::isfinite(v0) || !std::isfinite(u1) || !std::isfinite(v1)) return true;
-  if (std::fabs(u0) > 1e6f || std::fabs(v0) > 1e6f || std::fabs(u1) > 1e6f || std::fabs(v1) > 1e6f) return true;
-  constexpr f32 kN = f32(kCells);
-  const i32 i0 = i32(std::floor(u0 * kN)), i1 = std::min(i32(std::floor(u1 * kN)), i0 + kCells - 1);
-  const i32 j0 = i32(std::floor(v0 * kN)), j1 = std::min(i32(std::floor(v1 * kN)), j0 + kCells - 1);
-  for (i32 j = j0; j <= j1; ++j)
-    for (i32 i = i0; i <= i1; ++i)
-      if ((m_aCells[Index(i, j)] & levels) != 0) return true;
-  return false;
-}
-
 namespace {
 constexpr f32 kTwoPi = 6.2831853f;
 constexpr i32 kTextureCloudsDetail = 30;
@@ -357,8 +345,8 @@ void MoveClouds(f32 k) {
     const f32 h = GetCloudSize(i) * 0.5f;
     const f32 fx = (c.x + 1.0f) * 0.5f, fy = (c.y + 1.0f) * 0.5f;
     const f32 pts[4][2] = {{fx - h, fy}, {fx + h, fy}, {fx, fy - h}, {fx, fy + h}};  // L R B T
-    f32 u[4], v[4], p;
-    for (int s = 0; s < 4; ++s) SampleWindField(Wrap01(pts[s][0]), Wrap01(pts[s][1]), &u[s], &v[s], &p);
+    f32 u[4], v[4];
+    for (int s = 0; s < 4; ++s) SampleWindField(Wrap01(pts[s][0]), Wrap01(pts[s][1]), &u[s], &v[s]);
     c.rotation += (u[2] - u[3] + v[0] - v[1]) * k / h * cls.rotationFactor * 0.025f;
     if (!std::isfinite(c.rotation)) c.rotation = 0.0f;
     if (c.rotation < 0.0f) c.rotation += kTwoPi;

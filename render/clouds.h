@@ -1,6 +1,8 @@
 #pragma once
 // The clouds: 700 sprites moved, turned and faded by the wind field and painted into one of two cloud
 // targets while the other is shown; half of them each frame.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "core/types.h"
@@ -81,12 +83,27 @@ class cCloudOccupancy {
   // The same for both levels at once, each within its own reach (below 0: that level not marked).
   void MarkSpriteLevels(f32 x, f32 y, f32 size, f32 rotation, f32 reachLow, f32 reachHigh);
   // Whether any cell the box of texture coordinates touches (any range: it wraps) is marked for a level.
-  bool AnyInBox(f32 u0, f32 v0, f32 u1, f32 v1, u8 levels = CLOUD_LEVELS) const;
+  bool AnyInBox(f32 u0, f32 v0, f32 u1, f32 v1, u8 levels = CLOUD_LEVELS) const {
+    if (!std::isfinite(u0) || !std::isfinite(v0) || !std::isfinite(u1) || !std::isfinite(v1)) return true;
+    if (std::fabs(u0) > 1e6f || std::fabs(v0) > 1e6f || std::fabs(u1) > 1e6f || std::fabs(v1) > 1e6f) return true;
+    constexpr f32 kN = f32(kCells);
+    const i32 i0 = FloorOf(u0 * kN), i1 = std::min(FloorOf(u1 * kN), i0 + kCells - 1);
+    const i32 j0 = FloorOf(v0 * kN), j1 = std::min(FloorOf(v1 * kN), j0 + kCells - 1);
+    for (i32 j = j0; j <= j1; ++j)
+      for (i32 i = i0; i <= i1; ++i)
+        if ((m_aCells[Index(i, j)] & levels) != 0) return true;
+    return false;
+  }
   bool IsMarked(i32 cellX, i32 cellY, u8 levels = CLOUD_LEVELS) const {
     return (m_aCells[Index(cellX, cellY)] & levels) != 0;
   }
 
  private:
+  // std::floor to an integer for |x| below 2^31 (the boxes' coordinates are kept far below).
+  static i32 FloorOf(f32 x) {
+    const i32 t = i32(x);
+    return f32(t) > x ? t - 1 : t;
+  }
   static i32 Index(i32 x, i32 y) {
     return (y & (kCells - 1)) * kCells + (x & (kCells - 1));
   }

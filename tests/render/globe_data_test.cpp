@@ -516,6 +516,36 @@ TEST(Clouds, OccupancyOfBothLevelsAtOnceEqualsEachOnItsOwn) {
   EXPECT_GT(marked, 100000);
 }
 
+// A box's cells are those std::floor gives its corners, wrapped: boxes anywhere (below zero, over the
+// seams, on cell edges, wider than the picture) against a few marked cells.
+TEST(Clouds, OccupancyBoxesReachTheCellsTheirCornersFloorTo) {
+  constexpr i32 N = cCloudOccupancy::kCells;
+  cCloudOccupancy o;
+  o.Clear();
+  o.MarkSprite(0.3f, -0.6f, 0.02f, 0.4f, 2.0f);
+  o.MarkSprite(-0.99f, 0.99f, 0.03f, 1.0f, 2.0f, CLOUD_LEVEL_HIGH);
+  std::mt19937 random(3);
+  auto coordinate = [&] {
+    const f32 x = std::uniform_real_distribution<f32>(-3.0f, 3.0f)(random);
+    return random() % 4 == 0 ? std::round(x * N) / N : x;  // a quarter on cell edges
+  };
+  i32 hits = 0;
+  for (int n = 0; n < 20000; ++n) {
+    const f32 u0 = coordinate(), v0 = coordinate();
+    const f32 u1 = u0 + (n % 100 == 0 ? 1.5f : std::fabs(coordinate()) * 0.05f);
+    const f32 v1 = v0 + std::fabs(coordinate()) * 0.05f;
+    const u8 levels = u8(1 + n % 3);
+    const i32 i0 = i32(std::floor(u0 * N)), i1 = std::min(i32(std::floor(u1 * N)), i0 + N - 1);
+    const i32 j0 = i32(std::floor(v0 * N)), j1 = std::min(i32(std::floor(v1 * N)), j0 + N - 1);
+    bool any = false;
+    for (i32 j = j0; j <= j1; ++j)
+      for (i32 i = i0; i <= i1; ++i) any = any || o.IsMarked(i & (N - 1), j & (N - 1), levels);
+    ASSERT_EQ(o.AnyInBox(u0, v0, u1, v1, levels), any) << u0 << " " << v0 << " " << u1 << " " << v1;
+    hits += any;
+  }
+  EXPECT_GT(hits, 200);
+}
+
 // The reach of a sprite's atlas cell: from its bright texels out by the lookups' texel at every level it
 // may be sampled from, none for an alpha that keeps it below the level, the whole quad when unknown.
 TEST(Clouds, SpriteReachFollowsTheAtlasTexels) {
