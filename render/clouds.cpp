@@ -202,8 +202,26 @@ void cCloudOccupancy::MarkSpriteLevels(f32 x, f32 y, f32 size, f32 rotation, f32
     const f32 dv = (f32(j) + 0.5f) / kN - vc;
     const f32 dvAy = dv * ay, dvAx = dv * ax, dvSq = dv * dv;
     u8* row = m_aCells + Index(0, j);
+    // The row's stretch where the tests can pass, widened by an eighth of a cell each way (far more
+    // than their roundings move them); the tests below decide within it.
+    f64 lo = -1e30, hi = 1e30;
+    auto within = [&](f64 a, f64 middle) {  // |du a - middle| <= side
+      if (std::fabs(a) < 0.01) return;
+      const f64 l = (middle - side) / a, r = (middle + side) / a;
+      lo = std::max(lo, std::min(l, r));
+      hi = std::min(hi, std::max(l, r));
+    };
+    within(ax, -f64(dvAy));
+    within(-ay, -f64(dvAx));
+    const f64 disc = f64(std::max(discLow, discHigh));
+    const f64 across = std::sqrt(std::max(0.0, disc - f64(dvSq) + 1e-6 * disc));
+    lo = std::max(lo, -across) - 1.0 / 1024.0;
+    hi = std::min(hi, across) + 1.0 / 1024.0;
+    const f64 from = std::ceil((lo + f64(uc)) * f64(kN) - 0.5), to = std::floor((hi + f64(uc)) * f64(kN) - 0.5);
+    const i32 ia = from > f64(i0) ? (from > f64(i1) ? i1 + 1 : i32(from)) : i0;
+    const i32 ib = to < f64(i1) ? (to < f64(i0) ? i0 - 1 : i32(to)) : i1;
     // The second normal is the first turned a right angle: (-ay, ax); both reach the cell alike.
-    for (i32 i = i0; i <= i1; ++i) {
+    for (i32 i = ia; i <= ib; ++i) {
       const i32 n = i - i0;
       if (std::fabs(colAx[n] + dvAy) > side || std::fabs(-colAy[n] + dvAx) > side) continue;
       const f32 d2 = colSq[n] + dvSq;

@@ -493,7 +493,8 @@ TEST(Clouds, OccupancyOfBothLevelsAtOnceEqualsEachOnItsOwn) {
   i32 differing = 0, marked = 0;
   for (int n = 0; n < 3000; ++n) {
     const f32 size = n % 50 == 0 ? uniform(1.0f, 3.0f) : uniform(0.0f, 0.5f);
-    const f32 x = uniform(-1.2f, 1.2f), y = uniform(-1.2f, 1.2f), rotation = uniform(-1.0f, 13.0f);
+    const f32 x = uniform(-1.2f, 1.2f), y = uniform(-1.2f, 1.2f);
+    const f32 rotation = n % 10 == 0 ? 0.78539816f * f32(n / 10 % 9) : uniform(-1.0f, 13.0f);  // some square on
     const f32 low = kReaches[random() % 8], high = n % 3 == 0 ? low : kReaches[random() % 8];
     cCloudOccupancy o;
     o.Clear();
