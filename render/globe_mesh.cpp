@@ -1,12 +1,14 @@
 // The globe model files and the mesh tables built from them.
 #include "render/globe_mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "core/files.h"
 #include "render/globe_mesh_device_local.h"
+#include "render/render_math_local.h"
 #include "render/render_inputs_local.h"
 
 cGlobeModels g_GlobeModels;
@@ -188,6 +190,70 @@ void DescribeCloudShellSpans(const cGlobeMeshVertex* vertices, u32 vertexCount, 
   }
 }
 
+void SortGlobePatchTrianglesIntoCells(i32 segmentX, i32 segmentY, const std::vector<cGlobeMeshVertex>& vertices,
+                                      std::vector<u32>* indices, cGlobePatchCells* out) {
+  std::memset(out, 0, sizeof(*out));
+  for (auto& sphere : out->sphere) sphere[3] = -1.0f;
+  std::vector<u32>& in = *indices;
+  const u32 whole = u32(in.size() - in.size() % 3);
+  f32 centre[3];
+  GetGlobePatchCentre(segmentX, segmentY, centre);
+  // A triangle's cell is where its centroid lies in the patch's 12-degree square of azimuth and polar
+  // angle (wrapped round the seam); which cell it takes changes only how well the cells cull.
+  const f32 step = kGlobePatchStep;
+  const f32 azCentre = (f32(segmentX) + 0.5f) * step, polCentre = (f32(segmentY) + 0.5f) * step;
+  std::vector<u8> cellOf(whole / 3);
+  u32 counts[GLOBE_PATCH_CELLS] = {};
+  for (u32 t = 0; t < whole / 3; ++t) {
+    f32 p[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k)
+      for (int j = 0; j < 3; ++j) p[j] += vertices[in[3 * t + k]].position[j] * (1.0f / 3.0f);
+    for (int j = 0; j < 3; ++j) p[j] += centre[j];
+    f32 az, pol;
+    render_math::VectorToAngles(p, &az, &pol);
+    f32 da = az - azCentre;
+    if (da > 3.14159265f) da -= 6.2831853f;
+    if (da < -3.14159265f) da += 6.2831853f;
+    auto quarter = [&](f32 d) {
+      const f32 q = std::floor((d / step + 0.5f) * 4.0f);
+      return q < 0.0f ? 0 : (q > 3.0f ? 3 : i32(q));  // NaN: cell 0
+    };
+    const u8 c = u8(quarter(pol - polCentre) * 4 + quarter(da));
+    cellOf[t] = c;
+    ++counts[c];
+  }
+  for (i32 c = 0; c < GLOBE_PATCH_CELLS; ++c) out->first[c + 1] = out->first[c] + 3 * counts[c];
+  std::vector<u32> sorted(in.size());
+  u32 next[GLOBE_PATCH_CELLS];
+  std::memcpy(next, out->first, sizeof(next));
+  for (u32 t = 0; t < whole / 3; ++t) {
+    u32& at = next[cellOf[t]];
+    for (int k = 0; k < 3; ++k) sorted[at++] = in[3 * t + k];
+  }
+  for (u32 i = whole; i < in.size(); ++i) sorted[i] = in[i];
+  in.swap(sorted);
+  // Each cell's sphere: the middle of its vertices' box, out to the farthest of them.
+  for (i32 c = 0; c < GLOBE_PATCH_CELLS; ++c) {
+    if (out->first[c] == out->first[c + 1]) continue;
+    f32 lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (u32 i = out->first[c]; i < out->first[c + 1]; ++i)
+      for (int j = 0; j < 3; ++j) {
+        lo[j] = std::min(lo[j], vertices[in[i]].position[j]);
+        hi[j] = std::max(hi[j], vertices[in[i]].position[j]);
+      }
+    f32* sphere = out->sphere[c];
+    for (int j = 0; j < 3; ++j) sphere[j] = 0.5f * (lo[j] + hi[j]);
+    f32 r2 = 0.0f;
+    for (u32 i = out->first[c]; i < out->first[c + 1]; ++i) {
+      f32 d2 = 0.0f;
+      for (int j = 0; j < 3; ++j) d2 += (vertices[in[i]].position[j] - sphere[j]) * (vertices[in[i]].position[j] - sphere[j]);
+      r2 = std::max(r2, d2);
+    }
+    // A little more than the farthest vertex, for the float rounding of the test.
+    sphere[3] = std::sqrt(r2) * 1.001f + 0.01f;
+  }
+}
+
 void InitGlobeSurface() {
   BuildGlobePatchCentres();
   for (i32 x = 0; x < GLOBE_PATCHES_X; ++x)
@@ -199,6 +265,8 @@ void InitGlobeSurface() {
         g_GlobeModels.m_apVertexBuffer_Water[x][y][lod] = nullptr;
         g_GlobeModels.m_apIndexBuffer_Water[x][y][lod] = nullptr;
         g_GlobeModels.m_anIndexCount_Water[x][y][lod] = 0;
+        std::memset(&g_GlobeModels.m_aCells[x][y][lod], 0, sizeof(cGlobePatchCells));
+        std::memset(&g_GlobeModels.m_aCells_Water[x][y][lod], 0, sizeof(cGlobePatchCells));
       }
 }
 
@@ -243,12 +311,15 @@ static void StoreRecordBuffers(const cGlobeMeshRecord& r, i32 lod) {
   cGpuBuffer** ib;
   i32* count;
   const char* name;
+  cGlobePatchCells* cells = nullptr;
   if (r.kind == GLOBE_MESH_LAND) {
+    cells = &g_GlobeModels.m_aCells[x][y][lod];
     vb = &g_GlobeModels.m_apVertexBuffer[x][y][lod];
     ib = &g_GlobeModels.m_apIndexBuffer[x][y][lod];
     count = &g_GlobeModels.m_anIndexCount[x][y][lod];
     name = "m_apVertexBuffer[segmentX][segmentY][modelLod]";
   } else if (r.kind == GLOBE_MESH_WATER) {
+    cells = &g_GlobeModels.m_aCells_Water[x][y][lod];
     vb = &g_GlobeModels.m_apVertexBuffer_Water[x][y][lod];
     ib = &g_GlobeModels.m_apIndexBuffer_Water[x][y][lod];
     count = &g_GlobeModels.m_anIndexCount_Water[x][y][lod];
@@ -266,7 +337,13 @@ static void StoreRecordBuffers(const cGlobeMeshRecord& r, i32 lod) {
   GlobeMeshReleaseBuffer(vb);
   GlobeMeshReleaseBuffer(ib);
   *vb = GlobeMeshCreateVertexBuffer(r.vertices.data(), u32(r.vertices.size()), name);
-  *ib = GlobeMeshCreateIndexBuffer(r.indices.data(), u32(r.indices.size()), nullptr);
+  if (cells != nullptr) {
+    std::vector<u32> sorted = r.indices;
+    SortGlobePatchTrianglesIntoCells(i32(x), i32(y), r.vertices, &sorted, cells);
+    *ib = GlobeMeshCreateIndexBuffer(sorted.data(), u32(sorted.size()), nullptr);
+  } else {
+    *ib = GlobeMeshCreateIndexBuffer(r.indices.data(), u32(r.indices.size()), nullptr);
+  }
   *count = (*vb != nullptr && *ib != nullptr) ? i32(r.indices.size()) : 0;
 }
 

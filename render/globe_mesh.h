@@ -46,7 +46,22 @@ eGlobeRecordRead ReadGlobeMeshRecord(std::FILE* file, cGlobeMeshRecord* out, boo
 // Writes one record (the generator and tests use it).
 bool WriteGlobeMeshRecord(std::FILE* file, const cGlobeMeshRecord& record);
 
+// A patch's land or water triangles sorted by where they lie into 4 x 4 cells, each with a sphere round
+// its triangles' vertices: the surface draws only the cells inside the camera's view.
+constexpr i32 GLOBE_PATCH_CELLS = 16;
+struct cGlobePatchCells {
+  u32 first[GLOBE_PATCH_CELLS + 1];  // cell c's indices are [first[c], first[c + 1]); all 0: not sorted
+  f32 sphere[GLOBE_PATCH_CELLS][4];  // centre relative to the patch centre and radius; radius < 0: empty
+};
+// Sorts the triangles of patch (segmentX, segmentY) into its cells, keeping their order within a cell
+// and each triangle's own vertex order; a few indices past the last triangle stay at the end. Every
+// index must be below the vertex count.
+void SortGlobePatchTrianglesIntoCells(i32 segmentX, i32 segmentY, const std::vector<cGlobeMeshVertex>& vertices,
+                                      std::vector<u32>* indices, cGlobePatchCells* out);
+
 struct cGlobeModels {
+  cGlobePatchCells m_aCells[GLOBE_PATCHES_X][GLOBE_PATCHES_Y][2];
+  cGlobePatchCells m_aCells_Water[GLOBE_PATCHES_X][GLOBE_PATCHES_Y][2];
   cGpuBuffer* m_apVertexBuffer[GLOBE_PATCHES_X][GLOBE_PATCHES_Y][2];
   cGpuBuffer* m_apIndexBuffer[GLOBE_PATCHES_X][GLOBE_PATCHES_Y][2];
   i32 m_anIndexCount[GLOBE_PATCHES_X][GLOBE_PATCHES_Y][2];

@@ -64,8 +64,48 @@ void DrawMesh(cGpuBuffer* vb, cGpuBuffer* ib, i32 indexCount) {
   if (indexCount > 0 && BindMesh(vb, ib)) DrawBoundMeshPart(0, indexCount);
 }
 
+constexpr u32 kCellGapDrawnAlong = 768;  // indices
+bool s_bPatchCellCulling = true;
+
+// A patch's mesh, only the cells of it that the camera can see: runs of seen cells are one draw each.
+// The cells' spheres are tested where the vertex shader puts them (the patch centre, less the origin);
+// a close-up's shaken camera sees a little past its frustum, which the margin covers.
+void DrawPatchCells(cGpuBuffer* vb, cGpuBuffer* ib, i32 indexCount, const cGlobePatchCells& cells,
+                    const f32 patchCentre[3], const f32 origin[3], const cBaseCam* camera, f32 margin) {
+  if (indexCount <= 0) return;
+  if (!s_bPatchCellCulling || cells.first[GLOBE_PATCH_CELLS] == 0 ||
+      cells.first[GLOBE_PATCH_CELLS] > u32(indexCount)) {
+    DrawMesh(vb, ib, indexCount);
+    return;
+  }
+  bool bound = false;
+  u32 runStart = 0, runEnd = 0;  // the run of seen cells' indices waiting to be drawn
+  auto drawRun = [&] {
+    if (runEnd <= runStart) return;
+    if (!bound && !BindMesh(vb, ib)) return;
+    bound = true;
+    DrawBoundMeshPart(runStart, i32(runEnd - runStart));
+  };
+  for (i32 c = 0; c < GLOBE_PATCH_CELLS; ++c) {
+    const f32* sphere = cells.sphere[c];
+    if (!(sphere[3] >= 0.0f)) continue;
+    f32 centre[3];
+    for (int k = 0; k < 3; ++k) centre[k] = patchCentre[k] + sphere[k] - 400.0f * origin[k];
+    if (!camera->IsSphereInFrustum(centre, sphere[3] + margin)) continue;
+    // A short stretch of unseen cells costs less drawn along than a draw of its own.
+    if (runEnd <= runStart || cells.first[c] - runEnd > kCellGapDrawnAlong) {
+      drawRun();
+      runStart = cells.first[c];
+    }
+    runEnd = cells.first[c + 1];
+  }
+  drawRun();
+}
+
 f32 EyeDistance(const cBaseCam* camera) { return Length3(camera->eye); }
 }  // namespace
+
+void SetGlobePatchCellCulling(bool on) { s_bPatchCellCulling = on; }
 
 f32 GetLowCloudOpacity(f32 zoom) {
   static const f32 xs[6] = {-100, -0.5f, 1, 2, 3, 100};
@@ -305,6 +345,7 @@ void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[
     if (!sheetPass) render_draw::SetDepth(render_draw::DEPTH_TEST_NEARER_WRITE);
   };
   if (lod >= 0) {
+    const f32 cellMargin = sheetPass ? 1.0f : 0.0f;
     for (int pass = 0; pass < 2; ++pass) {
       const bool water = pass == 1;
       if (water) setWaterDepth();
@@ -320,9 +361,11 @@ void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[
           }
           SetGlobeSurfaceConstants(g_aGlobePatchCentres[x][y], origin, vp, camera, 1.0f);
           if (water)
-            DrawMesh(vb, m.m_apIndexBuffer_Water[x][y][lod], m.m_anIndexCount_Water[x][y][lod]);
+            DrawPatchCells(vb, m.m_apIndexBuffer_Water[x][y][lod], m.m_anIndexCount_Water[x][y][lod],
+                           m.m_aCells_Water[x][y][lod], g_aGlobePatchCentres[x][y], origin, camera, cellMargin);
           else
-            DrawMesh(vb, m.m_apIndexBuffer[x][y][lod], m.m_anIndexCount[x][y][lod]);
+            DrawPatchCells(vb, m.m_apIndexBuffer[x][y][lod], m.m_anIndexCount[x][y][lod], m.m_aCells[x][y][lod],
+                           g_aGlobePatchCentres[x][y], origin, camera, cellMargin);
         }
     }
   } else {

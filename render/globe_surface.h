@@ -10,6 +10,9 @@ class cGpuShaderResourceView;
 struct cCloudShellSpanPicture;
 
 void RenderGlobeSurface(i32 slot, const cBaseCam* camera, const f32 originPoint[3], bool sheetPass);
+// The surface draws only the cells of each patch inside the camera's view; off draws every patch whole
+// (the tests compare the two).
+void SetGlobePatchCellCulling(bool on);
 // The city lights' glow the surface adds by night: a map of it in the surface's texture coordinates
 // (one channel, the sum of the lights' glows) and the strength it is added with, (1, 1, 0.5) x map x
 // clamp(-2 n.s, 0, 1) x strength. A strength of 0 or no map leaves it out; close-ups never show it.

@@ -61,11 +61,49 @@ void BindMainTargets() {
   SetViewportToBackBuffer();
 }
 
+// The close-ups rendered into the temporary row by the last RenderChosenMiniRenders whose pictures
+// have not reached their atlas cells yet. The software rasteriser makes a copy out of the row wait for
+// all the work queued before it, so the row is copied at the start of the next frame's close-ups, by
+// when it has long been finished, and the globe is drawn meanwhile.
+struct sPendingCopy {
+  i32 index;  // pool slot
+  u32 slot;   // place in the temporary row
+  u32 time;   // game time of the rendering
+};
+sPendingCopy s_aPending[MINI_RENDER_TEMP_SLOTS];
+u32 s_nPending = 0;
+
+void DropPendingCopy(const cMiniRender* m) {
+  if (m < g_aMiniRenders || m >= g_aMiniRenders + MINI_RENDER_CAPACITY) return;
+  const i32 index = i32(m - g_aMiniRenders);
+  u32 kept = 0;
+  for (u32 k = 0; k < s_nPending; ++k)
+    if (s_aPending[k].index != index) s_aPending[kept++] = s_aPending[k];
+  s_nPending = kept;
+}
+
 }  // namespace
+
+void LandPendingMiniRenders() {
+  const u32 pending = s_nPending;
+  s_nPending = 0;
+  for (u32 k = 0; k < pending; ++k) {
+    const sPendingCopy& p = s_aPending[k];
+    cMiniRender& m = g_aMiniRenders[p.index];
+    if (!m.m_bInUse || m.m_pCamera == nullptr) continue;
+    m.CopyTempToSheet(p.slot);
+    m.m_nPrevCellTime = m.m_anCellTime[m.m_iCell];
+    m.m_anCellTime[m.m_iCell] = p.time != 0 ? p.time : 1;  // 0 means never rendered
+    m.m_iCell = 1 - m.m_iCell;
+  }
+}
+
+u32 PendingMiniRenderCount() { return s_nPending; }
 
 // ---- records ----
 
 void cMiniRender::Clear() {
+  DropPendingCopy(this);
   m_nHandles = 0;
   m_iCurrent = 0;
   std::memset(m_aHandles, 0, sizeof(m_aHandles));
@@ -183,6 +221,7 @@ cMiniRender* AllocMiniRender() {
 
 void FreeMiniRender(cMiniRender* view) {
   if (view == nullptr || !view->m_bInUse) return;
+  DropPendingCopy(view);
   view->m_bInUse = 0;
   if (g_nMiniRenderCount > 0) --g_nMiniRenderCount;
 }
@@ -207,6 +246,7 @@ void ResetMiniRenderPool() {
     }
   g_nMiniRenderCount = 0;
   g_nChosenMiniRenders = 0;
+  s_nPending = 0;
 }
 
 void ComputeMiniRenderViewSizes() {
@@ -274,6 +314,7 @@ bool cMiniRenderSheets::OnD3D10CreateDevice(cGpuDevice* device) {
 }
 
 void cMiniRenderSheets::OnD3D10DestroyDevice() {
+  s_nPending = 0;  // the temporary row goes with the device
   ReleaseObject(m_pDSV_TempRender);
   ReleaseObject(m_pDepth_TempRender);
   ReleaseObject(m_pRTV_TempRender);
@@ -325,24 +366,17 @@ void RenderChosenMiniRenders(u32 time) {
     g_nChosenMiniRenders = 0;
     return;
   }
-  // Every picture into its place of the temporary row first, then the copies into the atlases.
-  u32 slots[MINI_RENDERS_CHOSEN_MAX];
+  // The last frame's pictures reach their cells first; then every chosen close-up is rendered into its
+  // place of the temporary row, which reaches the atlases at the next frame's close-ups (or the next
+  // LandPendingMiniRenders): the tiles show each picture from the frame after it was rendered.
+  LandPendingMiniRenders();
   const u32 chosen = g_nChosenMiniRenders < MINI_RENDERS_CHOSEN_MAX ? g_nChosenMiniRenders : MINI_RENDERS_CHOSEN_MAX;
-  u32 used = 0;
   for (u32 k = 0; k < chosen; ++k) {
     cMiniRender& m = g_aMiniRenders[g_aiChosenMiniRenders[k]];
-    slots[k] = MINI_RENDER_TEMP_SLOTS;
-    if (!m.m_bInUse || m.m_pCamera == nullptr || used >= MINI_RENDER_TEMP_SLOTS) continue;
-    slots[k] = used++;
-    m.RenderToTemp(time, slots[k]);
-  }
-  for (u32 k = 0; k < chosen; ++k) {
-    if (slots[k] >= MINI_RENDER_TEMP_SLOTS) continue;
-    cMiniRender& m = g_aMiniRenders[g_aiChosenMiniRenders[k]];
-    m.CopyTempToSheet(slots[k]);
-    m.m_nPrevCellTime = m.m_anCellTime[m.m_iCell];
-    m.m_anCellTime[m.m_iCell] = time != 0 ? time : 1;  // 0 means never rendered
-    m.m_iCell = 1 - m.m_iCell;
+    if (!m.m_bInUse || m.m_pCamera == nullptr || s_nPending >= MINI_RENDER_TEMP_SLOTS) continue;
+    const u32 slot = s_nPending;
+    m.RenderToTemp(time, slot);
+    s_aPending[s_nPending++] = {g_aiChosenMiniRenders[k], slot, time};
   }
   g_nChosenMiniRenders = 0;
   BindMainTargets();

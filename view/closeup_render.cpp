@@ -156,6 +156,7 @@ void DrawRingSegment(f32 x0, f32 y0, f32 x1, f32 y1, cSpriteVertex* buffer, i32*
 }
 
 void cMiniRender::RenderToSheet(u32 time) {
+  LandPendingMiniRenders();  // the temporary row's first place may hold a picture on its way
   RenderToTemp(time, 0);
   CopyTempToSheet(0);
 }

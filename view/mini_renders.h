@@ -199,3 +199,8 @@ void ComputeMiniRenderViewSizes();
 void MiniRenderViewSizes_OnD3D10CreateDevice();
 void ChooseMiniRendersForFrame(u32 time);
 void RenderChosenMiniRenders(u32 time);
+// The close-ups RenderChosenMiniRenders rendered reach their atlas cells (with their cell times and the
+// cell flip) at the next RenderChosenMiniRenders or RenderToSheet, or here; a close-up cleared or freed
+// before then drops its picture. PendingMiniRenderCount: how many are on their way.
+void LandPendingMiniRenders();
+u32 PendingMiniRenderCount();

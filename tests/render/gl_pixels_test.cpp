@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -234,6 +235,79 @@ TEST(GlGlobe, TheSurfaceVariantsGiveTheFullShadersPixels) {
     EXPECT_GT(bright, w * h / 20);
     EXPECT_EQ(differing, 0) << "the worst channel differs by " << worst;
   }
+}
+
+
+// The surface drawn only by the cells of its patches that the camera sees gives the pixels of every
+// patch drawn whole: the start view close (the detailed patches) and from afar (the whole globe by
+// patches), and a close-up's low camera, shaken, just above the ground.
+TEST(GlGlobe, CulledPatchCellsGiveTheWholePatchesPixels) {
+  SKIP_WITHOUT_GL_AND_GLOBE_DATA();
+  const i32 w = 256, h = 192;
+  cGlobeHarness harness;
+  ASSERT_TRUE(OpenGlobeHarness(harness, w, h));
+  cGpuDevice* dev = harness.Device();
+  cGpuRenderTargetView* main = cRenderStates::m_pRTView_Main_Screen;
+  auto draw = [&](const cBaseCam* camera, const f32 origin[3], bool sheetPass, bool cells, std::vector<u8>* rgba) {
+    SetGlobePatchCellCulling(cells);
+    dev->OMSetRenderTargets(1, &main, cRenderStates::m_pDSV_Main_Screen);
+    SetViewportToBackBuffer();
+    static const f32 kBlack[4] = {0, 0, 0, 1};
+    dev->ClearRenderTargetView(main, kBlack);
+    dev->ClearDepthStencilView(cRenderStates::m_pDSV_Main_Screen, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 0);
+    RenderGlobeSurface(THREAD_SLOT_MAIN, camera, origin, sheetPass);
+    SetGlobePatchCellCulling(true);
+    rgba->assign(size_t(w) * h * 4, 0);
+    EXPECT_TRUE(dev->ReadPixels(main, 0, 0, u32(w), u32(h), rgba->data()));
+  };
+  auto compare = [&](const std::vector<u8>& whole, const std::vector<u8>& culled) {
+    int differing = 0, drawn = 0;
+    for (size_t i = 0; i < whole.size(); i += 4) {
+      differing += std::memcmp(&whole[i], &culled[i], 3) != 0;
+      drawn += std::max({whole[i], whole[i + 1], whole[i + 2]}) > 0;
+    }
+    EXPECT_GT(drawn, w * h / 2);
+    EXPECT_EQ(differing, 0);
+  };
+  const f32 europe[3] = {0.6957847f, -0.0944609f, 0.7120118f};
+  static const f32 kZero[3] = {0, 0, 0};
+  for (const f32 zoom : {1.0f, 3.0f}) {
+    SCOPED_TRACE(zoom);
+    harness.SetView(europe, zoom, std::atan2(europe[0], europe[1]));
+    for (int i = 0; i < 3; ++i) harness.RenderFrame();
+    std::vector<u8> whole, culled;
+    draw(g_pGlobeCam, kZero, false, false, &whole);
+    draw(g_pGlobeCam, kZero, false, true, &culled);
+    compare(whole, culled);
+  }
+  // A close-up's camera: 12 units behind and 4 above a point of Europe, looking down at it past the
+  // surface's edge, in the space the close-up draws in (the point at the origin).
+  cBaseCam closeUp{};
+  closeUp.fov = 0.8f, closeUp.aspect = f32(w) / f32(h), closeUp.nearZ = 0.1f, closeUp.farZ = 400.0f;
+  BuildPerspectiveMatrix(closeUp.projection, closeUp.fov, closeUp.aspect, closeUp.nearZ, closeUp.farZ);
+  const f32 east[3] = {0.1345f, 0.9909f, 0.0f};  // across the point's up, near enough at right angles
+  f32 up[3], forward[3], right[3];
+  for (int k = 0; k < 3; ++k) up[k] = europe[k];
+  for (int k = 0; k < 3; ++k) forward[k] = 0.95f * east[k] - 0.31f * up[k];
+  const f32 fl = std::sqrt(forward[0] * forward[0] + forward[1] * forward[1] + forward[2] * forward[2]);
+  for (f32& f : forward) f /= fl;
+  right[0] = up[1] * forward[2] - up[2] * forward[1];
+  right[1] = up[2] * forward[0] - up[0] * forward[2];
+  right[2] = up[0] * forward[1] - up[1] * forward[0];
+  const f32 rl = std::sqrt(right[0] * right[0] + right[1] * right[1] + right[2] * right[2]);
+  for (f32& r : right) r /= rl;
+  f32 camUp[3] = {forward[1] * right[2] - forward[2] * right[1], forward[2] * right[0] - forward[0] * right[2],
+                  forward[0] * right[1] - forward[1] * right[0]};
+  if (camUp[0] * up[0] + camUp[1] * up[1] + camUp[2] * up[2] < 0.0f)
+    for (f32& u : camUp) u = -u;
+  f32 eye[3];
+  for (int k = 0; k < 3; ++k) eye[k] = -12.0f * forward[k] + 4.0f * up[k];
+  closeUp.BuildViewWithShake(right, camUp, forward, eye, 40.0f, -30.0f, 25.0f);
+  for (int k = 0; k < 3; ++k) closeUp.forward[k] = forward[k], closeUp.eye[k] = eye[k];
+  std::vector<u8> whole, culled;
+  draw(&closeUp, europe, true, false, &whole);
+  draw(&closeUp, europe, true, true, &culled);
+  compare(whole, culled);
 }
 
 }  // namespace

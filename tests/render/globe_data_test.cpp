@@ -1,6 +1,8 @@
 // The globe mesh file reader, the wind solver and its schedule, the clouds and the scorch trapezoid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -626,3 +628,72 @@ TEST(ScorchMarks, TrapezoidRows) {
 }
 
 }  // namespace
+
+// A patch's triangles sorted into its cells: the same triangles, each with its own vertex order, every
+// one once; the indices past the last triangle stay at the end; each cell's sphere holds the vertices
+// of its triangles; a patch beside the seam sorts its triangles across the whole patch.
+TEST(GlobeMeshFile, PatchTrianglesSortIntoCellsWithSpheresRoundThem) {
+  BuildGlobePatchCentres();
+  for (const i32 px : {7, 0, GLOBE_PATCHES_X - 1}) {
+    SCOPED_TRACE(px);
+    const i32 py = 5;
+    f32 centre[3];
+    GetGlobePatchCentre(px, py, centre);
+    // A 9 x 9 grid over the patch, a little raised in places, as two triangles a square.
+    std::vector<cGlobeMeshVertex> vertices;
+    const i32 n = 9;
+    for (i32 j = 0; j < n; ++j)
+      for (i32 i = 0; i < n; ++i) {
+        const f32 az = (f32(px) + f32(i) / f32(n - 1)) * kGlobePatchStep;
+        const f32 pol = (f32(py) + f32(j) / f32(n - 1)) * kGlobePatchStep;
+        const f32 r = kGlobeRadius + ((i * 7 + j * 3) % 5 == 0 ? 2.0f : 0.0f);
+        cGlobeMeshVertex v{};
+        v.position[0] = -std::cos(az) * std::sin(pol) * r - centre[0];
+        v.position[1] = std::sin(az) * std::sin(pol) * r - centre[1];
+        v.position[2] = std::cos(pol) * r - centre[2];
+        vertices.push_back(v);
+      }
+    std::vector<u32> indices;
+    for (i32 j = 0; j + 1 < n; ++j)
+      for (i32 i = 0; i + 1 < n; ++i) {
+        const u32 a = u32(j * n + i), b = a + 1, c = a + u32(n), d = c + 1;
+        indices.insert(indices.end(), {a, c, b, b, c, d});
+      }
+    indices.insert(indices.end(), {4, 5});  // past the last triangle
+    std::vector<u32> sorted = indices;
+    cGlobePatchCells cells;
+    SortGlobePatchTrianglesIntoCells(px, py, vertices, &sorted, &cells);
+    ASSERT_EQ(sorted.size(), indices.size());
+    const u32 whole = u32(indices.size() - 2);
+    EXPECT_EQ(cells.first[0], 0u);
+    ASSERT_EQ(cells.first[GLOBE_PATCH_CELLS], whole);
+    EXPECT_EQ(sorted[whole], 4u);
+    EXPECT_EQ(sorted[whole + 1], 5u);
+    std::vector<std::array<u32, 3>> before, after;
+    for (u32 t = 0; t < whole; t += 3) {
+      before.push_back({indices[t], indices[t + 1], indices[t + 2]});
+      after.push_back({sorted[t], sorted[t + 1], sorted[t + 2]});
+    }
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(before, after);
+    i32 used = 0;
+    for (i32 c = 0; c < GLOBE_PATCH_CELLS; ++c) {
+      ASSERT_LE(cells.first[c], cells.first[c + 1]);
+      EXPECT_EQ(cells.first[c] % 3, 0u);
+      const f32* s = cells.sphere[c];
+      if (cells.first[c] == cells.first[c + 1]) {
+        EXPECT_LT(s[3], 0.0f) << c;
+        continue;
+      }
+      ++used;
+      for (u32 i = cells.first[c]; i < cells.first[c + 1]; ++i) {
+        const f32* p = vertices[sorted[i]].position;
+        const f32 d = std::sqrt((p[0] - s[0]) * (p[0] - s[0]) + (p[1] - s[1]) * (p[1] - s[1]) + (p[2] - s[2]) * (p[2] - s[2]));
+        EXPECT_LE(d, s[3]) << "cell " << c;
+      }
+      EXPECT_LT(s[3], 0.5f * kGlobePatchStep * kGlobeRadius) << "cell " << c;  // a cell, not the patch
+    }
+    EXPECT_EQ(used, GLOBE_PATCH_CELLS);
+  }
+}

@@ -579,10 +579,10 @@ TEST_F(GlCloseupTest, ACloseupLandsInItsOwnCellTheRightWayUp) {
   EXPECT_TRUE(IsGreen(p));
 }
 
-// A frame renders all its close-ups into a row of temporary pictures before copying them into their
-// atlases: of three chosen close-ups, the last (in the third place of the row) comes out exactly as it
-// does rendered alone; the two before it, of stronger armies, show their own pictures in their own
-// cells.
+// A frame renders all its close-ups into a row of temporary pictures, which reach their atlases at the
+// next frame's close-ups: of three chosen close-ups, the last (in the third place of the row) comes out
+// exactly as it does rendered alone; the two before it, of stronger armies, show their own pictures in
+// their own cells. Until they land, no cell and no cell time has changed.
 TEST_F(GlCloseupTest, EveryCloseupOfAFrameComesOutAsIfRenderedAlone) {
   const std::vector<u8> alone = Cell(Render(0.25f), 0);
   for (const cMiniRenderSheet& sheet : cMiniRenderSheets::m_aSheets) m_pDevice->ClearRenderTargetView(sheet.m_pRTV, kGreen);
@@ -596,6 +596,14 @@ TEST_F(GlCloseupTest, EveryCloseupOfAFrameComesOutAsIfRenderedAlone) {
   g_nChosenMiniRenders = 3;
   RenderChosenMiniRenders(g_GameClock.timeMs);
   EXPECT_EQ(g_nChosenMiniRenders, 0u);
+  EXPECT_EQ(PendingMiniRenderCount(), 3u);
+  for (u32 k = 0; k < 3; ++k) {
+    EXPECT_EQ(g_aMiniRenders[slots[k]].m_iCell, 0u) << k;
+    EXPECT_EQ(g_aMiniRenders[slots[k]].m_anCellTime[0], 0u) << k;
+    EXPECT_TRUE(IsGreen(At(Cell(g_aMiniRenders[slots[k]], 0), 60, 48))) << k;
+  }
+  RenderChosenMiniRenders(g_GameClock.timeMs);  // the next frame, none chosen: the pictures land
+  EXPECT_EQ(PendingMiniRenderCount(), 0u);
   const int W = g_MiniRenderCellWidth, H = g_MiniRenderCellHeight;
   std::vector<u8> pictures[3];
   for (u32 k = 0; k < 3; ++k) {
@@ -615,6 +623,30 @@ TEST_F(GlCloseupTest, EveryCloseupOfAFrameComesOutAsIfRenderedAlone) {
   EXPECT_EQ(differing(pictures[2], alone), 0);
   EXPECT_GT(differing(pictures[0], alone), 100);
   EXPECT_GT(differing(pictures[1], pictures[0]), 100);
+}
+
+// A close-up freed, or cleared for another army, before its picture lands drops the picture: the cell
+// of the record that takes its pool slot stays as it was.
+TEST_F(GlCloseupTest, APictureOnItsWayIsDroppedWithItsCloseup) {
+  for (const bool reused : {false, true}) {
+    SCOPED_TRACE(reused);
+    for (const cMiniRenderSheet& sheet : cMiniRenderSheets::m_aSheets) m_pDevice->ClearRenderTargetView(sheet.m_pRTV, kGreen);
+    cMiniRender& m = Prepare(kSlot, 1.0f);
+    g_aiChosenMiniRenders[0] = i32(kSlot);
+    g_nChosenMiniRenders = 1;
+    RenderChosenMiniRenders(g_GameClock.timeMs);
+    ASSERT_EQ(PendingMiniRenderCount(), 1u);
+    if (reused) {
+      m.Clear();  // taken for another view: a fresh record in the same slot
+    } else {
+      cMiniRender* owner = &m;
+      ReleaseMiniRender(&owner);
+    }
+    EXPECT_EQ(PendingMiniRenderCount(), 0u);
+    LandPendingMiniRenders();
+    EXPECT_TRUE(IsGreen(At(Cell(m, 0), 60, 48)));
+    EXPECT_EQ(m.m_anCellTime[0], 0u);
+  }
 }
 
 // Nothing comes out mirrored: an army model with a tower on its +x side (forward x up), filmed from
