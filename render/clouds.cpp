@@ -78,23 +78,34 @@ bool cCloudSpriteReach::Build(const sGpuImage& atlas) {
 }
 
 f32 cCloudSpriteReach::Reach(i32 atlasCell, f32 size, f32 alpha, u32 targetTexels, u8 level) const {
-  const i32 least = LeastShownTexel(alpha, level);
-  if (least > 255) return -1.0f;
+  f32 low, high;
+  ReachLevels(atlasCell, size, alpha, targetTexels, &low, &high);
+  return level == CLOUD_LEVEL_HIGH ? high : low;
+}
+
+void cCloudSpriteReach::ReachLevels(i32 atlasCell, f32 size, f32 alpha, u32 targetTexels, f32* low, f32* high) const {
+  const i32 least[2] = {LeastShownTexel(alpha, CLOUD_LEVEL_LOW), LeastShownTexel(alpha, CLOUD_LEVEL_HIGH)};
+  f32* out[2] = {low, high};
+  for (int k = 0; k < 2; ++k) *out[k] = least[k] > 255 ? -1.0f : 2.0f;
+  if (least[0] > 255 && least[1] > 255) return;
   if (!m_bBuilt || atlasCell < 0 || atlasCell >= kAtlasCells || targetTexels == 0 || !(std::fabs(size) > 0.0f))
-    return 2.0f;
+    return;
   // Level of detail: the cell's texels per target pixel across the quad's side (size x 1.41 in cloud
   // space, half the target's width a unit). The rasteriser's estimate of it lies up to half a level
   // below (by the largest of the derivatives' components) and rounds a little; the lookups blend the
   // level below it with the next.
   const f32 side = std::fabs(size) * 1.41421356f * 0.5f * f32(targetTexels);
   const f32 lod = std::log2(m_fCellTexels / side);
-  if (!std::isfinite(lod)) return 2.0f;
+  if (!std::isfinite(lod)) return;
   const i32 lo = std::max(0, i32(std::floor(lod - 0.75f)));
   const i32 hi = std::min(m_nLevels - 1, std::max(0, i32(std::floor(lod + 0.25f)) + 1));
-  if (hi < lo) return 2.0f;
-  f32 reach = -1.0f;
-  for (i32 level = lo; level <= hi; ++level) reach = std::max(reach, m_aReach[atlasCell][level][least]);
-  return reach;
+  if (hi < lo) return;
+  for (int k = 0; k < 2; ++k) {
+    if (least[k] > 255) continue;
+    f32 reach = -1.0f;
+    for (i32 level = lo; level <= hi; ++level) reach = std::max(reach, m_aReach[atlasCell][level][least[k]]);
+    *out[k] = reach;
+  }
 }
 
 namespace {
@@ -114,7 +125,13 @@ bool LoadCloudSpriteReach(const char* path) {
 }
 
 void cCloudOccupancy::MarkSprite(f32 x, f32 y, f32 size, f32 rotation, f32 reach, u8 levels) {
-  if (reach < 0.0f || levels == 0) return;
+  MarkSpriteLevels(x, y, size, rotation, (levels & CLOUD_LEVEL_LOW) != 0 ? reach : -1.0f,
+                   (levels & CLOUD_LEVEL_HIGH) != 0 ? reach : -1.0f);
+}
+
+void cCloudOccupancy::MarkSpriteLevels(f32 x, f32 y, f32 size, f32 rotation, f32 reachLow, f32 reachHigh) {
+  const bool low = !(reachLow < 0.0f), high = !(reachHigh < 0.0f);
+  if (!low && !high) return;
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(size) || !std::isfinite(rotation)) {
     Fill();
     return;
@@ -130,42 +147,100 @@ void cCloudOccupancy::MarkSprite(f32 x, f32 y, f32 size, f32 rotation, f32 reach
   // Half the width between opposite sides, a hair over (half a texel of the 512 picture) for the rounding.
   const f32 w = h * 0.70710678f + 0.5f / 512.0f;
   const f32 half = 0.5f / kN, edge = half * (std::fabs(ax) + std::fabs(ay));
-  // The disc within reach (reach is in halves of the side, w a half side) and a cell's half diagonal.
-  const f32 disc = std::isfinite(reach) ? reach * h * 0.70710678f + 0.5f / 512.0f + half * 1.41421356f : 1e30f;
-  const f32 box = std::min(e + 0.5f / 512.0f, disc);
-  const i32 i0 = i32(std::floor((uc - box) * kN)), i1 = std::min(i32(std::floor((uc + box) * kN)), i0 + kCells - 1);
-  const i32 j0 = i32(std::floor((vc - box) * kN)), j1 = std::min(i32(std::floor((vc + box) * kN)), j0 + kCells - 1);
-  for (i32 j = j0; j <= j1; ++j)
-    for (i32 i = i0; i <= i1; ++i) {
-      const f32 du = (f32(i) + 0.5f) / kN - uc, dv = (f32(j) + 0.5f) / kN - vc;
-      // The second normal is the first turned a right angle: (-ay, ax); both reach the cell alike.
-      if (std::fabs(du * ax + dv * ay) > w + edge || std::fabs(-du * ay + dv * ax) > w + edge) continue;
-      if (du * du + dv * dv > disc * disc) continue;
-      m_aCells[Index(i, j)] |= levels;
+  const f32 side = w + edge;
+  // For each level: the disc within reach (reach is in halves of the side, w a half side, and a cell's
+  // half diagonal), and the box of cells around it and the quad.
+  struct sLevel {
+    bool on;
+    f32 discSq;
+    i32 i0, i1, j0, j1;
+  } levels[2];
+  const f32 reaches[2] = {reachLow, reachHigh};
+  for (int k = 0; k < 2; ++k) {
+    sLevel& l = levels[k];
+    l.on = k == 0 ? low : high;
+    if (!l.on) continue;
+    const f32 reach = reaches[k];
+    const f32 disc = std::isfinite(reach) ? reach * h * 0.70710678f + 0.5f / 512.0f + half * 1.41421356f : 1e30f;
+    l.discSq = disc * disc;
+    const f32 box = std::min(e + 0.5f / 512.0f, disc);
+    l.i0 = i32(std::floor((uc - box) * kN));
+    l.i1 = std::min(i32(std::floor((uc + box) * kN)), l.i0 + kCells - 1);
+    l.j0 = i32(std::floor((vc - box) * kN));
+    l.j1 = std::min(i32(std::floor((vc + box) * kN)), l.j0 + kCells - 1);
+  }
+  // Both levels' cells in one walk over the boxes' union, each cell's tests made once; a union wider
+  // than the grid would reach a cell twice from different sides: then each level on its own.
+  const sLevel* only = nullptr;
+  if (!low || !high) only = &levels[low ? 0 : 1];
+  const i32 i0 = only ? only->i0 : std::min(levels[0].i0, levels[1].i0);
+  const i32 i1 = only ? only->i1 : std::max(levels[0].i1, levels[1].i1);
+  const i32 j0 = only ? only->j0 : std::min(levels[0].j0, levels[1].j0);
+  const i32 j1 = only ? only->j1 : std::max(levels[0].j1, levels[1].j1);
+  if (only == nullptr && (i64(i1) - i0 >= kCells || i64(j1) - j0 >= kCells)) {
+    MarkSpriteLevels(x, y, size, rotation, reachLow, -1.0f);
+    MarkSpriteLevels(x, y, size, rotation, -1.0f, reachHigh);
+    return;
+  }
+  if (i1 < i0 || j1 < j0) return;
+  // The columns' terms, the same products the tests would make cell by cell.
+  f32 colAx[kCells], colAy[kCells], colSq[kCells];
+  u8 colLevels[kCells];
+  for (i32 i = i0; i <= i1; ++i) {
+    const f32 du = (f32(i) + 0.5f) / kN - uc;
+    colAx[i - i0] = du * ax;
+    colAy[i - i0] = du * ay;
+    colSq[i - i0] = du * du;
+    colLevels[i - i0] = u8((levels[0].on && i >= levels[0].i0 && i <= levels[0].i1 ? CLOUD_LEVEL_LOW : 0) |
+                           (levels[1].on && i >= levels[1].i0 && i <= levels[1].i1 ? CLOUD_LEVEL_HIGH : 0));
+  }
+  const f32 discLow = levels[0].on ? levels[0].discSq : 0.0f, discHigh = levels[1].on ? levels[1].discSq : 0.0f;
+  for (i32 j = j0; j <= j1; ++j) {
+    const u8 rowLevels = u8((levels[0].on && j >= levels[0].j0 && j <= levels[0].j1 ? CLOUD_LEVEL_LOW : 0) |
+                            (levels[1].on && j >= levels[1].j0 && j <= levels[1].j1 ? CLOUD_LEVEL_HIGH : 0));
+    if (rowLevels == 0) continue;
+    const f32 dv = (f32(j) + 0.5f) / kN - vc;
+    const f32 dvAy = dv * ay, dvAx = dv * ax, dvSq = dv * dv;
+    u8* row = m_aCells + Index(0, j);
+    // The row's stretch where the tests can pass, widened by an eighth of a cell each way (far more
+    // than their roundings move them); the tests below decide within it.
+    f64 lo = -1e30, hi = 1e30;
+    auto within = [&](f64 a, f64 middle) {  // |du a - middle| <= side
+      if (std::fabs(a) < 0.01) return;
+      const f64 l = (middle - side) / a, r = (middle + side) / a;
+      lo = std::max(lo, std::min(l, r));
+      hi = std::min(hi, std::max(l, r));
+    };
+    within(ax, -f64(dvAy));
+    within(-ay, -f64(dvAx));
+    const f64 disc = f64(std::max(discLow, discHigh));
+    const f64 across = std::sqrt(std::max(0.0, disc - f64(dvSq) + 1e-6 * disc));
+    lo = std::max(lo, -across) - 1.0 / 1024.0;
+    hi = std::min(hi, across) + 1.0 / 1024.0;
+    const f64 from = std::ceil((lo + f64(uc)) * f64(kN) - 0.5), to = std::floor((hi + f64(uc)) * f64(kN) - 0.5);
+    const i32 ia = from > f64(i0) ? (from > f64(i1) ? i1 + 1 : i32(from)) : i0;
+    const i32 ib = to < f64(i1) ? (to < f64(i0) ? i0 - 1 : i32(to)) : i1;
+    // The second normal is the first turned a right angle: (-ay, ax); both reach the cell alike.
+    for (i32 i = ia; i <= ib; ++i) {
+      const i32 n = i - i0;
+      if (std::fabs(colAx[n] + dvAy) > side || std::fabs(-colAy[n] + dvAx) > side) continue;
+      const f32 d2 = colSq[n] + dvSq;
+      const u8 in = u8((d2 > discLow ? 0 : CLOUD_LEVEL_LOW) | (d2 > discHigh ? 0 : CLOUD_LEVEL_HIGH));
+      row[i & (kCells - 1)] |= u8(in & colLevels[n] & rowLevels);
     }
-}
-
-bool cCloudOccupancy::AnyInBox(f32 u0, f32 v0, f32 u1, f32 v1, u8 levels) const {
-  if (!std::isfinite(u0) || !std::isfinite(v0) || !std::isfinite(u1) || !std::isfinite(v1)) return true;
-  if (std::fabs(u0) > 1e6f || std::fabs(v0) > 1e6f || std::fabs(u1) > 1e6f || std::fabs(v1) > 1e6f) return true;
-  constexpr f32 kN = f32(kCells);
-  const i32 i0 = i32(std::floor(u0 * kN)), i1 = std::min(i32(std::floor(u1 * kN)), i0 + kCells - 1);
-  const i32 j0 = i32(std::floor(v0 * kN)), j1 = std::min(i32(std::floor(v1 * kN)), j0 + kCells - 1);
-  for (i32 j = j0; j <= j1; ++j)
-    for (i32 i = i0; i <= i1; ++i)
-      if ((m_aCells[Index(i, j)] & levels) != 0) return true;
-  return false;
+  }
 }
 
 namespace {
 constexpr f32 kTwoPi = 6.2831853f;
 constexpr i32 kTextureCloudsDetail = 30;
-constexpr u32 kQuadsPerDraw = 160;
+constexpr u32 kQuadsPerBlock = decltype(g_vbLargeRing)::kBytes / (4 * sizeof(cSpriteVertex));
 const f32 kBaseSize[5] = {0.03f, 0.04f, 0.05f, 0.06f, 0.07f};
 
 cGpuTexture2D* g_pCloudFieldStaging = nullptr;
 cGpuTexture2D* g_pCloudFieldTexture = nullptr;
 cGpuShaderResourceView* g_pCloudFieldView = nullptr;
+cGpuBuffer* g_pCloudQuadIndices = nullptr;  // two triangles a quad of four corners, for a whole block
 
 struct cCloudClass {
   f32 sizeFactor, rotationFactor, moveFactor;
@@ -288,8 +363,8 @@ void MoveClouds(f32 k) {
     const f32 h = GetCloudSize(i) * 0.5f;
     const f32 fx = (c.x + 1.0f) * 0.5f, fy = (c.y + 1.0f) * 0.5f;
     const f32 pts[4][2] = {{fx - h, fy}, {fx + h, fy}, {fx, fy - h}, {fx, fy + h}};  // L R B T
-    f32 u[4], v[4], p;
-    for (int s = 0; s < 4; ++s) SampleWindField(Wrap01(pts[s][0]), Wrap01(pts[s][1]), &u[s], &v[s], &p);
+    f32 u[4], v[4];
+    for (int s = 0; s < 4; ++s) SampleWindField(Wrap01(pts[s][0]), Wrap01(pts[s][1]), &u[s], &v[s]);
     c.rotation += (u[2] - u[3] + v[0] - v[1]) * k / h * cls.rotationFactor * 0.025f;
     if (!std::isfinite(c.rotation)) c.rotation = 0.0f;
     if (c.rotation < 0.0f) c.rotation += kTwoPi;
@@ -311,7 +386,7 @@ void MoveClouds(f32 k) {
   }
 }
 
-i32 BuildCloudSpriteQuads(const cCloud& cloud, f32 S, f32 r, i32 cell, f32* out) {
+i32 BuildCloudSpriteQuads(const cCloud& cloud, f32 S, f32 r, i32 cell, cSpriteVertex* out) {
   const f32 c = std::cos(r), s = std::sin(r);
   const f32 e = S * (std::fabs(c) > std::fabs(s) ? std::fabs(c) : std::fabs(s));
   f32 xs[2] = {cloud.x, 0.0f}, ys[2] = {cloud.y, 0.0f};
@@ -330,17 +405,15 @@ i32 BuildCloudSpriteQuads(const cCloud& cloud, f32 S, f32 r, i32 cell, f32* out)
                                 {X + s * S, Y - c * S, uLo, vLo},
                                 {X - s * S, Y + c * S, uHi, vHi},
                                 {X - c * S, Y - s * S, uHi, vLo}};
-      static const int kOrder[6] = {0, 1, 2, 3, 2, 1};
-      for (int k = 0; k < 6; ++k) {
-        const f32* q = corner[kOrder[k]];
-        f32* o = out + (quads * 6 + k) * 10;
-        o[0] = q[0];
-        o[1] = q[1];
-        o[2] = 1.0f;
-        o[3] = o[4] = o[5] = o[6] = cloud.alpha;
-        o[7] = q[2];
-        o[8] = q[3];
-        o[9] = 0.0f;
+      for (int k = 0; k < 4; ++k) {
+        cSpriteVertex& o = out[quads * 4 + k];
+        o.m_vPosition[0] = corner[k][0];
+        o.m_vPosition[1] = corner[k][1];
+        o.m_vPosition[2] = 1.0f;
+        for (f32& channel : o.m_vColour) channel = cloud.alpha;
+        o.m_vTexCoord[0] = corner[k][2];
+        o.m_vTexCoord[1] = corner[k][3];
+        o.m_fMountainMult = 0.0f;
       }
       ++quads;
     }
@@ -380,7 +453,7 @@ static void DrawCloudTarget(i32 drawn, i32 first, i32 last) {
   const i32 target = CLOUD_TEXTURE_FIRST + drawn;
   cGpuRenderTargetView* rtv = cRenderStates::m_apRTViews[target];
   cGpuTexture2D* tex = cRenderStates::m_apTextures[target];
-  if (rtv == nullptr || tex == nullptr) return;
+  if (rtv == nullptr || tex == nullptr || g_pCloudQuadIndices == nullptr) return;
   render_draw::SetDefaultSampler();
   dev->OMSetRenderTargets(1, &rtv, nullptr);
   render_draw::ClearPixelResources();
@@ -401,32 +474,47 @@ static void DrawCloudTarget(i32 drawn, i32 first, i32 last) {
   render_draw::SetDepth(render_draw::DEPTH_NONE);
   render_draw::SetBlend(render_draw::BLEND_MAX);
   render_draw::BindTexture(0, kTextureCloudsDetail);
-  render_draw::cSpriteBatch batch;
-  u32 quadsInBuffer = 0;
-  f32 verts[4 * 6 * 10];
+  // The quads' corners go four a quad into blocks of the large ring, drawn through the shared index
+  // buffer of their two triangles (corners 0 1 2 and 3 2 1).
+  const u32 stride = sizeof(cSpriteVertex), offset = 0;
+  cGpuBuffer* block = nullptr;
+  cSpriteVertex* corners = nullptr;
+  u32 quads = 0;
+  auto draw = [&] {
+    if (block == nullptr) return;
+    UnmapRingBuffer(block);
+    if (quads > 0) {
+      dev->IASetVertexBuffers(0, 1, &block, &stride, &offset);
+      dev->IASetIndexBuffer(g_pCloudQuadIndices, GPU_FORMAT_R16_UINT, 0);
+      dev->DrawIndexed(6 * quads, 0, 0);
+    }
+    block = nullptr;
+    corners = nullptr;
+    quads = 0;
+  };
+  const u32 width = tex->m_Desc.m_nWidth;
   for (i32 i = first; i < last; ++i) {
     const cCloud& c = g_aClouds[i];
+    const f32 size = GetCloudSize(i);
     for (i32 pass = 0; pass < GetCloudPassCount(i); ++pass) {
       const f32 r = pass == 0 ? c.rotation : 2.0f * c.rotation;
-      const i32 quads = BuildCloudSpriteQuads(c, GetCloudSize(i), r, GetCloudAtlasCell(i, pass), verts);
-      for (const u8 level : {CLOUD_LEVEL_LOW, CLOUD_LEVEL_HIGH})
-        occupancy.MarkSprite(c.x, c.y, GetCloudSize(i), r,
-                             g_CloudSpriteReach.Reach(GetCloudAtlasCell(i, pass), GetCloudSize(i), c.alpha,
-                                                      tex->m_Desc.m_nWidth, level),
-                             level);
-      for (i32 k = 0; k < quads * 6; ++k) {
-        const f32* o = verts + 10 * k;
-        const f32 col[4] = {o[3], o[4], o[5], o[6]};
-        batch.Add(o[0], o[1], o[2], col, o[7], o[8], o[9]);
+      const i32 cell = GetCloudAtlasCell(i, pass);
+      f32 reachLow, reachHigh;
+      g_CloudSpriteReach.ReachLevels(cell, size, c.alpha, width, &reachLow, &reachHigh);
+      occupancy.MarkSpriteLevels(c.x, c.y, size, r, reachLow, reachHigh);
+      if (quads + 4 > kQuadsPerBlock) draw();
+      if (block == nullptr) {
+        block = g_vbLargeRing.GetNext();
+        corners = static_cast<cSpriteVertex*>(MapRingBuffer(block));
+        if (corners == nullptr) {
+          block = nullptr;
+          continue;
+        }
       }
-      quadsInBuffer += u32(quads);
-      if (quadsInBuffer >= kQuadsPerDraw) {
-        batch.Draw();
-        quadsInBuffer = 0;
-      }
+      quads += u32(BuildCloudSpriteQuads(c, size, r, cell, corners + 4 * quads));
     }
   }
-  batch.Draw();
+  draw();
   cGpuRenderTargetView* main = cRenderStates::m_pRTView_Main_Screen;
   dev->OMSetRenderTargets(1, &main, cRenderStates::m_pDSV_Main_Screen);
   SetViewportToBackBuffer();
@@ -461,7 +549,20 @@ void CloudFieldTexture_OnD3D10CreateDevice() {
   // The cloud targets start with the picture loaded into them.
   for (i32 t = 0; t < 2; ++t) GetCloudOccupancy(t).Fill();
   cGpuDevice* dev = render_draw::Device();
-  if (dev == nullptr || g_pCloudFieldTexture != nullptr) return;
+  if (dev == nullptr) return;
+  if (g_pCloudQuadIndices == nullptr) {
+    static const u16 kCorners[6] = {0, 1, 2, 3, 2, 1};
+    u16 indices[6 * kQuadsPerBlock];
+    for (u32 q = 0; q < kQuadsPerBlock; ++q)
+      for (u32 k = 0; k < 6; ++k) indices[6 * q + k] = u16(4 * q + kCorners[k]);
+    sGpuBufferDesc d;
+    d.m_nByteWidth = sizeof(indices);
+    d.m_eUsage = GPU_USAGE_IMMUTABLE;
+    d.m_nBindFlags = GPU_BIND_INDEX_BUFFER;
+    if (GpuFailed(dev->CreateBuffer(d, indices, &g_pCloudQuadIndices))) g_pCloudQuadIndices = nullptr;
+    else g_pCloudQuadIndices->SetDebugName("cloud sprite quads");
+  }
+  if (g_pCloudFieldTexture != nullptr) return;
   sGpuTexture2DDesc d;
   d.m_nWidth = d.m_nHeight = WIND_GRID;
   d.m_nMipLevels = 1;
@@ -482,6 +583,8 @@ void CloudFieldTexture_OnD3D10DestroyDevice() {
   if (g_pCloudFieldView != nullptr) g_pCloudFieldView->Release();
   if (g_pCloudFieldTexture != nullptr) g_pCloudFieldTexture->Release();
   if (g_pCloudFieldStaging != nullptr) g_pCloudFieldStaging->Release();
+  if (g_pCloudQuadIndices != nullptr) g_pCloudQuadIndices->Release();
+  g_pCloudQuadIndices = nullptr;
   g_pCloudFieldView = nullptr;
   g_pCloudFieldTexture = nullptr;
   g_pCloudFieldStaging = nullptr;

@@ -1,11 +1,14 @@
 #pragma once
 // The clouds: 700 sprites moved, turned and faded by the wind field and painted into one of two cloud
 // targets while the other is shown; half of them each frame.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "core/types.h"
 
 struct sGpuImage;
+struct cSpriteVertex;
 
 enum : i32 {
   CLOUD_COUNT = 700,
@@ -49,9 +52,9 @@ void CloudFieldTexture_OnD3D10DestroyDevice();
 f32 GetCloudSize(i32 index);
 i32 GetCloudPassCount(i32 index);
 i32 GetCloudAtlasCell(i32 index, i32 pass);
-// Writes the sprite quads of one pass of a cloud (1, 2 or 4 copies × 6 vertices of 10 floats);
-// returns the number of quads.
-i32 BuildCloudSpriteQuads(const cCloud& cloud, f32 size, f32 rotation, i32 atlasCell, f32* out);
+// Writes the sprite quads of one pass of a cloud (1, 2 or 4 copies, each its four corners; its two
+// triangles are corners 0 1 2 and 3 2 1); returns the number of quads.
+i32 BuildCloudSpriteQuads(const cCloud& cloud, f32 size, f32 rotation, i32 atlasCell, cSpriteVertex* out);
 // Moves every cloud by one frame's wind (k = zoom factor × step × 0.2).
 void MoveClouds(f32 k);
 // The wind-field point of a globe point.
@@ -77,13 +80,30 @@ class cCloudOccupancy {
   // the cells it touches within reach of its centre (in halves of its side; below 0 it marks nothing)
   // for the levels given (CLOUD_LEVEL_...).
   void MarkSprite(f32 x, f32 y, f32 size, f32 rotation, f32 reach, u8 levels = CLOUD_LEVELS);
+  // The same for both levels at once, each within its own reach (below 0: that level not marked).
+  void MarkSpriteLevels(f32 x, f32 y, f32 size, f32 rotation, f32 reachLow, f32 reachHigh);
   // Whether any cell the box of texture coordinates touches (any range: it wraps) is marked for a level.
-  bool AnyInBox(f32 u0, f32 v0, f32 u1, f32 v1, u8 levels = CLOUD_LEVELS) const;
+  bool AnyInBox(f32 u0, f32 v0, f32 u1, f32 v1, u8 levels = CLOUD_LEVELS) const {
+    if (!std::isfinite(u0) || !std::isfinite(v0) || !std::isfinite(u1) || !std::isfinite(v1)) return true;
+    if (std::fabs(u0) > 1e6f || std::fabs(v0) > 1e6f || std::fabs(u1) > 1e6f || std::fabs(v1) > 1e6f) return true;
+    constexpr f32 kN = f32(kCells);
+    const i32 i0 = FloorOf(u0 * kN), i1 = std::min(FloorOf(u1 * kN), i0 + kCells - 1);
+    const i32 j0 = FloorOf(v0 * kN), j1 = std::min(FloorOf(v1 * kN), j0 + kCells - 1);
+    for (i32 j = j0; j <= j1; ++j)
+      for (i32 i = i0; i <= i1; ++i)
+        if ((m_aCells[Index(i, j)] & levels) != 0) return true;
+    return false;
+  }
   bool IsMarked(i32 cellX, i32 cellY, u8 levels = CLOUD_LEVELS) const {
     return (m_aCells[Index(cellX, cellY)] & levels) != 0;
   }
 
  private:
+  // std::floor to an integer for |x| below 2^31 (the boxes' coordinates are kept far below).
+  static i32 FloorOf(f32 x) {
+    const i32 t = i32(x);
+    return f32(t) > x ? t - 1 : t;
+  }
   static i32 Index(i32 x, i32 y) {
     return (y & (kCells - 1)) * kCells + (x & (kCells - 1));
   }
@@ -104,6 +124,8 @@ class cCloudSpriteReach {
   // reach the level anywhere; 2 (the whole quad) when nothing is known. size: the quad's half diagonal
   // in cloud space, targetTexels: the painted target's width.
   f32 Reach(i32 atlasCell, f32 size, f32 alpha, u32 targetTexels, u8 level = CLOUD_LEVEL_LOW) const;
+  // Both levels' reach at once.
+  void ReachLevels(i32 atlasCell, f32 size, f32 alpha, u32 targetTexels, f32* low, f32* high) const;
   // The least atlas byte from which a sprite of alpha may paint a layer's level (256: none).
   static i32 LeastShownTexel(f32 alpha, u8 level = CLOUD_LEVEL_LOW);
 

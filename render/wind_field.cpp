@@ -332,5 +332,5 @@ void SampleWindField(f32 x, f32 y, f32* u, f32* v, f32* p) {
   const f32 fx = s - f32(i), fy = t - f32(j);
   *u = Bilinear(g_WindField.u, i, j, fx, fy);
   *v = Bilinear(g_WindField.v, i, j, fx, fy);
-  *p = Bilinear(g_WindField.p, i, j, fx, fy);
+  if (p != nullptr) *p = Bilinear(g_WindField.p, i, j, fx, fy);
 }

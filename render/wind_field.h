@@ -54,7 +54,8 @@ void StepWindField(f32 step);
 void StepWindFieldScaled(f32 dt);
 void UpdateWindEvents(f32 hourTo, f32 hourFrom, f32 step);
 void AddRandomWindEvent();
-void SampleWindField(f32 x, f32 y, f32* u, f32* v, f32* p);
+// The field at a point of 0..1 each way: velocity and (when p is given) pressure.
+void SampleWindField(f32 x, f32 y, f32* u, f32* v, f32* p = nullptr);
 void PushWindFromBlast(f32 x, f32 y);
 void WrapVelocityBorders();
 void WrapGridBorders(f32 grid[WIND_GRID_STRIDE][WIND_GRID_STRIDE]);

@@ -1,6 +1,7 @@
 // Two static decorations of the globe: the bridges (grey arcs across straits land armies may cross)
 // and the city lights (glowing points on the night side), the latter read from "data//cityglow".
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -36,6 +37,21 @@ const f32 kNoBlendFactor[4] = {0, 0, 0, 0};
 f32 g_afShownLights[CITY_LIGHT_CAPACITY * 4];
 eCityGlowWay g_eLastGlowWay = CITY_GLOW_NONE;
 eCityGlowWay g_eGlowWayOverride = CITY_GLOW_NONE;
+
+// The lights in groups of neighbours (by cells of latitude and longitude), for the culling: each
+// group's bounds over its lights, so that a whole group facing away, in the sun or outside the view is
+// passed over. Built when the lights are loaded.
+struct sLightGroup {
+  f64 axis[3];                // the unit direction the group's lights lie round
+  f64 cosCone, sinCone;       // the widest angle of a light's direction from it
+  f64 leastLength, mostLength;  // of the lights' positions (the file's are near unit vectors)
+  f64 centre[3], radius;      // a sphere round the lights' points on the globe (world units)
+  bool bounded;               // false: some light's values are too large to bound (always tested)
+  u32 first, end;             // its lights in g_anGroupedLights
+};
+std::vector<sLightGroup> g_aLightGroups;
+std::vector<u32> g_anGroupedLights;  // light indices, group by group, each group's in the file's order
+u64 g_anCandidateLights[(CITY_LIGHT_CAPACITY + 63) / 64];  // this cull's lights of the groups that may show
 
 // The lights' glows laid over the globe's map once per loaded set, when the map is first needed: its
 // mip chain as half floats, kept for the device's texture (made then and again after a reset).
@@ -117,6 +133,140 @@ void CityGlow_OnD3D10DestroyDevice() {
 
 u32 GetCityLightCount() { return g_nLights; }
 
+namespace {
+// A light's point on the globe as the culling makes it: its position at the globe's radius.
+bool LightPoint(const f32* p, f32 P[3]) {
+  Scale3(p, 400.0f, P);
+  const f32 len = Length3(P);
+  if (!(len > 0.0f)) return false;
+  Scale3(P, 400.0f / len, P);
+  return true;
+}
+
+void GroupCityLights() {
+  g_aLightGroups.clear();
+  g_anGroupedLights.clear();
+  // Cells of 6 degrees a side, by the direction of each light.
+  constexpr i32 kRows = 30, kColumns = 60;
+  constexpr f64 kPi = 3.14159265358979323846;
+  std::vector<u32> cellOf(g_nLights);
+  std::vector<u32> counts(kRows * kColumns + 1, 0);
+  for (u32 i = 0; i < g_nLights; ++i) {
+    const f32* p = g_afLightPositions + 3 * i;
+    const f64 x = p[0], y = p[1], z = p[2], len = std::sqrt(x * x + y * y + z * z);
+    const f64 lat = std::asin(std::clamp(z / len, -1.0, 1.0)), lon = std::atan2(y, x);
+    const i32 row = std::clamp(i32((lat + kPi / 2) / kPi * kRows), 0, kRows - 1);
+    const i32 column = std::clamp(i32((lon + kPi) / (2 * kPi) * kColumns), 0, kColumns - 1);
+    cellOf[i] = std::isfinite(lat) && std::isfinite(lon) ? u32(row * kColumns + column) : u32(kRows * kColumns);
+    ++counts[cellOf[i]];
+  }
+  std::vector<u32> starts(counts.size() + 1, 0);
+  for (size_t c = 0; c < counts.size(); ++c) starts[c + 1] = starts[c] + counts[c];
+  g_anGroupedLights.resize(g_nLights);
+  std::vector<u32> next(starts.begin(), starts.end() - 1);
+  for (u32 i = 0; i < g_nLights; ++i) g_anGroupedLights[next[cellOf[i]]++] = i;
+  for (size_t c = 0; c < counts.size(); ++c) {
+    if (counts[c] == 0) continue;
+    sLightGroup g = {};
+    g.first = starts[c];
+    g.end = starts[c + 1];
+    g.bounded = c < size_t(kRows * kColumns);
+    f64 sum[3] = {0, 0, 0}, points[3] = {0, 0, 0};
+    g.leastLength = 1e300;
+    g.mostLength = 0;
+    for (u32 k = g.first; k < g.end; ++k) {
+      const f32* p = g_afLightPositions + 3 * g_anGroupedLights[k];
+      f32 P[3];
+      const f64 len = std::sqrt(f64(p[0]) * p[0] + f64(p[1]) * p[1] + f64(p[2]) * p[2]);
+      if (!LightPoint(p, P) || !std::isfinite(P[0]) || !std::isfinite(P[1]) || !std::isfinite(P[2]) ||
+          !(len > 1e-6) || !(len < 1e6))
+        g.bounded = false;
+      g.leastLength = std::min(g.leastLength, len);
+      g.mostLength = std::max(g.mostLength, len);
+      for (int j = 0; j < 3; ++j) {
+        sum[j] += p[j] / len;
+        points[j] += P[j];
+      }
+    }
+    const f64 n = f64(g.end - g.first), sumLength = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+    if (!(sumLength > 0)) g.bounded = false;
+    if (g.bounded) {
+      for (int j = 0; j < 3; ++j) {
+        g.axis[j] = sum[j] / sumLength;
+        g.centre[j] = points[j] / n;
+      }
+      g.cosCone = 1.0;
+      g.radius = 0.0;
+      for (u32 k = g.first; k < g.end; ++k) {
+        const f32* p = g_afLightPositions + 3 * g_anGroupedLights[k];
+        f32 P[3];
+        LightPoint(p, P);
+        const f64 len = std::sqrt(f64(p[0]) * p[0] + f64(p[1]) * p[1] + f64(p[2]) * p[2]);
+        f64 cosine = 0, distance = 0;
+        for (int j = 0; j < 3; ++j) {
+          cosine += g.axis[j] * p[j] / len;
+          distance += (P[j] - g.centre[j]) * (P[j] - g.centre[j]);
+        }
+        g.cosCone = std::min(g.cosCone, cosine);
+        g.radius = std::max(g.radius, std::sqrt(distance));
+      }
+      // A hair wider than measured, for the roundings of the measure.
+      g.cosCone = std::max(-1.0, g.cosCone - 1e-9);
+      g.sinCone = std::sqrt(std::max(0.0, 1.0 - g.cosCone * g.cosCone));
+      g.radius = g.radius * (1.0 + 1e-6) + 1e-3;
+      // Only narrow groups are bounded by their cone (its widest angle below a right angle).
+      if (!(g.cosCone > 0.0)) g.bounded = false;
+    }
+    g_aLightGroups.push_back(g);
+  }
+}
+
+// Whether some light of the group may pass the culling's tests (facing the camera, on the night side,
+// touching the view); false only where each test fails for all of them with a margin far above the
+// roundings of the tests made light by light.
+bool LightGroupMayShow(const sLightGroup& g, const cBaseCam* cam, const f64 eye[3], f64 eyeLength, const f64 sun[3],
+                       f64 sunLength) {
+  if (!g.bounded) return true;
+  auto cosineTo = [&](const f64 v[3], f64 length) {
+    return (g.axis[0] * v[0] + g.axis[1] * v[1] + g.axis[2] * v[2]) / length;
+  };
+  // Facing: a light shows where p . (400 p - eye) < 0, that is where 400 |p|^2 < p . eye. The largest
+  // p . eye over the group: |p| |eye| times the cosine of the least angle between eye and the cone.
+  if (eyeLength > 0.0) {
+    const f64 cosEye = std::clamp(cosineTo(eye, eyeLength), -1.0, 1.0);
+    const f64 sinEye = std::sqrt(std::max(0.0, 1.0 - cosEye * cosEye));
+    const f64 nearest = cosEye >= g.cosCone ? 1.0 : cosEye * g.cosCone + sinEye * g.sinCone;
+    const f64 most = (nearest > 0.0 ? g.mostLength : g.leastLength) * eyeLength * nearest;
+    const f64 least = 400.0 * g.leastLength * g.leastLength - most;
+    const f64 margin = 1e-4 * g.mostLength * (400.0 * g.mostLength + eyeLength) + 1e-6;
+    if (least > margin) return false;
+  } else if (400.0 * g.leastLength * g.leastLength > 1e-4 * 400.0 * g.mostLength * g.mostLength + 1e-6) {
+    return false;  // an eye at the centre (or not a number) has no light facing it
+  }
+  // Night: a light shows where p . sun < 0. The least p . sun over the group: |p| |sun| at the
+  // greatest angle between the sun and the cone (below a right angle the least length bounds it).
+  if (sunLength > 0.0) {
+    const f64 cosSun = std::clamp(cosineTo(sun, sunLength), -1.0, 1.0);
+    const f64 sinSun = std::sqrt(std::max(0.0, 1.0 - cosSun * cosSun));
+    const f64 farthest = cosSun * g.cosCone - sinSun * g.sinCone;
+    if (farthest > 0.0 && g.leastLength * sunLength * farthest > 1e-5 * g.mostLength * sunLength + 1e-12)
+      return false;
+  } else {
+    return false;  // no sun: no light stands in the night
+  }
+  // The view: a plane the whole sphere round the group's points lies beyond, farther than a light's half size.
+  for (int i = 0; i < 6; ++i) {
+    const f32* n = cam->planeNormal[i];
+    const f64 nLength = std::sqrt(f64(n[0]) * n[0] + f64(n[1]) * n[1] + f64(n[2]) * n[2]);
+    const f64 nearest = n[0] * g.centre[0] + n[1] * g.centre[1] + n[2] * g.centre[2] - nLength * g.radius;
+    const f64 limit = f64(cam->planeDist[i]) + CITY_LIGHT_HALF_SIZE;
+    const f64 margin = 1e-4 * (nLength * (400.0 + g.radius) + std::fabs(f64(cam->planeDist[i])) + CITY_LIGHT_HALF_SIZE) + 1e-3;
+    if (nearest > limit + margin) return false;
+  }
+  return true;
+}
+}  // namespace
+
 void LoadCityGlow(const char* path) {
   ForgetGlowFrame();
   ReleaseGlowMap();
@@ -134,6 +284,7 @@ void LoadCityGlow(const char* path) {
   if (!DecodeCityLights(bytes.data(), bytes.size(), g_afLightPositions, g_afLightBrightness, CITY_LIGHT_CAPACITY,
                         &g_nLights))
     ReportDataFileProblem(path, "malformed (count, length or a number); the globe shows no city lights");
+  GroupCityLights();
 }
 
 void RenderBridges(i32) {
@@ -211,38 +362,65 @@ bool SetLightStates(cGpuDevice* dev, const cBaseCam* cam, u32* stride) {
   return true;
 }
 
-// Culling by facing, night and view into g_afShownLights; returns how many show and the fragments
-// their squares would shade. A light's half-size on the screen: its world half-size over its distance
-// along the view (the clip w), times the projection's vertical scale and half the screen's height.
-u32 CullCityLights(const cBaseCam* cam, f64* fragments) {
+}  // namespace
+
+// Culling by facing, night and view into g_afShownLights, in the file's order; returns how many show and
+// the fragments their squares would shade. A light's half-size on the screen: its world half-size over
+// its distance along the view (the clip w), times the projection's vertical scale and half the screen's
+// height. By groups only the lights of the groups that may show are tested, each as it would be alone.
+u32 CullCityLights(const cBaseCam* cam, f64* fragments, bool byGroups) {
   const f32 pixelsPerUnit = cam->projection[5] * 0.5f * f32(std::max(1, g_nBackBufferHeight));
   const f32* vpm = cam->viewProjection;
   const f32 minW = cam->nearZ > 0.0f ? cam->nearZ : 1e-3f;
   u32 shown = 0;
   *fragments = 0;
-  for (u32 i = 0; i < g_nLights; ++i) {
+  auto test = [&](u32 i) {
     const f32* p = g_afLightPositions + 3 * i;
     f32 P[3], d[3];
     Scale3(p, 400.0f, P);
     Sub3(P, cam->eye, d);
-    if (!(Dot3(p, d) < 0.0f)) continue;
+    if (!(Dot3(p, d) < 0.0f)) return;
     f32 b = -2.0f * Dot3(p, g_vSunDirection);
-    if (!(b > 0.0f)) continue;
+    if (!(b > 0.0f)) return;
     if (b > 1.0f) b = 1.0f;
-    const f32 len = Length3(P);
-    if (!(len > 0.0f)) continue;
-    Scale3(P, 400.0f / len, P);
-    if (!cam->IsSphereInFrustum(P, CITY_LIGHT_HALF_SIZE)) continue;
+    if (!LightPoint(p, P)) return;
+    if (!cam->IsSphereInFrustum(P, CITY_LIGHT_HALF_SIZE)) return;
     f32* out = g_afShownLights + 4 * shown++;
     Copy3(out, P);
     out[3] = (0.2f * g_fFlicker + 1.0f) * g_afLightBrightness[i] * b;
     const f32 w = std::max(minW, P[0] * vpm[3] + P[1] * vpm[7] + P[2] * vpm[11] + vpm[15]);
     const f32 halfSize = CITY_LIGHT_HALF_SIZE * pixelsPerUnit / w;
     *fragments += 4.0 * f64(halfSize) * f64(halfSize);
+  };
+  if (!byGroups || g_anGroupedLights.size() != g_nLights) {
+    for (u32 i = 0; i < g_nLights; ++i) test(i);
+    return shown;
   }
+  const f64 eye[3] = {cam->eye[0], cam->eye[1], cam->eye[2]};
+  const f64 sun[3] = {g_vSunDirection[0], g_vSunDirection[1], g_vSunDirection[2]};
+  const f64 eyeLength = std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
+  const f64 sunLength = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
+  const u32 words = (g_nLights + 63) / 64;
+  std::fill(g_anCandidateLights, g_anCandidateLights + words, u64(0));
+  bool any = false;
+  for (const sLightGroup& g : g_aLightGroups) {
+    if (!LightGroupMayShow(g, cam, eye, eyeLength, sun, sunLength)) continue;
+    any = true;
+    for (u32 k = g.first; k < g.end; ++k) {
+      const u32 i = g_anGroupedLights[k];
+      g_anCandidateLights[i / 64] |= u64(1) << (i % 64);
+    }
+  }
+  if (!any) return 0;
+  for (u32 word = 0; word < words; ++word)
+    for (u64 bits = g_anCandidateLights[word]; bits != 0; bits &= bits - 1)
+      test(word * 64 + u32(std::countr_zero(bits)));
   return shown;
 }
 
+const f32* GetShownCityLights() { return g_afShownLights; }
+
+namespace {
 // The shown lights' quads into the bound target, 48 a draw. Returns the lights drawn (fewer when a
 // vertex block cannot be mapped).
 u32 DrawShownLights(cGpuDevice* dev, u32 shown, u32 stride) {

@@ -3,6 +3,7 @@
 // and the air-range rings.
 #include "core/types.h"
 
+class cBaseCam;
 class cEntity;
 
 // The nation sweep: eight queued players (-1 empty) with a sound and a colour each, and the running one.
@@ -42,6 +43,12 @@ eCityGlowWay ChooseCityGlowWay(f64 fragments);
 // none is taken instead of the chosen one.
 eCityGlowWay GetCityGlowWay();
 void SetCityGlowWayOverride(eCityGlowWay way);
+// The city lights that show to a camera (facing it, in the night and touching its view), in the file's
+// order: their points and colour values, four floats each, in GetShownCityLights(); returns how many
+// and the fragments their squares would shade. byGroups: skipping the groups of lights none of which
+// can show (the frame's way); false: every light tested.
+u32 CullCityLights(const cBaseCam* cam, f64* fragments, bool byGroups = true);
+const f32* GetShownCityLights();
 // Releases the lights' map on the device (made again when next needed).
 void CityGlow_OnD3D10DestroyDevice();
 // Draws this frame's explosion list and empties it.

@@ -180,6 +180,56 @@ TEST(GlSky, CloudOccupancyHoldsThePaintedCloudsAndItsLeftOutCellsChangeNoPixel) 
   }
 }
 
+// The cloud picture the game paints (two frames, half the clouds each, four corners a quad through the
+// shared index buffer) equals the same sprites painted as plain triangle lists, six vertices a quad, each
+// half where it stood when painted.
+TEST(GlSky, CloudPicturePaintedByQuadsEqualsThePlainTriangles) {
+  SKIP_WITHOUT_GL_AND_GLOBE_DATA();
+  cGlobeHarness harness;
+  ASSERT_TRUE(OpenGlobeHarness(harness, 256, 192));
+  ShowSkyView(harness, kViews[3]);
+  while (render_inputs::FixedInputs().realFrameCount % 4 != 3) harness.RenderFrame();
+  std::vector<cCloud> halves[2];
+  for (auto& half : halves) {  // the frames that paint target 0: its first half, then its second
+    harness.RenderFrame();
+    half.assign(g_aClouds, g_aClouds + CLOUD_COUNT);
+  }
+  cGpuRenderTargetView* rtv = cRenderStates::m_apRTViews[CLOUD_TEXTURE_FIRST];
+  const cGpuTexture2D* target = cRenderStates::m_apTextures[CLOUD_TEXTURE_FIRST];
+  ASSERT_NE(target, nullptr);
+  const u32 w = target->m_Desc.m_nWidth, h = target->m_Desc.m_nHeight;
+  std::vector<u8> painted(size_t(w) * h * 4), plain(painted.size());
+  ASSERT_TRUE(harness.Device()->ReadPixels(rtv, 0, 0, w, h, painted.data()));
+
+  cGpuDevice* dev = harness.Device();
+  ResetVertexBufferRings();
+  dev->OMSetRenderTargets(1, &rtv, nullptr);
+  render_draw::ClearPixelResources();
+  sGpuViewport vp;
+  vp.m_fWidth = f32(w);
+  vp.m_fHeight = f32(h);
+  dev->RSSetViewports(1, &vp);
+  static const f32 kBlack[4] = {0, 0, 0, 0};
+  dev->ClearRenderTargetView(rtv, kBlack);
+  render_draw::BeginSpriteState(render_draw::BLEND_MAX, render_draw::DEPTH_NONE);
+  render_draw::BindTexture(0, 30);  // the sprites' atlas
+  render_draw::cSpriteBatch batch;
+  for (i32 i = 0; i < CLOUD_COUNT; ++i) {
+    const cCloud& c = halves[i < CLOUDS_PER_FRAME ? 0 : 1][size_t(i)];
+    for (i32 pass = 0; pass < GetCloudPassCount(i); ++pass) {
+      cSpriteVertex corners[16];
+      const f32 r = pass == 0 ? c.rotation : 2.0f * c.rotation;
+      const i32 quads = BuildCloudSpriteQuads(c, GetCloudSize(i), r, GetCloudAtlasCell(i, pass), corners);
+      for (i32 q = 0; q < quads; ++q)
+        for (const int k : {0, 1, 2, 3, 2, 1}) batch.AddVertex(corners[4 * q + k]);
+    }
+  }
+  batch.Draw();
+  ASSERT_TRUE(dev->ReadPixels(rtv, 0, 0, w, h, plain.data()));
+  EXPECT_GT(LitPixels(plain), i32(w * h / 10));
+  EXPECT_EQ(DifferentPixels(painted, plain), 0);
+}
+
 // The gamma pass takes each pixel's own texel and raises it to 1 / gamma; at a gamma of exactly 1 the
 // scene goes to the back buffer as it is.
 TEST(GlSky, GammaPassRaisesEachPixelAndCopiesAtOne) {

@@ -16,6 +16,7 @@
 #include "render/globe_mesh.h"
 #include "render/globe_patches.h"
 #include "render/scorch_marks.h"
+#include "render/shader_library.h"
 #include "render/wind_field.h"
 #include "render_test_util.h"
 
@@ -347,16 +348,16 @@ TEST(Clouds, TargetScheduleAndClasses) {
 
 TEST(Clouds, WrapCopiesAtTheEdges) {
   cCloud c = {0.98f, 0.0f, 0.0f, 0.5f, 0.5f, 1.0f};
-  f32 verts[4 * 6 * 10];
+  cSpriteVertex verts[4 * 4];
   ASSERT_EQ(BuildCloudSpriteQuads(c, 0.06f, 0.0f, 5, verts), 2);
-  EXPECT_NEAR(verts[6 * 10 + 0] - 0.06f, -1.02f, 1e-5f);  // second copy's vertex 0 at x - 2 + S
+  EXPECT_NEAR(verts[4].m_vPosition[0] - 0.06f, -1.02f, 1e-5f);  // second copy's corner 0 at x - 2 + S
   c.y = -0.99f;
   EXPECT_EQ(BuildCloudSpriteQuads(c, 0.06f, 0.0f, 5, verts), 4);
   c = {0.0f, 0.0f, 0.0f, 0.5f, 0.5f, 1.0f};
   EXPECT_EQ(BuildCloudSpriteQuads(c, 0.06f, 0.0f, 5, verts), 1);
-  // Vertex 0 takes (uLo, vHi) of the cell: cell 5 is at u 0.25, v 0.25.
-  EXPECT_NEAR(verts[7], 0.25f, 1e-6f);
-  EXPECT_NEAR(verts[8], 0.5f, 1e-6f);
+  // Corner 0 takes (uLo, vHi) of the cell: cell 5 is at u 0.25, v 0.25.
+  EXPECT_NEAR(verts[0].m_vTexCoord[0], 0.25f, 1e-6f);
+  EXPECT_NEAR(verts[0].m_vTexCoord[1], 0.5f, 1e-6f);
 }
 
 TEST(Clouds, BlastPointAndClearing) {
@@ -452,6 +453,100 @@ TEST(Clouds, OccupancyMarksWhatASpriteCanPaint) {
   o.Clear();
   o.MarkSprite(NAN, 0.0f, 0.2f, 0.0f, 1.0f);  // a sprite that is not a number may paint anything
   EXPECT_EQ(count(o), N * N);
+}
+
+// The cells one sprite marks for one level, cell by cell over its box: what the occupancy's walk over
+// both levels at once must equal.
+void ReferenceMarkSprite(std::vector<u8>* cells, f32 x, f32 y, f32 size, f32 rotation, f32 reach, u8 level) {
+  constexpr i32 N = cCloudOccupancy::kCells;
+  constexpr f32 kN = f32(N);
+  if (reach < 0.0f) return;
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(size) || !std::isfinite(rotation)) {
+    for (u8& c : *cells) c = CLOUD_LEVELS;
+    return;
+  }
+  const f32 h = 0.5f * std::fabs(size);
+  const f32 uc = 0.5f * (x + 1.0f), vc = 0.5f * (1.0f - y);
+  const f32 c = std::cos(rotation), s = std::sin(rotation);
+  const f32 e = h * std::max(std::fabs(c), std::fabs(s));
+  const f32 ax = 0.70710678f * (c + s), ay = 0.70710678f * (c - s);
+  const f32 w = h * 0.70710678f + 0.5f / 512.0f;
+  const f32 half = 0.5f / kN, edge = half * (std::fabs(ax) + std::fabs(ay));
+  const f32 disc = std::isfinite(reach) ? reach * h * 0.70710678f + 0.5f / 512.0f + half * 1.41421356f : 1e30f;
+  const f32 box = std::min(e + 0.5f / 512.0f, disc);
+  const i32 i0 = i32(std::floor((uc - box) * kN)), i1 = std::min(i32(std::floor((uc + box) * kN)), i0 + N - 1);
+  const i32 j0 = i32(std::floor((vc - box) * kN)), j1 = std::min(i32(std::floor((vc + box) * kN)), j0 + N - 1);
+  for (i32 j = j0; j <= j1; ++j)
+    for (i32 i = i0; i <= i1; ++i) {
+      const f32 du = (f32(i) + 0.5f) / kN - uc, dv = (f32(j) + 0.5f) / kN - vc;
+      if (std::fabs(du * ax + dv * ay) > w + edge || std::fabs(-du * ay + dv * ax) > w + edge) continue;
+      if (du * du + dv * dv > disc * disc) continue;
+      (*cells)[size_t((j & (N - 1)) * N + (i & (N - 1)))] |= level;
+    }
+}
+
+// Both levels marked in one walk mark exactly the cells each level's own walk would: sprites of every
+// size (up to wider than the picture), turn and place (over the seams), reaches from none to endless.
+TEST(Clouds, OccupancyOfBothLevelsAtOnceEqualsEachOnItsOwn) {
+  constexpr i32 N = cCloudOccupancy::kCells;
+  std::mt19937 random(7);
+  auto uniform = [&](f32 a, f32 b) { return std::uniform_real_distribution<f32>(a, b)(random); };
+  const f32 kReaches[] = {-1.0f, 0.0f, 0.3f, 1.0f, 1.41f, 2.0f, INFINITY, NAN};
+  i32 differing = 0, marked = 0;
+  for (int n = 0; n < 3000; ++n) {
+    const f32 size = n % 50 == 0 ? uniform(1.0f, 3.0f) : uniform(0.0f, 0.5f);
+    const f32 x = uniform(-1.2f, 1.2f), y = uniform(-1.2f, 1.2f);
+    const f32 rotation = n % 10 == 0 ? 0.78539816f * f32(n / 10 % 9) : uniform(-1.0f, 13.0f);  // some square on
+    const f32 low = kReaches[random() % 8], high = n % 3 == 0 ? low : kReaches[random() % 8];
+    cCloudOccupancy o;
+    o.Clear();
+    std::vector<u8> reference(size_t(N) * N, 0);
+    for (int k = 0; k < 1 + (n % 4 == 0); ++k) {  // some on top of an earlier sprite
+      const f32 dx = 0.05f * f32(k);
+      o.MarkSpriteLevels(x + dx, y, size, rotation, low, high);
+      ReferenceMarkSprite(&reference, x + dx, y, size, rotation, low, CLOUD_LEVEL_LOW);
+      ReferenceMarkSprite(&reference, x + dx, y, size, rotation, high, CLOUD_LEVEL_HIGH);
+    }
+    for (i32 j = 0; j < N; ++j)
+      for (i32 i = 0; i < N; ++i)
+        for (const u8 level : {CLOUD_LEVEL_LOW, CLOUD_LEVEL_HIGH}) {
+          const bool want = (reference[size_t(j * N + i)] & level) != 0;
+          differing += o.IsMarked(i, j, level) != want;
+          marked += want;
+        }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(marked, 100000);
+}
+
+// A box's cells are those std::floor gives its corners, wrapped: boxes anywhere (below zero, over the
+// seams, on cell edges, wider than the picture) against a few marked cells.
+TEST(Clouds, OccupancyBoxesReachTheCellsTheirCornersFloorTo) {
+  constexpr i32 N = cCloudOccupancy::kCells;
+  cCloudOccupancy o;
+  o.Clear();
+  o.MarkSprite(0.3f, -0.6f, 0.02f, 0.4f, 2.0f);
+  o.MarkSprite(-0.99f, 0.99f, 0.03f, 1.0f, 2.0f, CLOUD_LEVEL_HIGH);
+  std::mt19937 random(3);
+  auto coordinate = [&] {
+    const f32 x = std::uniform_real_distribution<f32>(-3.0f, 3.0f)(random);
+    return random() % 4 == 0 ? std::round(x * N) / N : x;  // a quarter on cell edges
+  };
+  i32 hits = 0;
+  for (int n = 0; n < 20000; ++n) {
+    const f32 u0 = coordinate(), v0 = coordinate();
+    const f32 u1 = u0 + (n % 100 == 0 ? 1.5f : std::fabs(coordinate()) * 0.05f);
+    const f32 v1 = v0 + std::fabs(coordinate()) * 0.05f;
+    const u8 levels = u8(1 + n % 3);
+    const i32 i0 = i32(std::floor(u0 * N)), i1 = std::min(i32(std::floor(u1 * N)), i0 + N - 1);
+    const i32 j0 = i32(std::floor(v0 * N)), j1 = std::min(i32(std::floor(v1 * N)), j0 + N - 1);
+    bool any = false;
+    for (i32 j = j0; j <= j1; ++j)
+      for (i32 i = i0; i <= i1; ++i) any = any || o.IsMarked(i & (N - 1), j & (N - 1), levels);
+    ASSERT_EQ(o.AnyInBox(u0, v0, u1, v1, levels), any) << u0 << " " << v0 << " " << u1 << " " << v1;
+    hits += any;
+  }
+  EXPECT_GT(hits, 200);
 }
 
 // The reach of a sprite's atlas cell: from its bright texels out by the lookups' texel at every level it

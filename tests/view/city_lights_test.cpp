@@ -5,12 +5,16 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <cstring>
+#include <random>
 #include <limits>
 #include <vector>
 
 #include "core/byte_order.h"
 #include "core/globe_geometry.h"
+#include "core/shell_state.h"
 #include "core/vec3.h"
+#include "render/cameras.h"
 #include "render/colours.h"
 #include "render/globe_surface.h"
 #include "render/sky.h"
@@ -159,6 +163,101 @@ TEST_F(ViewTest, CityLightsOnTheMapLeaveTheStepNothing) {
   SetCityGlowWayOverride(CITY_GLOW_NONE);
   g_fFlicker = 0.0f;
   CityGlow_OnD3D10DestroyDevice();
+}
+
+// The cull by groups passes over only lights that cannot show: against every light tested, the same
+// lights (points and colours, in the file's order) and the same fragments, bit for bit, for lights
+// packed in towns, strewn alone and of lengths off the unit (and the generated file when there), seen
+// from near and far, every way round, by day, by night and at dusk.
+TEST(CityLights, CullByGroupsEqualsEveryLightTested) {
+  std::mt19937 random(11);
+  auto uniform = [&](f32 a, f32 b) { return std::uniform_real_distribution<f32>(a, b)(random); };
+  auto direction = [&](f32 out[3]) {
+    do {
+      for (int k = 0; k < 3; ++k) out[k] = uniform(-1.0f, 1.0f);
+    } while (Length3(out) < 0.1f || Length3(out) > 1.0f);
+    Normalise3(out);
+  };
+  std::vector<f32> p, b;
+  for (int town = 0; town < 300; ++town) {
+    f32 centre[3];
+    direction(centre);
+    const int n = town % 10 == 0 ? 200 : 1 + int(random() % 20);
+    for (int k = 0; k < n; ++k) {
+      const f32 spread = town % 3 == 0 ? 0.0f : 0.02f, length = town % 4 == 0 ? 1.0f : uniform(0.97f, 1.03f);
+      for (int j = 0; j < 3; ++j) p.push_back((centre[j] + uniform(-spread, spread)) * length);
+      b.push_back(uniform(0.0f, 2.0f));
+    }
+  }
+  const std::string strewn = std::string(::testing::TempDir()) + "/cityglow_strewn";
+  {
+    const std::vector<u8> bytes = EncodeCityLights(p.data(), b.data(), u32(b.size()));
+    std::FILE* f = std::fopen(strewn.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  std::vector<std::string> files = {strewn};
+  const std::string generated = std::string(TELVARO_RUN_DIR) + "/data/cityglow";
+  if (std::FILE* f = std::fopen(generated.c_str(), "rb")) {
+    std::fclose(f);
+    files.push_back(generated);
+  }
+  const i32 savedHeight = g_nBackBufferHeight;
+  g_nBackBufferHeight = 768;
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    LoadCityGlow(file.c_str());
+    ASSERT_GT(GetCityLightCount(), 1000u);
+    i32 shownSum = 0, views = 0;
+    for (int view = 0; view < 300; ++view) {
+      cGlobeCam cam;
+      std::memset(static_cast<void*>(&cam), 0, sizeof(cam));
+      cam.fov = view % 5 == 0 ? 1.4f : 0.8f;
+      cam.aspect = 4.0f / 3.0f;
+      cam.nearZ = 1.0f;
+      cam.farZ = 3000.0f;
+      BuildPerspectiveMatrix(cam.projection, cam.fov, cam.aspect, cam.nearZ, cam.farZ);
+      f32 e[3], f[3], r[3], u[3], up[3];
+      direction(e);
+      Scale3(e, view % 7 == 0 ? 402.0f : uniform(410.0f, 1600.0f), e);
+      // Towards the globe's centre, or off it to a side (the globe half out of the view).
+      f32 off[3];
+      direction(off);
+      Scale3(off, view % 2 == 0 ? 0.0f : uniform(0.0f, 0.6f), off);
+      for (int k = 0; k < 3; ++k) f[k] = -e[k] / Length3(e) + off[k];
+      Normalise3(f);
+      direction(up);
+      Cross3(up, f, r);
+      Normalise3(r);
+      Cross3(f, r, u);
+      cam.BuildView(r, u, f, e);
+      Copy3(cam.eye, e);
+      Copy3(cam.forward, f);
+      direction(g_vSunDirection);
+      if (view % 3 == 0) {  // the sun over the view's middle, behind the globe or at its edge
+        const f32 k = view % 9 == 0 ? 1.0f : (view % 9 == 3 ? -1.0f : 0.0f);
+        for (int j = 0; j < 3; ++j) g_vSunDirection[j] = k * e[j] / Length3(e) + (1.0f - std::fabs(k)) * r[j];
+      }
+      if (view == 17) Set3(g_vSunDirection, 0.0f, 0.0f, 0.0f);
+      if (view % 11 == 0) Scale3(g_vSunDirection, 0.5f, g_vSunDirection);
+      g_fFlicker = uniform(0.0f, 1.0f);
+      f64 allFragments = -1, groupFragments = -2;
+      const u32 all = CullCityLights(&cam, &allFragments, false);
+      const std::vector<f32> allLights(GetShownCityLights(), GetShownCityLights() + 4 * all);
+      const u32 grouped = CullCityLights(&cam, &groupFragments, true);
+      ASSERT_EQ(grouped, all) << view;
+      ASSERT_EQ(std::memcmp(allLights.data(), GetShownCityLights(), sizeof(f32) * 4 * all), 0) << view;
+      ASSERT_EQ(std::memcmp(&allFragments, &groupFragments, sizeof(f64)), 0) << view;
+      shownSum += i32(all);
+      views += all > 0;
+    }
+    EXPECT_GT(views, 50);
+    EXPECT_GT(shownSum, 10000);
+  }
+  g_nBackBufferHeight = savedHeight;
+  g_fFlicker = 0.0f;
+  LoadCityGlow("");
 }
 
 // The lights' map on a small fixture: a light on the seam, one beside the north pole, and two that
