@@ -118,7 +118,7 @@ void UpdateUnitTasks(i32 slot) {
   }
 }
 
-void UpdateUnitStacks(i32) {
+void UpdateUnitStacks(i32 slot) {
   for (u32 g = 0; g < UNIT_POOL_COUNT; ++g) g_aiGroupHead[g] = g_aiGroupTail[g] = -1;
   FOR_EACH_LIVE_UNIT(u) {
     u->m_nFlagsD &= ~UNIT_D_STACKED_NOT_LAST;
@@ -135,16 +135,11 @@ void UpdateUnitStacks(i32) {
     if (g_aiGroupTail[g] < 0) g_aiGroupTail[g] = i16(s);
     g_aiGroupOf[s] = i16(g);
   };
-  // Nothing below moves an army or changes the grid: the queries read a packed copy of it, which
-  // leaves out the carried armies (they never stack).
-  PackUnitGrid([](const cUnit* w) { return !w->IsCarried(); });
-  // Every group below this number is in use.
-  i32 firstFree = 0;
   FOR_EACH_LIVE_UNIT(u) {
     if (u->IsCarried()) continue;
     i32 n = 0;
     cUnit** near = nullptr;
-    FindUnitsNearUnitPacked(u, &n, &near, KM_RAD);
+    FindUnitsNearUnit(u, &n, &near, KM_RAD, slot);
     for (i32 k = 0; k < n; ++k) {
       cUnit* w = near[k];
       if (w->IsCarried()) continue;
@@ -160,11 +155,9 @@ void UpdateUnitStacks(i32) {
         g_aiNextInGroup[g_aiGroupTail[gu]] = g_aiGroupHead[gw];
         g_aiGroupTail[gu] = g_aiGroupTail[gw];
         g_aiGroupHead[gw] = g_aiGroupTail[gw] = -1;
-        if (gw < firstFree) firstFree = gw;
       } else {
-        i32 g = firstFree;
+        i32 g = 0;
         while (g_aiGroupHead[g] >= 0) ++g;
-        firstFree = g + 1;
         g_aiGroupHead[g] = i16(u_i);
         g_aiNextInGroup[u_i] = i16(ws);
         g_aiNextInGroup[ws] = -1;

@@ -19,11 +19,3 @@ void FindUnitsWithinRadius(const f32 p[3], i32* count, cUnit*** out, f32 radius)
 void FindUnitsNearUnit(const cUnit* unit, i32* count, cUnit*** out, f32 radius, i32 iThreadSlot);
 void FindEnemyUnitsNearUnit(const cUnit* unit, i32* count, cUnit*** out, f32 radius, i32 iThreadSlot);
 void FindFacilitiesWithinRadius(const f32 p[3], i32* count, cFacility*** out, f32 radius);
-
-// The army grid's chains copied side by side (each army's position, owner and slot in chain order),
-// for a run of many queries while neither the grid nor the armies change (the stacking pass): the
-// packed query reports the same armies in the same order as the plain one, reading the copy instead
-// of the armies, less those the keep test (when given) turns away. The copy holds until the next
-// PackUnitGrid.
-void PackUnitGrid(bool (*keep)(const cUnit*) = nullptr);
-void FindUnitsNearUnitPacked(const cUnit* unit, i32* count, cUnit*** out, f32 radius);

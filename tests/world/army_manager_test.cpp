@@ -1,7 +1,3 @@
-#include <algorithm>
-#include <random>
-#include <vector>
-
 #include "world_fixture.h"
 
 TEST_F(WorldTest, ChainedArmiesStackAndEnemiesStayAlone) {
@@ -35,91 +31,6 @@ TEST_F(WorldTest, StacksHoldAtMostSixtyFour) {
   }
   EXPECT_EQ(stacked, 64);
   EXPECT_EQ(alone, 6);
-}
-
-// The stacks as the plain grouping makes them: every pair through the plain query, a new group
-// taking the lowest empty number found by counting up from 0.
-struct cPlainStack {
-  u16 id = 0;
-  u8 position = 0, size = 1;
-  bool stacked = false, notLast = false;
-  bool operator==(const cPlainStack&) const = default;
-};
-static std::vector<cPlainStack> PlainStacks() {
-  std::vector<i32> head(UNIT_POOL_COUNT, -1), tail(UNIT_POOL_COUNT, -1), next(UNIT_POOL_COUNT, -1),
-      of(UNIT_POOL_COUNT, -1);
-  auto pushHead = [&](i32 g, i32 s) {
-    next[size_t(s)] = head[size_t(g)];
-    head[size_t(g)] = s;
-    if (tail[size_t(g)] < 0) tail[size_t(g)] = s;
-    of[size_t(s)] = g;
-  };
-  FOR_EACH_LIVE_UNIT(u) {
-    if (u->IsCarried()) continue;
-    i32 n = 0;
-    cUnit** near = nullptr;
-    FindUnitsNearUnit(u, &n, &near, kKm, 0);
-    for (i32 k = 0; k < n; ++k) {
-      if (near[k]->IsCarried()) continue;
-      const i32 ws = g_UnitPool.IndexOfMemory(near[k]);
-      const i32 gu = of[size_t(u_i)], gw = of[size_t(ws)];
-      if (gu >= 0 && gw < 0) {
-        pushHead(gu, ws);
-      } else if (gu < 0 && gw >= 0) {
-        pushHead(gw, u_i);
-      } else if (gu >= 0 && gw >= 0) {
-        if (gu == gw) continue;
-        for (i32 s = head[size_t(gw)]; s >= 0; s = next[size_t(s)]) of[size_t(s)] = gu;
-        next[size_t(tail[size_t(gu)])] = head[size_t(gw)];
-        tail[size_t(gu)] = tail[size_t(gw)];
-        head[size_t(gw)] = tail[size_t(gw)] = -1;
-      } else {
-        i32 g = 0;
-        while (head[size_t(g)] >= 0) ++g;
-        head[size_t(g)] = u_i;
-        next[size_t(u_i)] = ws;
-        next[size_t(ws)] = -1;
-        tail[size_t(g)] = ws;
-        of[size_t(u_i)] = of[size_t(ws)] = g;
-      }
-    }
-  }
-  std::vector<cPlainStack> out(UNIT_POOL_COUNT);
-  for (i32 g = 0; g < i32(UNIT_POOL_COUNT); ++g) {
-    std::vector<cUnit*> members;
-    for (i32 s = head[size_t(g)]; s >= 0 && members.size() < size_t(STACK_MEMBER_LIMIT); s = next[size_t(s)])
-      members.push_back(g_UnitPool.GetByIndex(s));
-    std::stable_sort(members.begin(), members.end(),
-                     [](const cUnit* a, const cUnit* b) { return a->m_fStackKey < b->m_fStackKey; });
-    for (size_t k = 0; k < members.size(); ++k)
-      out[size_t(g_UnitPool.IndexOfMemory(members[k]))] = {u16(g + 1), u8(k), u8(members.size()), true,
-                                                            k + 1 < members.size()};
-  }
-  return out;
-}
-
-// Heaps of armies chained at a kilometre or less, some carried, keys tied: the stacks are the plain
-// grouping's, numbers and order included (groups that merge away leave low numbers free again).
-TEST_F(WorldTest, StacksMatchThePlainGrouping) {
-  std::mt19937 rng(5);
-  std::uniform_real_distribution<f32> d(-1.0f, 1.0f);
-  for (int i = 0; i < 1600; ++i) {
-    const f32 heap = f32(i % 40) * 30.0f;
-    cUnit* u = Army(UNIT_INFANTRY + i % 3, u8(1 + i % 2), heap + 4.0f * d(rng), 3.0f * d(rng));
-    u->m_fStackKey = f32(i % 5);
-    if (u->m_nType == UNIT_INFANTRY && i % 7 == 0) static_cast<cInfantry*>(u)->m_hCarrier = MakeHandle(1, 1);
-  }
-  RebuildUnitGrid();
-  const std::vector<cPlainStack> want = PlainStacks();
-  UpdateUnitStacks(0);
-  i32 stacks = 0;
-  FOR_EACH_LIVE_UNIT(u) {
-    const cPlainStack have{u->m_nStackId, u->m_nStackPosition, u->m_nStackSize,
-                           (u->m_nFlagsC & UNIT_C_STACKED) != 0, (u->m_nFlagsD & UNIT_D_STACKED_NOT_LAST) != 0};
-    EXPECT_EQ(have, want[size_t(u_i)]) << "army " << u_i;
-    stacks += have.stacked && have.position == 0;
-  }
-  EXPECT_GT(stacks, 100);
 }
 
 TEST_F(WorldTest, MergingRules) {
