@@ -247,7 +247,7 @@ TEST(CityLights, CullByGroupsEqualsEveryLightTested) {
       const std::vector<f32> allLights(GetShownCityLights(), GetShownCityLights() + 4 * all);
       const u32 grouped = CullCityLights(&cam, &groupFragments, true);
       ASSERT_EQ(grouped, all) << view;
-      ASSERT_EQ(std::memcmp(allLights.data(), GetShownCityLights(), sizeof(f32) * 4 * all), 0) << view;
+      if (all > 0) ASSERT_EQ(std::memcmp(allLights.data(), GetShownCityLights(), sizeof(f32) * 4 * all), 0) << view;
       ASSERT_EQ(std::memcmp(&allFragments, &groupFragments, sizeof(f64)), 0) << view;
       shownSum += i32(all);
       views += all > 0;
